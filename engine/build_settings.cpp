@@ -1,0 +1,43 @@
+#include "engine/build_settings.h"
+
+#include <cstring>
+
+namespace {
+
+// The native records of a 64-bit process are larger than the 32-bit
+// program's (pointers are 8 bytes), while payloads from the stream keep
+// their size. Twice the original arena holds everything the original held.
+constexpr uint32_t ARENA_16_ORIGINAL = 0x580000;
+constexpr uint32_t ARENA_8_ORIGINAL = 0x280000;
+constexpr uint32_t NATIVE_ARENA_FACTOR = 2;
+
+}  // namespace
+
+const BuildSettings BUILD_TABLE[BUILD_COUNT] = {
+    {"game_640x480_16", 640, 480, 640, 336, PIXELS_16, ARENA_16_ORIGINAL * NATIVE_ARENA_FACTOR,
+     ARENA_16_ORIGINAL, 640, '2', 320, 160, 320, true},
+    {"game_320x240_16", 320, 240, 320, 168, PIXELS_16, ARENA_16_ORIGINAL * NATIVE_ARENA_FACTOR,
+     ARENA_16_ORIGINAL, 640, '1', 160, 80, 160, true},
+    {"game_640x480_8", 640, 480, 640, 336, PIXELS_8, ARENA_8_ORIGINAL * NATIVE_ARENA_FACTOR,
+     ARENA_8_ORIGINAL, 256, '2', 320, 160, 320, false},
+    {"game_320x200_8", 320, 200, 320, 128, PIXELS_8, ARENA_8_ORIGINAL * NATIVE_ARENA_FACTOR,
+     ARENA_8_ORIGINAL, 256, '1', 160, 80, 160, false},
+    {"game_320x240_8", 320, 240, 320, 168, PIXELS_8, ARENA_8_ORIGINAL * NATIVE_ARENA_FACTOR,
+     ARENA_8_ORIGINAL, 256, '1', 160, 80, 160, false},
+};
+
+const BuildSettings* build = &BUILD_TABLE[0];
+
+bool build_select(const char* program_name) {
+    for (const BuildSettings& row : BUILD_TABLE) {
+        if (std::strcmp(row.program_name, program_name) == 0) {
+            build = &row;
+            return true;
+        }
+    }
+    return false;
+}
+
+void build_select_index(int index) {
+    if (index >= 0 && index < BUILD_COUNT) build = &BUILD_TABLE[index];
+}

@@ -1,0 +1,77 @@
+// The table of backend operations behind the platform interface. Common
+// code (message queue, surfaces, registry, files, named objects) is shared;
+// each backend fills one BackendOps with what differs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/input.h"
+#include "platform/time.h"
+
+namespace plat {
+
+struct Window;
+
+// The picture a flip shows: the front surface converted to 0x00RRGGBB.
+struct PresentFrame {
+    const uint32_t* xrgb = nullptr;
+    int width = 0;
+    int height = 0;
+    uint64_t index = 0;  // flips since the display was created, from 1
+};
+
+struct BackendOps {
+    const char* name;
+    bool (*start)();
+    void (*stop)();
+
+    // Window thread. wait_events returns when a message may be queued or
+    // after timeout_ms; wake makes a waiting wait_events return (any thread).
+    bool (*window_open)(Window* window, const char* title, int width, int height);
+    void (*window_show)(Window* window);
+    void (*window_close)(Window* window);
+    void (*wait_events)(int timeout_ms);
+    void (*wake)();
+    void (*bring_to_front)(Window* window);
+    void (*cursor_show)(bool visible);
+    void (*screen_size)(int* width, int* height);
+
+    // The display mode was set (the size of the pictures to come).
+    void (*display_mode_set)(int width, int height, int bits_per_pixel);
+    // A flip: show this picture (game thread; the data is valid only
+    // during the call).
+    void (*present)(const PresentFrame& frame);
+
+    // Clock and periodic timer.
+    uint32_t (*time_ms)();
+    void (*sleep_ms)(int ms);
+    bool (*timer_start)(int period_ms, TimerCallback callback);
+    void (*timer_stop)();
+    uint32_t (*timer_ticks)();
+
+    // Devices.
+    void (*mouse_position)(int* x, int* y);
+    bool (*joystick_caps)(JoyCaps* out);
+    bool (*joystick_position)(JoyPos* out);
+
+    void (*message_box)(const char* caption, const char* text);
+};
+
+extern const BackendOps HEADLESS_BACKEND;
+extern const BackendOps SDL_BACKEND;
+
+// The backend in use (set by plat::init).
+const BackendOps& backend_ops();
+
+// Shared state the backends update.
+// The asynchronous key state: a physical key went down or up. Returns
+// whether it was already down (the auto-repeat bit of WM_KEYDOWN). The
+// virtual key is down while any physical key with it is down (both Shift
+// keys are VK_SHIFT).
+bool key_physical_set(const KeyInfo* key, bool down);
+void key_state_clear_all();
+void queue_post(const struct Message& message);  // any thread
+bool window_is_live(const Window* window);
+Window* window_main();                     // the one game window, or null
+
+}  // namespace plat

@@ -1,0 +1,66 @@
+// Input devices: the asynchronous key state by virtual key, the mouse
+// position and buttons, and joystick 1.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+// Virtual-key codes of the keys the game reads.
+constexpr int VK_BACK = 0x08;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;  // Alt
+constexpr int VK_PAUSE = 0x13;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_F1 = 0x70;
+// Letters and digits are their upper-case ASCII codes ('A' 0x41, '0' 0x30).
+
+// Whether the key is down at this moment (any thread).
+bool key_async_down(int vk);
+
+// The cursor in screen coordinates of the display mode (the window covers
+// the screen; the program never moves the cursor).
+void mouse_position(int* x, int* y);
+
+// Joystick 1, with the value ranges of the classic multimedia joystick
+// calls: axes report 0..65535 unless the caps say otherwise.
+struct JoyCaps {
+    uint32_t x_min = 0, x_max = 0;
+    uint32_t y_min = 0, y_max = 0;
+    uint32_t z_min = 0, z_max = 0;
+    bool has_z = false;
+    int buttons = 0;
+};
+struct JoyPos {
+    uint32_t x = 0, y = 0, z = 0;
+    uint32_t buttons = 0;  // bit 0 = button 1
+};
+// Both fail (return false, leaving *out as given) when no joystick exists.
+bool joystick_caps(JoyCaps* out);
+bool joystick_position(JoyPos* out);
+
+// The key table shared by the backends: one row per key the platform
+// knows, with its SDL scancode (the USB HID usage number), its virtual
+// key, its PC set-1 scan code and the characters it types.
+struct KeyInfo {
+    const char* name;     // "Esc", "P", "Left", ... (the input script's names)
+    int hid_usage;        // the SDL scancode value
+    int vk;               // virtual key
+    int scan;             // set-1 scan code (low seven bits used by the game)
+    bool extended;        // the set-1 0xE0 prefix
+    char ch;              // character typed without Shift (0 = none)
+    char shifted_ch;      // with Shift
+};
+const KeyInfo* key_table(int* count);
+const KeyInfo* key_find_by_name(const char* name);      // case-insensitive
+const KeyInfo* key_find_by_hid_usage(int hid_usage);
+
+}  // namespace plat

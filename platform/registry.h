@@ -1,0 +1,44 @@
+// The registry: keys and values kept in a human-readable text file.
+//
+// The store is BL_REGISTRY if set, else $XDG_CONFIG_HOME/brasslark/
+// registry.reg (~/.config/... without XDG_CONFIG_HOME). Its format is the
+// familiar .reg text: a header line, then "[KEY PATH]" sections with
+// "Name"=value lines, where a value is "text" (with \\ and \" escapes),
+// dword:XXXXXXXX or hex:xx,xx,... Writes go to a temporary file that is
+// renamed over the store, so a crash never leaves a value half written.
+//
+// Faults: "reg_missing:NAME" hides a value, "reg_short:NAME" returns it one
+// byte short, "reg_write" fails every write.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+enum RegType : uint32_t { REG_NONE = 0, REG_SZ = 1, REG_BINARY = 3, REG_DWORD = 4 };
+
+enum RegResult : int {
+    REG_OK = 0,
+    REG_NOT_FOUND = 2,
+    REG_ACCESS_DENIED = 5,
+    REG_MORE_DATA = 234,
+    REG_WRITE_FAILED = 1000,
+};
+
+struct RegKey;
+
+// Opens an existing key ("HKEY_LOCAL_MACHINE\Software\..."); for_write
+// also allows setting values. Returns null when the key does not exist.
+RegKey* reg_open_key(const char* path, bool for_write);
+// Like the classic query: *size holds the buffer size on entry and the
+// value's size on return. A buffer smaller than the value gives
+// REG_MORE_DATA and copies nothing. Text values include their NUL.
+RegResult reg_query_value(RegKey* key, const char* name, RegType* type, void* data, uint32_t* size);
+// Sets a value and writes the store at once (atomically).
+RegResult reg_set_value(RegKey* key, const char* name, RegType type, const void* data, uint32_t size);
+void reg_close_key(RegKey* key);
+
+// The host path of the store in use.
+const char* reg_store_path();
+
+}  // namespace plat
