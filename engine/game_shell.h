@@ -1,6 +1,68 @@
-// The process shell of the game programs.
+// The process shell of the game programs: start and end of the process,
+// the window procedure, the periodic timer and the game thread, and the
+// flags through which the three threads talk.
+//
+// Threads: the window thread (the main thread) runs the message loop and
+// never blocks; the timer thread only samples the devices and queues one
+// tick a period; the game thread runs everything else, including the work
+// of each queued tick at fixed points (see timer.h), so game state has one
+// writer.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace plat {
+struct Window;
+struct Thread;
+}
+
+constexpr int TICK_MS = 16;
+
+// KeyStateTable bits, by the low seven bits of the set-1 scan code.
+constexpr uint8_t KEY_HELD = 0x01;
+constexpr uint8_t KEY_NEW_PRESS = 0x02;
+constexpr int KEY_STATE_ENTRIES = 128;
+constexpr int KEY_SCAN_ESC = 0x01;
+constexpr int KEY_SCAN_ENTER = 0x1C;
+
+constexpr uint32_t MOUSE_BUTTON_LEFT = 1;
+constexpr uint32_t MOUSE_BUTTON_RIGHT = 2;
+
+constexpr int OPTION_WORD_SLOTS = 16;
+
+// Written by the window thread, read by the others.
+extern std::atomic<int> app_active;
+extern std::atomic<int> quit_requested;
+extern std::atomic<uint8_t> KeyStateTable[KEY_STATE_ENTRIES];
+extern std::atomic<uint32_t> typed_char;
+extern std::atomic<uint32_t> mouse_buttons;
+
+// The timer thread's flags.
+extern std::atomic<int> tick_seen;
+extern std::atomic<int> tick_work_enabled;
+extern std::atomic<int> no_interrupts;
+
+// Ticks since last set to 0; advanced by game_tick on the game thread.
+extern int32_t game_clock;
+
+extern plat::Window* game_window;
+extern char* option_words[OPTION_WORD_SLOTS];
 
 // The program entry: selects the build row by name, starts the platform
 // and runs game_win_main. Returns the process exit code.
 int game_program_main(const char* program_name, int argc, char** argv);
+
+int game_win_main();
+intptr_t game_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+void game_thread_main(void* unused);
+
+// Clears KEY_HELD and KEY_NEW_PRESS of all 128 entries.
+void keys_clear_all();
+
+// Formats into a bounded buffer and shows the game's error box.
+void game_show_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Sets the process exit code game_win_main returns (failures end the
+// process with a non-zero code so the front end can tell).
+void game_set_exit_code(int code);

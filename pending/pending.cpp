@@ -1,2 +1,146 @@
 // Empty stand-ins for modules that are not built yet (see pending.h).
 #include "pending/pending.h"
+
+#include "engine/game_shell.h"
+#include "engine/input.h"
+#include "engine/timer.h"
+
+int flight_mode = 0;
+void player_clear_positions() {}
+void player_face_course() {}
+void player_fly_frame() {}
+void player_rail_frame() {}
+void player_place_at_start() {}
+void player_reset() {}
+void player_shutdown() {}
+int32_t player_course_position() { return 0; }
+void player_load(StreamRecord*) {}
+void rail_position_clear() {}
+void control_collect_flags() {}
+void control_steer_tick() {}
+void control_apply_flags() {}
+
+// Without sound, starting the sound still does its share of the start-up:
+// the clock, the first tick and the input devices.
+void sound_init() {
+    game_clock = 0;
+    timer_wait_first_tick();
+    input_reset();
+    input_read_devices();
+}
+void sound_shutdown() { timer_disable_tick_work(); }
+void sound_load_samples(StreamRecord*) {}
+void sound_pump_stream() {}
+void sound_play_effect(int) {}
+void sound_stop_channels() {}
+void sound_stop_engine() {}
+void sound_set_running(int) {}
+void sound_clear_stream() {}
+
+void video_start() {}
+void video_stop() {}
+int video_step(uint8_t*) { return 0; }
+bool video_is_active() { return false; }
+int video_chunks_left() { return 0; }
+
+void rng_seed(int32_t) {}
+void camera_reset_list() {}
+void* camera_create() { return nullptr; }
+void camera_select(void*) {}
+void camera_get_angles(int32_t* yaw, int32_t* pitch, int32_t* roll) { *yaw = *pitch = *roll = 0; }
+void view_build_reciprocal_table() {}
+
+void canvas_build_row_table() {}
+void canvas_set_clip(int, int, int, int) {}
+void shade_build_tables() {}
+uint32_t colour_to_display(uint16_t colour555) { return colour555; }
+void widetex_reset() {}
+void widetex_free_owner(StreamRecord*) {}
+void horizon_reset() {}
+void horizon_load(StreamRecord*) {}
+void backdrop_load(StreamRecord*) {}
+void canvas_double_320x240(const uint8_t*, int, uint8_t*, int) {}
+
+void render_init_buffers(int, int, int) {}
+void render_free_buffers() {}
+void render_update_light() {}
+void model_tables_setup(int, int) {}
+void model_chunk_load(StreamRecord*) {}
+void terrain_init() {}
+void terrain_shutdown() {}
+void terrain_draw() {}
+void terrain_load_map(StreamRecord*) {}
+void terrain_load_tiles(StreamRecord*) {}
+void path_init() {}
+void path_shutdown() {}
+void path_draw() {}
+void path_collect_objects() {}
+void path_set_collect_filter(int32_t) {}
+void path_load_textures(StreamRecord*) {}
+void path_set_polish(int32_t) {}
+void view_fill_background(int) {}
+void stars_build(int) {}
+void stars_draw(int32_t, int32_t, int32_t) {}
+void skyobj_clear() {}
+void skyobj_draw(int32_t, int32_t, int32_t) {}
+
+void obj_system_init(int) {}
+void obj_system_shutdown() {}
+void obj_broadcast(uint32_t, int32_t) {}
+void obj_purge_dead() {}
+void actor_spawn_from_chunk(StreamRecord*) {}
+void objpath_chunk_load(StreamRecord*) {}
+void grid_init(int) {}
+void grid_free() {}
+void grid_begin_frame() {}
+void collide_reset() {}
+void collide_run() {}
+void target_slots_clear() {}
+
+void course_reset() {}
+void course_control_load(StreamRecord*) {}
+int32_t checkpoint_table[8] = {};
+
+int gray_level = 16;
+int view_shake_offset_x = 0;
+int view_shake_offset_y = 0;
+void brightness_set(int level) { gray_level = level; }
+void view_shake_step() {}
+void gauges_frame(int) {}
+void gauges_scale_all(int) {}
+void gauges_restore(int32_t, int32_t, int32_t) {}
+void gauge_scale(int, int) {}
+void gauges_get_max(int32_t* shields, int32_t* thrust, int32_t* lasers) { *shields = *thrust = *lasers = 0; }
+void gauges_set_unlimited(int) {}
+void maneuver_start(int) {}
+
+int missile_blast_enabled = 1;
+void missile_launch_pending() {}
+void gun_target_begin_frame() {}
+void gun_target_resolve() {}
+void gun_set_power(int) {}
+void weapon_set_type(int, int) {}
+int32_t weapon_type() { return 0; }
+void weapon_show_name() {}
+void missiles_set_count(int) {}
+void hud_advance_bolts() {}
+void hud_draw_bolts() {}
+
+int32_t pending_status_word = 0;
+void hud_init() {}
+void hud_shutdown() {}
+void hud_draw() {}
+void hud_draw_cockpit_frame() {}
+void hud_draw_pause_menu() {}
+void hud_draw_dashboard() {}
+void hud_reset_display_mode() {}
+void hud_set_bar(int, int) {}
+void hud_load_cockpit(StreamRecord*) {}
+void hud_load_crosshair(StreamRecord*) {}
+void hud_load_goal_picture(StreamRecord*) {}
+void hud_load_laser_frames(StreamRecord*) {}
+void hud_load_monitor_picture(StreamRecord*) {}
+void text_set_font(StreamRecord*) {}
+void text_show_chunk(StreamRecord*) {}
+void text_show(const char*, int, int, int, uint16_t) {}
+void radar_set_jamming(int) {}

@@ -1,0 +1,71 @@
+// The input devices: keyboard, mouse and joystick turned into press and
+// release tick counters and three smoothed control axes, once a tick; and
+// the J, K and M keys that switch the device during play.
+#pragma once
+
+#include <cstdint>
+
+struct TickSample;
+
+enum ControlDevice : int {
+    CONTROL_KEYBOARD = 0,
+    CONTROL_MOUSE = 1,
+    CONTROL_JOYSTICK = 2,
+};
+
+constexpr int CONTROL_COUNTERS = 12;
+constexpr int AXIS_MIN = -256;
+constexpr int AXIS_MAX = 255;
+
+enum ControlIndex : int {
+    CONTROL_FIRE = 0,
+    CONTROL_MISSILE = 1,
+    CONTROL_BOOST = 2,
+    CONTROL_STUNT_UP = 6,
+    CONTROL_STUNT_DOWN = 7,
+    CONTROL_ROLL_RIGHT = 8,
+    CONTROL_ROLL_LEFT = 9,
+    CONTROL_PAUSE = 10,
+    CONTROL_ESCAPE = 11,
+};
+
+struct ControlAxes {
+    int32_t x, x_change;
+    int32_t y, y_change;
+    int32_t throttle, throttle_change;
+};
+
+struct KeyRamp {
+    int32_t last_step;
+    int32_t max_step;
+    int32_t value;
+    int32_t minimum;
+    int32_t maximum;
+};
+
+extern int control_device;
+extern int32_t control_counters[CONTROL_COUNTERS];
+extern ControlAxes control_axes;
+extern KeyRamp key_ramp_x;
+extern KeyRamp key_ramp_y;
+extern int32_t mouse_x, mouse_y, mouse_centre_row;
+extern int32_t joystick_x, joystick_y, joystick_throttle;
+extern uint32_t joystick_buttons;
+
+void mouse_init();
+void joystick_init();
+void mouse_read();
+void joystick_read();
+int key_is_down(int vk);
+void input_reset();
+void input_read_devices();
+void input_tick();
+void input_poll_device();
+void input_update_controls();
+void key_counter_update(int32_t* counter, bool down);
+int32_t axis_smooth(int32_t raw, int32_t* axis, int32_t* change);
+int32_t axis_ramp_spring(bool negative_down, bool positive_down, KeyRamp* ramp);
+int32_t axis_ramp_hold(bool negative_down, bool positive_down, KeyRamp* ramp);
+int32_t input_axis(int n);
+void input_set_device(int device);
+void input_handle_mode_keys();
