@@ -9,6 +9,10 @@
 #include <cstdint>
 
 struct StreamRecord;
+struct CelControlBlock;
+
+// --- configuration ----------------------------------------------------------
+extern char install_folder[260];        // the "InstallDir" value, "" when missing
 
 // --- player control and flight -------------------------------------------
 extern int flight_mode;                 // 0 terrain flight
@@ -20,7 +24,7 @@ void player_place_at_start();
 void player_reset();
 void player_shutdown();
 int32_t player_course_position();       // 0: no player yet
-void player_load(StreamRecord* record);  // frees the record
+void player_load(StreamRecord* record);
 void rail_position_clear();
 void control_collect_flags();
 void control_steer_tick();
@@ -43,9 +47,11 @@ void video_stop();
 int video_step(uint8_t* block);         // 0: no sound
 bool video_is_active();                 // false
 int video_chunks_left();                // 0
+const CelControlBlock* video_picture(); // null: no picture decoded
 
 // --- maths, camera and projection ------------------------------------------
 void rng_seed(int32_t seed);
+int32_t rng_next();                     // 0
 void camera_reset_list();
 void* camera_create();
 void camera_select(void* camera);
@@ -125,6 +131,18 @@ void gauge_scale(int percent, int gauge);
 void gauges_get_max(int32_t* shields, int32_t* thrust, int32_t* lasers);
 void gauges_set_unlimited(int on);
 void maneuver_start(int maneuver);
+
+// --- words the script variables bind to (slots 27-29, 31-34, 36, 37) ---------
+extern int32_t player_position_x;       // player_position.x, .y, .z
+extern int32_t player_position_y;
+extern int32_t player_position_z;
+extern int32_t gauge_shields_current;   // the gauges' current values
+extern int32_t gauge_thrust_current;
+extern int32_t gauge_lasers_current;
+extern int32_t gauge_supply_current;
+extern int32_t missile_stock;
+extern int32_t offcourse_ticks;
+extern uint8_t objective_flags[128];    // set when the player nears objective i
 
 // --- player weapons -----------------------------------------------------------
 extern int missile_blast_enabled;
