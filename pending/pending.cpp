@@ -22,7 +22,8 @@ void player_rail_frame() {}
 void player_place_at_start() {}
 void player_reset() {}
 void player_shutdown() {}
-int32_t player_course_position() { return 0; }
+int32_t pending_course_position = 0;
+int32_t player_course_position() { return pending_course_position; }
 void player_load(StreamRecord* record) { mem_free(record); }
 void rail_position_clear() {}
 void control_collect_flags() {}

@@ -23,7 +23,8 @@ void player_rail_frame();
 void player_place_at_start();
 void player_reset();
 void player_shutdown();
-int32_t player_course_position();       // 0: no player yet
+int32_t player_course_position();       // pending_course_position
+extern int32_t pending_course_position; // 0: no player yet (tests set it)
 void player_load(StreamRecord* record);
 void rail_position_clear();
 void control_collect_flags();

@@ -12,6 +12,7 @@
 #include "engine/script.h"
 #include "engine/stream.h"
 #include "engine/stream_ring.h"
+#include "pending/pending.h"
 
 #include <algorithm>
 #include <cctype>
@@ -167,6 +168,12 @@ void fake_clock_uninstall() {
     clock_set_source(nullptr);
 }
 
+int allocated_blocks() {
+    int n = 0;
+    for (int i = 0; i < heap_descriptor_count(); ++i) n += heap_table[i].state == HEAP_ALLOCATED;
+    return n;
+}
+
 void engine_fixture_reset() {
     build_select_index(0);
     stream_close();
@@ -179,6 +186,7 @@ void engine_fixture_reset() {
     script_vars_init(fixture_player_ints);
     game_state = GAME_STATE_LOADING;
     quit_requested = 0;
+    pending_course_position = 0;
     memfs_reset();
     memfs_install();
     fake_clock_uninstall();

@@ -33,15 +33,22 @@ void memfs_uninstall();
 // terminating zero unless raw counts are given.
 struct RecordSpec {
     std::string tag;
-    int32_t parameter = 0;
-    int32_t read_time = 0;
-    int32_t dispatch_time = 0;
-    int32_t expiry = 0;
-    int32_t size_word = 0;
+    int32_t parameter;
+    int32_t read_time;
+    int32_t dispatch_time;
+    int32_t expiry;
+    int32_t size_word;
     std::string unload_script;
     std::string load_condition;
     std::string load_action;
     Bytes payload;
+
+    RecordSpec(std::string tag_, int32_t parameter_ = 0, int32_t read_time_ = 0, int32_t dispatch_time_ = 0,
+               int32_t expiry_ = 0, int32_t size_word_ = 0, std::string unload_ = "", std::string condition_ = "",
+               std::string action_ = "", Bytes payload_ = {})
+        : tag(std::move(tag_)), parameter(parameter_), read_time(read_time_), dispatch_time(dispatch_time_),
+          expiry(expiry_), size_word(size_word_), unload_script(std::move(unload_)),
+          load_condition(std::move(condition_)), load_action(std::move(action_)), payload(std::move(payload_)) {}
 };
 
 Bytes record_bytes(const RecordSpec& spec);
@@ -59,4 +66,6 @@ void fake_clock_uninstall();
 // empty arena, script variables bound to player_ints (26 ints), empty
 // lists and queues, game state LOADING, no quit.
 extern int32_t fixture_player_ints[26];
+// Arena blocks allocated now (the object pool's block included).
+int allocated_blocks();
 void engine_fixture_reset();

@@ -22,7 +22,10 @@ std::string last_error_text;
 int mission_end_calls = 0;
 void input_read_devices() {}
 void input_reset() {}
-void mission_end_trigger() { ++mission_end_calls; }
+void mission_end_trigger() {
+    ++mission_end_calls;
+    if (end_fade_ticks <= 0) end_fade_ticks = 1;
+}
 void timer_disable_tick_work() {}
 void timer_wait_first_tick() {}
 void game_show_error(const char* format, ...) {
