@@ -538,12 +538,13 @@ TEST_F(StreamTest, AStreamEndingInsideABodyOrWithoutAZeroTagEndsTheReader) {
     // A record whose body runs past the end of the file's data.
     Bytes cut = raw_header("Cobj", 5000);
     cut = pad_to_blocks(cut);
-    for (const Bytes& s : {exact, cut}) {
+    const Bytes* streams[] = {&exact, &cut};
+    for (const Bytes* s : streams) {
         engine_fixture_reset();
-        open_stream(s);
+        open_stream(*s);
         EXPECT_LT(run_to_end(), 20);
         EXPECT_TRUE(stream_exhausted());
-        EXPECT_EQ(var_get(0), &s == &exact ? 1 : 0);
+        EXPECT_EQ(var_get(0), s == &exact ? 1 : 0);
         EXPECT_EQ(allocated_blocks(), 0);
     }
 }
