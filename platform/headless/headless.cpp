@@ -132,7 +132,7 @@ void apply_event(const ScriptEvent& e) {
 
 // Waits until the window thread has handled everything queued so far.
 void wait_window_idle() {
-    if (std::this_thread::get_id() == window_thread) return;
+    if (std::this_thread::get_id() == window_thread || !window_main()) return;
     std::unique_lock<std::mutex> lock(window_mutex);
     const uint64_t gen = ++post_generation;
     wake_flag = true;
@@ -217,7 +217,13 @@ void hl_stop() {
     hashes = nullptr;
 }
 
-bool hl_window_open(Window*, const char*, int, int) { return true; }
+bool hl_window_open(Window*, const char*, int, int) {
+    // The thread that opens the window is the one that runs its messages.
+    std::lock_guard<std::mutex> lock(window_mutex);
+    window_thread = std::this_thread::get_id();
+    window_gone = false;
+    return true;
+}
 void hl_window_show(Window*) {}
 void hl_window_close(Window*) {
     std::lock_guard<std::mutex> lock(window_mutex);
