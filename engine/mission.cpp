@@ -1,10 +1,10 @@
 #include "engine/mission.h"
 
 #include "engine/clip.h"
+#include "engine/config.h"
 #include "engine/game_shell.h"
 #include "engine/stream.h"
 #include "engine/stream_ring.h"
-#include "pending/pending.h"
 
 #include <cstdio>
 
@@ -38,7 +38,7 @@ uint32_t mission_open_streams(const char* name) {
 
     char path[MISSION_PATH_BYTES];
     stream_close();
-    const uint32_t blocks = build_path(path, install_folder, STREAM_NAME, "") ? stream_open(path) : 0;
+    const uint32_t blocks = build_path(path, install_dir, STREAM_NAME, "") ? stream_open(path) : 0;
     stream_reset(stream_is_open());
     if (!stream_is_open()) game_show_error("Cannot open '%s'", path);
     return blocks;

@@ -12,8 +12,6 @@
 #include "engine/mem.h"
 #include "engine/timer.h"
 
-char install_folder[260] = "";
-
 int flight_mode = 0;
 void player_clear_positions() {}
 void player_face_course() {}

@@ -11,9 +11,6 @@
 struct StreamRecord;
 struct CelControlBlock;
 
-// --- configuration ----------------------------------------------------------
-extern char install_folder[260];        // the "InstallDir" value, "" when missing
-
 // --- player control and flight -------------------------------------------
 extern int flight_mode;                 // 0 terrain flight
 void player_clear_positions();          // zeroes player, viewer and view vectors

@@ -1,9 +1,10 @@
 #include "engine/clip.h"
+#include "engine/config.h"
 #include "engine/mission.h"
 #include "engine/stream.h"
 #include "engine/stream_ring.h"
 #include "engine/var.h"
-#include "pending/pending.h"
+#include "platform/process.h"
 #include "tests/support/mission_fixture.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,26 @@
 #include <cstring>
 #include <string>
 
-extern std::string last_error_text;
-
 namespace {
+
+std::string last_error_text;
+
+void capture_message(const char*, const char* text) {
+    last_error_text = text;
+}
 
 class MissionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine_fixture_reset();
-        std::strcpy(install_folder, "C:\\BRASSLAR");
+        std::strcpy(install_dir, "C:\\BRASSLAR");
         last_error_text.clear();
+        plat::message_box_set_hook(capture_message);
     }
     void TearDown() override {
         mission_close();
-        install_folder[0] = 0;
+        install_dir[0] = 0;
+        plat::message_box_set_hook(nullptr);
         memfs_uninstall();
     }
 };
@@ -65,9 +72,9 @@ TEST_F(MissionTest, AMissingStreamIsReportedAndEndsTheReader) {
 }
 
 TEST_F(MissionTest, PathsThatDoNotFitAreNotOpened) {
-    std::memset(install_folder, 'A', 250);
-    install_folder[250] = 0;
-    const std::string long_folder(install_folder);
+    std::memset(install_dir, 'A', 250);
+    install_dir[250] = 0;
+    const std::string long_folder(install_dir);
     memfs_add(long_folder + "\\MISSION.TMP", stream_bytes({}));
     const std::string long_name(250, 'N');
     memfs_add("\\BL_DIRO\\MISSIONS\\" + long_name + ".STR", one_clip_file());

@@ -18,8 +18,6 @@
 
 #include <cstring>
 
-extern int end_fade_ticks;
-
 namespace {
 
 constexpr char STREAM_PATH[] = "\\BRASSLAR\\MISSION.TMP";

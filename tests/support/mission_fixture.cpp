@@ -117,7 +117,13 @@ void memfs_install() {
     file_ops_use(&MEM_OPS);
 }
 
+// The readers' open files are memory files: they are closed through the
+// memory table before the platform's comes back.
 void memfs_uninstall() {
+    if (file_ops == &MEM_OPS) {
+        stream_close();
+        clip_file_close();
+    }
     file_ops_use(nullptr);
 }
 
@@ -176,6 +182,7 @@ int allocated_blocks() {
 
 void engine_fixture_reset() {
     build_select_index(0);
+    memfs_uninstall();
     stream_close();
     clip_reset();
     stream_reset();
