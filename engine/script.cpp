@@ -2,6 +2,7 @@
 
 #include "engine/game_main.h"
 #include "engine/game_shell.h"
+#include "engine/options.h"
 #include "engine/var.h"
 #include "pending/pending.h"
 
@@ -92,13 +93,6 @@ int32_t objective_flag(int32_t index) {
     return objective_flags[index];
 }
 
-// Unsigned decimal of the leading digits, modulo 2^32.
-uint32_t leading_decimal(const uint8_t* p) {
-    uint32_t value = 0;
-    while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
-    return value;
-}
-
 const uint8_t* skip_token(const uint8_t* p) {
     while (*p != 0 && !script_is_space(*p)) ++p;
     return p;
@@ -160,7 +154,7 @@ int32_t script_eval(const char* text, int32_t argument) {
         const uint8_t op = *p;
         const uint8_t* next = skip_token(p);
         if (op >= '0' && op <= '9') {
-            push(s, static_cast<int32_t>(leading_decimal(p)));
+            push(s, static_cast<int32_t>(parse_decimal(reinterpret_cast<const char*>(p))));
         } else if (apply_binary(op, s)) {
         } else if (op == '~') {
             push(s, pop(s) == 0);
