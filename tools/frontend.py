@@ -94,7 +94,19 @@ def _settings(a: argparse.Namespace) -> RunSettings:
     )
 
 
+def resolve_program(program: str) -> str:
+    """A bare program name is looked up in $BL_BIN_DIR, then build/bin."""
+    if "/" in program or os.access(program, os.X_OK):
+        return program
+    source = Path(__file__).resolve().parent.parent
+    for folder in (os.environ.get("BL_BIN_DIR"), str(source / "build" / "bin")):
+        if folder and os.access(os.path.join(folder, program), os.X_OK):
+            return os.path.join(folder, program)
+    return program
+
+
 def cmd_run(a: argparse.Namespace) -> int:
+    a.program = resolve_program(a.program)
     if not (Path(a.root) / "registry.reg").is_file():
         print(f"frontend: no install under {a.root} (run install first)", file=sys.stderr)
         return 2

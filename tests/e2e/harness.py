@@ -23,6 +23,15 @@ if str(TOOLS) not in sys.path:
 
 DEFAULT_TIMEOUT = 120.0
 
+# The game programs' exit codes (a failed start is not reported as success).
+EXIT_OK = 0
+EXIT_CONFIG = 1
+EXIT_DISPLAY = 2
+EXIT_TIMER = 3
+EXIT_SAVE = 4
+EXIT_STARTUP = 5
+EXIT_OPTIONS = 255
+
 
 def bin_dir() -> Path:
     return Path(os.environ.get("BL_BIN_DIR", SOURCE / "build" / "bin"))
@@ -72,6 +81,33 @@ class Install:
         last = proc.stdout.strip().splitlines()[-1] if proc.stdout.strip() else "{}"
         data = json.loads(last)
         return Report(data.get("exit"), data.get("result"), data.get("player_vars"), proc.stdout, proc.stderr)
+
+    @property
+    def registry_path(self) -> Path:
+        return self.root / "registry.reg"
+
+    def edit_registry(self, edit) -> None:  # edit(store) changes a RegistryStore in place
+        from kit.registry import load, RegistryStore  # noqa: F401
+
+        store = load(self.registry_path)
+        edit(store)
+        store.save(self.registry_path)
+
+    def messages_file(self) -> Path:
+        return self.dir / "messages.txt"
+
+    def messages(self) -> list[tuple[str, str]]:
+        """Message boxes the program showed (with --messages), as
+        (caption, text) with line breaks restored."""
+        try:
+            lines = self.messages_file().read_text(encoding="utf-8").splitlines()
+        except FileNotFoundError:
+            return []
+        out = []
+        for line in lines:
+            caption, _, text = line.partition("\t")
+            out.append((caption, text.replace("\\n", "\n")))
+        return out
 
     def cleanup(self) -> None:
         self._tmp.cleanup()

@@ -14,6 +14,7 @@ from kit.stream import (
     parse_record,
     parse_stream,
     record_offsets,
+    variant_records,
 )
 from kit.tags import tag_word, variant_tag
 
@@ -154,6 +155,11 @@ class VariantTags(unittest.TestCase):
                 self.assertEqual(variant_tag(family, program), tag)
         with self.assertRaises(ValueError):
             variant_tag("font", "movieplayer")
+
+    def test_both_variants_in_one_stream(self):
+        recs = variant_records("font", param=3, payload=b"glyphs")
+        self.assertEqual([r.tag for r in recs], ["2fnt", "1fnt"])
+        self.assertEqual({r.payload for r in recs}, {b"glyphs"})
 
 
 if __name__ == "__main__":

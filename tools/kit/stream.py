@@ -76,6 +76,15 @@ class Record:
         return tag_bytes(self.tag) + u32(length) + i32(self.param) + i32(self.read_time) + body
 
 
+def variant_records(family: str, **fields: object) -> list[Record]:
+    """The same record under both tags of a width-dependent family ("font"
+    gives "2fnt" and "1fnt"), so one stream serves every build: each build
+    frees the record it does not handle."""
+    from kit.tags import variant_tags
+
+    return [Record(tag, **fields) for tag in variant_tags(family)]  # type: ignore[arg-type]
+
+
 def end_record() -> bytes:
     """The zero-tag header that ends the stream."""
     return END_TAG + u32(RECORD_HEADER_BYTES) + i32(0) + i32(0)

@@ -54,9 +54,9 @@ def pause(ctx: BuildContext) -> Mission:
     return Mission(
         name="pause",
         description="ends after 400 ticks of play; for pause tests",
-        records=[cnot(), cctr_arm(), zrst(note="starts play"), _countdown(400)],
+        records=[cnot(action="0 @ 1 + 0 !"), cctr_arm(), zrst(note="starts play"), _countdown(400)],
         expected_result=MISSION_RESULT_SUCCESS,
-        expected_vars=_success(),
+        expected_vars=_success(v0=1),
     )
 
 
