@@ -21,7 +21,7 @@ FRONTEND = TOOLS / "frontend.py"
 if str(TOOLS) not in sys.path:
     sys.path.insert(0, str(TOOLS))
 
-DEFAULT_TIMEOUT = 120.0
+DEFAULT_TIMEOUT = 60.0
 
 # The game programs' exit codes (a failed start is not reported as success).
 EXIT_OK = 0

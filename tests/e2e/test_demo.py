@@ -15,7 +15,7 @@ class Demo(unittest.TestCase):
     def test_demo_runs_to_the_end(self):
         require_program(GAME)
         with Install("demo", GAME) as inst:
-            report = inst.run(timeout=120)
+            report = inst.run(timeout=60)
             self.assertEqual(report.exit, 0, report.stderr)
             self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
             self.assertEqual(report.player_vars, get_mission("demo").expected_player_vars())

@@ -25,7 +25,7 @@ class Missions(unittest.TestCase):
             if mission.expected_result is None:
                 continue
             with self.subTest(mission=name), Install(name, GAME) as inst:
-                report = inst.run(timeout=120)
+                report = inst.run(timeout=60)
                 self.assertEqual(report.exit, EXIT_OK, report.stderr)
                 self.assertEqual(report.result, mission.expected_result)
                 self.assertEqual(report.player_vars, mission.expected_player_vars())
@@ -36,7 +36,7 @@ class Missions(unittest.TestCase):
             with self.subTest(program=program):
                 require_program(program)
                 with Install("demo", program) as inst:
-                    report = inst.run(timeout=120)
+                    report = inst.run(timeout=60)
                     self.assertEqual(report.exit, EXIT_OK, report.stderr)
                     self.assertEqual(report.player_vars, get_mission("demo", program).expected_player_vars())
 
@@ -48,7 +48,7 @@ class Missions(unittest.TestCase):
             self.assertIsNone(report.exit)
             script = inst.dir / "close.txt"
             InputScript().close(400).save(str(script))
-            report = inst.run("--input", str(script), timeout=120)
+            report = inst.run("--input", str(script), timeout=60)
             self.assertEqual(report.exit, EXIT_OK)
             self.assertEqual(report.result, MISSION_RESULT_ABORTED)
             self.assertEqual(report.player_vars[5], 1)
@@ -60,7 +60,7 @@ class Pause(unittest.TestCase):
         with Install("pause", GAME) as inst:
             path = inst.dir / "input.txt"
             script.save(str(path))
-            return inst.run("--input", str(path), timeout=120)
+            return inst.run("--input", str(path), timeout=60)
 
     @PENDING_STREAM
     def test_pause_and_resume_ends_with_success(self):
