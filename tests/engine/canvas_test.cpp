@@ -129,12 +129,13 @@ TEST_F(CanvasTest, AFailedLockLeavesNoRowsIntoTheSurface) {
     ASSERT_TRUE(open_with(0, {640, 480, 16, LAYOUT_TOP_LEFT, 640, 480, MODE_FLAG_DRAW_TO_BACK, 0}));
     canvas_open();
     uint8_t* surface = canvas_pixels;
+    const uint8_t* surface_end = surface + 480 * static_cast<size_t>(canvas_pitch);
     canvas_close();
     plat::faults_set("lock");
     canvas_open();
     EXPECT_EQ(canvas_pixels, nullptr);
     for (int y = 0; y < 480; ++y) {
-        EXPECT_TRUE(canvas_rows[y] < surface || canvas_rows[y] >= surface + 480 * 2000) << y;
+        EXPECT_TRUE(canvas_rows[y] < surface || canvas_rows[y] >= surface_end) << y;
     }
 }
 
