@@ -25,12 +25,16 @@ uint64_t isqrt64(uint64_t n) {
     return r;
 }
 
-// Unit length by an exact 64-bit square root; the zero vector stays.
+// Unit length by an exact 64-bit square root; the zero vector stays. The
+// components are first shifted up to 31 bits so that tiny vectors keep
+// their direction.
 void normalise_wide(Vec3* v) {
-    const int64_t x = v->x, y = v->y, z = v->z;
+    const uint32_t largest = std::max({abs_u32(v->x), abs_u32(v->y), abs_u32(v->z)});
+    if (largest == 0) return;
+    const int up = std::max(std::countl_zero(largest) - 1, 0);
+    const int64_t x = int64_t{v->x} << up, y = int64_t{v->y} << up, z = int64_t{v->z} << up;
     const uint64_t length = isqrt64(static_cast<uint64_t>(x * x) + static_cast<uint64_t>(y * y) +
                                     static_cast<uint64_t>(z * z));
-    if (length == 0) return;
     const int64_t l = static_cast<int64_t>(length);
     v->x = static_cast<Fixed>(x * FIX_ONE / l);
     v->y = static_cast<Fixed>(y * FIX_ONE / l);
