@@ -20,9 +20,11 @@ template <bool PRECISE>
 Fixed table_length(Fixed x, Fixed y) {
     const uint32_t ax = abs_u32(x);
     const uint32_t ay = abs_u32(y);
-    uint32_t major = std::max(ax, ay);
+    const bool zero = (ax | ay) == 0;
+    // A zero vector walks the table as (1, 0) and answers 0 at the end,
+    // which keeps the walk free of branches on random data.
+    uint32_t major = std::max(ax, ay) | static_cast<uint32_t>(zero);
     uint32_t minor = std::min(ax, ay);
-    if (major == 0) return 0;
     int shift = NORMALISED_TOP_BIT - (31 - std::countl_zero(major));
     int scale_up = 0;
     if (shift < 0) {
@@ -42,7 +44,7 @@ Fixed table_length(Fixed x, Fixed y) {
         sum += static_cast<int64_t>(major - (major_cell << CELL_SHIFT)) - CELL_HALF;
         sum += (static_cast<int64_t>(minor - (minor_cell << CELL_SHIFT)) - CELL_HALF) >> k;
     }
-    return fix_saturate((sum >> shift) << scale_up);
+    return zero ? 0 : fix_saturate((sum >> shift) << scale_up);
 }
 
 Fixed approx_rule(Fixed a, Fixed b) {
