@@ -37,7 +37,7 @@ TEST_F(ViewTest, NearLimitWritesNothing) {
     EXPECT_EQ(screen.x, 7);
     EXPECT_EQ(screen.y, 8);
     EXPECT_EQ(size, 5);
-    EXPECT_EQ(view_project_point(ONE, &size, {100, 0, 1025}, &screen), 0);
+    EXPECT_EQ(view_project_point(ONE, &size, {100, 0, 1025}, &screen), VIEW_POINT_PROJECTED);
     // Mantissa 2050 with shift -1: f = 130944 << 1, t = f*100 * 5/128.
     EXPECT_EQ(screen.x, 320 * ONE + 2 * ((261888 * 100 >> 5) + (261888 * 100 >> 7)));
     EXPECT_EQ(screen.z, 9);  // only x and y are screen values
