@@ -18,6 +18,7 @@
 #include "engine/timer.h"
 #include "engine/var.h"
 #include "pending/pending.h"
+#include "render/camera.h"
 
 int game_state = GAME_STATE_NONE;
 int frame_ticks = 0;

@@ -4,8 +4,11 @@
 #include "engine/mem.h"
 #include "engine/mission.h"
 #include "engine/resident.h"
+#include "engine/rng.h"
 #include "engine/script.h"
 #include "pending/pending.h"
+#include "render/camera.h"
+#include "render/view.h"
 
 namespace {
 constexpr int OBJECT_LIST_ITEMS = 120;

@@ -3,6 +3,7 @@
 #include "engine/game_main.h"
 #include "engine/game_shell.h"
 #include "engine/options.h"
+#include "engine/rng.h"
 #include "engine/var.h"
 #include "pending/pending.h"
 

@@ -54,14 +54,6 @@ bool video_is_active() { return false; }
 int video_chunks_left() { return 0; }
 const CelControlBlock* video_picture() { return nullptr; }
 
-void rng_seed(int32_t) {}
-int32_t rng_next() { return 0; }
-void camera_reset_list() {}
-void* camera_create() { return nullptr; }
-void camera_select(void*) {}
-void camera_get_angles(int32_t* yaw, int32_t* pitch, int32_t* roll) { *yaw = *pitch = *roll = 0; }
-void view_build_reciprocal_table() {}
-
 void canvas_build_row_table() {}
 void canvas_set_clip(int, int, int, int) {}
 void shade_build_tables() {}
