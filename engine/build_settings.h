@@ -27,6 +27,7 @@ struct BuildSettings {
     int projection_centre_y;   // 160 or 80
     int focal_length;          // 320 or 160
     bool wide_textures;        // the 16-bit programs keep widened textures
+    int countdown_bar_length;  // the start countdown's full bar: 88 or 44
 };
 
 constexpr int BUILD_COUNT = 5;

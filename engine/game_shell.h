@@ -63,6 +63,29 @@ void keys_clear_all();
 // Formats into a bounded buffer and shows the game's error box.
 void game_show_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Sets the process exit code game_win_main returns (failures end the
-// process with a non-zero code so the front end can tell).
+// Exit codes of the game programs. A mission that ends (any result, which
+// is in PlayerVars) ends the process with 0; failures end it with their own
+// code so the front end can tell.
+enum GameExitCode : int {
+    GAME_EXIT_OK = 0,
+    GAME_EXIT_CONFIG = 1,       // the install message, or "Cannot open"
+    GAME_EXIT_DISPLAY = 2,      // the display could not be opened
+    GAME_EXIT_TIMER = 3,        // no timer resolution or no timer ticks
+    GAME_EXIT_SAVE = 4,         // PlayerVars could not be written back
+    GAME_EXIT_STARTUP = 5,      // the platform or the window could not start
+    GAME_EXIT_OPTIONS = 255,    // a bad option word or no mission word (-1)
+};
+
+// Records a failure's exit code (the first one wins).
 void game_set_exit_code(int code);
+// Ends the process at once (the option parser's way out), without the
+// clean-up of the message loop.
+[[noreturn]] void game_exit_now(int code);
+
+// Sent by the game thread with its last WM_CLOSE.
+constexpr uintptr_t CLOSE_FROM_GAME_THREAD = 1;
+
+constexpr const char* GAME_WINDOW_CLASS = "BLGameClass";
+constexpr const char* GAME_WINDOW_TITLE = "Brasslark (Game)";
+constexpr const char* FRONT_END_MUTEX = "Brasslark Mutex";
+constexpr const char* GAME_ERROR_CAPTION = "Brasslark (Game) Error";

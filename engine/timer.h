@@ -31,8 +31,11 @@ void timer_drain_ticks();
 // Empties the queue without running the samples (start of a mission).
 void timer_discard_ticks();
 
-// The sample game_tick is running (the tick's device readings).
+// The sample game_tick is running (the tick's device readings); outside a
+// tick, the devices as they are now.
 const TickSample& timer_current_sample();
+bool timer_in_tick();
+void timer_sample_devices(TickSample* out);
 bool tick_sample_key_down(const TickSample& sample, int vk);
 
 // One tick's work (game thread, from timer_drain_ticks).

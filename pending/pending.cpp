@@ -1,9 +1,29 @@
 // Empty stand-ins for modules that are not built yet (see pending.h).
 #include "pending/pending.h"
 
+#include "engine/config.h"
 #include "engine/game_shell.h"
 #include "engine/input.h"
 #include "engine/timer.h"
+
+void mem_create_object_pool(int, int) {}
+void mem_free_object_pool() {}
+void resident_list_init() {}
+void resident_list_expire(int32_t) {}
+void resident_list_free_all() {}
+void script_vars_init(int32_t*) {}
+int32_t var_get(int slot) { return slot >= 0 && slot < 26 ? player_vars[PLAYER_VAR_SCRIPT_FIRST + slot] : 0; }
+void var_set(int slot, int32_t value) {
+    if (slot >= 0 && slot < 26) player_vars[PLAYER_VAR_SCRIPT_FIRST + slot] = value;
+}
+int mission_open(const char*) { return 0; }
+void mission_close() {}
+void stream_dispatch() {}
+bool stream_exhausted() { return true; }
+int play_armed = 0;
+void clip_cancel_all() {}
+void clip_skip_sound() {}
+int clip_queue_count() { return 0; }
 
 int flight_mode = 0;
 void player_clear_positions() {}

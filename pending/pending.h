@@ -10,6 +10,27 @@
 
 struct StreamRecord;
 
+// --- memory, mission streams, records and scripts ---------------------------
+// (being built now; these go when engine/mem.*, stream.*, clip.*,
+// resident.*, script.* and var.* land)
+constexpr int OBJECT_POOL_ITEM_BYTES = 512;
+void mem_create_object_pool(int item_size, int count);
+void mem_free_object_pool();
+void resident_list_init();
+void resident_list_expire(int32_t now);
+void resident_list_free_all();
+void script_vars_init(int32_t* player_var_block);
+int32_t var_get(int slot);
+void var_set(int slot, int32_t value);
+int mission_open(const char* name);
+void mission_close();
+void stream_dispatch();
+bool stream_exhausted();            // true: nothing more can come
+extern int play_armed;
+void clip_cancel_all();
+void clip_skip_sound();
+int clip_queue_count();
+
 // --- player control and flight -------------------------------------------
 extern int flight_mode;                 // 0 terrain flight
 void player_clear_positions();          // zeroes player, viewer and view vectors

@@ -3,6 +3,7 @@
 // each backend fills one BackendOps with what differs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/input.h"
@@ -72,6 +73,7 @@ bool key_physical_set(const KeyInfo* key, bool down);
 void key_state_clear_all();
 void queue_post(const struct Message& message);  // any thread
 bool window_is_live(const Window* window);
+size_t queue_size();
 Window* window_main();                     // the one game window, or null
 
 }  // namespace plat

@@ -1,0 +1,57 @@
+// The option string's words and the option words' parser.
+#pragma once
+
+#include <cstdint>
+
+constexpr int OPTION_WORDS_MAX = 15;   // words 1..15 of the option string
+constexpr int OPTION_NOT_FOUND = 15;
+
+enum OptionIndex : int {
+    OPTION_SHARE = 0,
+    OPTION_GRAY = 1,
+    OPTION_LEVEL = 2,
+    OPTION_PRINT = 3,
+    OPTION_STARS = 4,
+    OPTION_MAXMEM = 5,
+    OPTION_POLISH = 6,
+    OPTION_NUKE = 7,
+    OPTION_HELLFIRE = 8,
+    OPTION_NOEXPLODE = 9,
+    OPTION_RANDOMRADAR = 10,
+    OPTION_AUTOPILOT = 11,
+    OPTION_LEVEL_F = 12,
+    OPTION_LEVEL_S = 13,
+    OPTION_LEVEL_L = 14,
+};
+
+struct OptionValues {
+    int32_t level = 100;
+    int mission_word = -1;
+    int32_t share = 0;
+    int32_t stars = 0;
+    int32_t missile_type = 0;
+    int32_t radar = 0;
+    int32_t level_f = 100;
+    int32_t level_s = 100;
+    int32_t level_l = 100;
+};
+
+// Splits the string in place into words 1.. of words[] (entry 0 stays
+// empty) and returns the word count plus 1. Words past the fifteenth are
+// not taken.
+int options_split(char* text, char** words);
+
+// Parses the words; applies "gray", "polish", "noexplode" and "autopilot"
+// itself. An unknown option or a missing or unsafe mission word ends the
+// process with exit code -1.
+void options_parse(int count, char** words, OptionValues* out);
+// Whether word i has its n parameters (reports it when not).
+bool options_check_param_count(int i, int n, int count, char** words);
+uint32_t parse_decimal(const char* text);
+
+// Whether a mission word may name the clip file (no separators, no "..").
+bool options_mission_word_is_safe(const char* word);
+
+// The debug output and the usage printer do nothing in every build.
+void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void print_usage(const char* program_word);

@@ -1,0 +1,396 @@
+// The headless backend. Time is virtual: it moves only when a thread sleeps
+// or a frame is flipped, and every 16 ms period it passes first delivers
+// that period's scripted input to the window thread and waits until the
+// window thread has handled it, then runs the timer callback on the timer
+// thread and waits for it. So the game thread sees the same messages and
+// ticks at the same points of its work on every run.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/common/backend.h"
+#include "platform/common/events.h"
+#include "platform/common/faults.h"
+#include "platform/common/png.h"
+#include "platform/headless.h"
+#include "platform/headless/input_script.h"
+#include "platform/window.h"
+
+namespace plat {
+namespace {
+
+constexpr int DEFAULT_FRAME_MS = 33;
+constexpr int DESKTOP_WIDTH = 1024, DESKTOP_HEIGHT = 768;
+constexpr auto HANDSHAKE_LIMIT = std::chrono::seconds(5);
+constexpr uint32_t JOY_AXIS_MAX = 65535;
+
+struct HeadlessSettings {
+    int frame_ms = DEFAULT_FRAME_MS;
+    std::string frames_dir;
+    uint64_t frame_every = 1;
+    std::string hashes_path;
+};
+
+HeadlessSettings settings;
+std::thread::id window_thread;
+
+// The virtual clock and the periodic timer.
+std::recursive_mutex advance_mutex;
+std::atomic<uint64_t> vclock{0};
+std::mutex timer_mutex;
+std::condition_variable timer_cv;
+std::thread timer_thread;
+TimerCallback timer_fn = nullptr;
+bool timer_running = false;
+bool timer_silent = false;  // fault "no_ticks": the timer runs but never calls back
+bool timer_request = false;
+bool timer_quit = false;
+int timer_period = 0;
+uint64_t next_tick_ms = 0;
+std::atomic<uint32_t> ticks_run{0};
+uint32_t tick_index = 0;  // periods passed since the timer started
+
+// The window thread's handshake.
+std::mutex window_mutex;
+std::condition_variable window_cv;
+uint64_t post_generation = 0;
+uint64_t idle_generation = 0;
+bool wake_flag = false;
+bool window_gone = false;
+
+// Scripted input.
+std::mutex script_mutex;
+std::vector<ScriptEvent> script;
+size_t script_next = 0;
+bool joy_connected = false;
+JoyCaps joy_caps;
+JoyPos joy_pos;
+
+// Captured frames.
+std::mutex frame_mutex;
+headless::CapturedFrame last;
+FILE* hashes = nullptr;
+int screen_w = DESKTOP_WIDTH, screen_h = DESKTOP_HEIGHT;
+
+long env_long(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    return *end ? fallback : n;
+}
+
+std::string env_text(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+void apply_event(const ScriptEvent& e) {
+    switch (e.kind) {
+        case ScriptEventKind::KeyDown: event_key(e.key, true, false); break;
+        case ScriptEventKind::KeyRepeat: event_key(e.key, true, true); break;
+        case ScriptEventKind::KeyUp: event_key(e.key, false, false); break;
+        case ScriptEventKind::MouseMove: event_mouse_move(static_cast<int>(e.args[0]), static_cast<int>(e.args[1])); break;
+        case ScriptEventKind::MouseDown: event_mouse_button(static_cast<int>(e.args[0]), true); break;
+        case ScriptEventKind::MouseUp: event_mouse_button(static_cast<int>(e.args[0]), false); break;
+        case ScriptEventKind::JoyConnect:
+            joy_connected = true;
+            joy_caps = JoyCaps{0, JOY_AXIS_MAX, 0, JOY_AXIS_MAX, 0, 0, false, 4};
+            if (e.arg_count >= 4) {
+                joy_caps.x_min = static_cast<uint32_t>(e.args[0]);
+                joy_caps.x_max = static_cast<uint32_t>(e.args[1]);
+                joy_caps.y_min = static_cast<uint32_t>(e.args[2]);
+                joy_caps.y_max = static_cast<uint32_t>(e.args[3]);
+            }
+            if (e.arg_count == 6) {
+                joy_caps.has_z = true;
+                joy_caps.z_min = static_cast<uint32_t>(e.args[4]);
+                joy_caps.z_max = static_cast<uint32_t>(e.args[5]);
+            }
+            joy_pos = JoyPos{(joy_caps.x_min + joy_caps.x_max) / 2, (joy_caps.y_min + joy_caps.y_max) / 2,
+                             joy_caps.z_min, 0};
+            break;
+        case ScriptEventKind::JoyDisconnect: joy_connected = false; break;
+        case ScriptEventKind::JoyMove:
+            joy_pos.x = static_cast<uint32_t>(e.args[0]);
+            joy_pos.y = static_cast<uint32_t>(e.args[1]);
+            if (e.arg_count == 3) joy_pos.z = static_cast<uint32_t>(e.args[2]);
+            break;
+        case ScriptEventKind::JoyButtons: joy_pos.buttons = static_cast<uint32_t>(e.args[0]); break;
+        case ScriptEventKind::Activate: event_activate(true); break;
+        case ScriptEventKind::Deactivate: event_activate(false); break;
+        case ScriptEventKind::Close: event_close(); break;
+    }
+}
+
+// Waits until the window thread has handled everything queued so far.
+void wait_window_idle() {
+    if (std::this_thread::get_id() == window_thread || !window_main()) return;
+    std::unique_lock<std::mutex> lock(window_mutex);
+    const uint64_t gen = ++post_generation;
+    wake_flag = true;
+    window_cv.notify_all();
+    window_cv.wait_for(lock, HANDSHAKE_LIMIT, [gen] { return idle_generation >= gen || window_gone; });
+}
+
+bool deliver_script(uint32_t tick) {
+    bool any = false;
+    std::lock_guard<std::mutex> lock(script_mutex);
+    while (script_next < script.size() && script[script_next].tick <= tick) {
+        apply_event(script[script_next++]);
+        any = true;
+    }
+    return any;
+}
+
+void run_timer_callback() {
+    std::unique_lock<std::mutex> lock(timer_mutex);
+    if (!timer_running || !timer_fn || timer_silent) return;
+    timer_request = true;
+    timer_cv.notify_all();
+    timer_cv.wait(lock, [] { return !timer_request || timer_quit; });
+}
+
+void timer_thread_main() {
+    std::unique_lock<std::mutex> lock(timer_mutex);
+    for (;;) {
+        timer_cv.wait(lock, [] { return timer_request || timer_quit; });
+        if (timer_quit) return;
+        TimerCallback fn = timer_fn;
+        lock.unlock();
+        if (fn) fn();
+        ticks_run.fetch_add(1);
+        lock.lock();
+        timer_request = false;
+        timer_cv.notify_all();
+    }
+}
+
+bool hl_start() {
+    settings.frame_ms = static_cast<int>(env_long("BL_FRAME_MS", DEFAULT_FRAME_MS));
+    if (settings.frame_ms < 1) settings.frame_ms = DEFAULT_FRAME_MS;
+    settings.frames_dir = env_text("BL_FRAMES");
+    const long every = env_long("BL_FRAME_EVERY", 1);
+    settings.frame_every = every < 1 ? 1 : static_cast<uint64_t>(every);
+    settings.hashes_path = env_text("BL_FRAME_HASHES");
+    window_thread = std::this_thread::get_id();
+    window_gone = false;
+    if (!settings.hashes_path.empty()) {
+        hashes = std::fopen(settings.hashes_path.c_str(), "w");
+        if (!hashes) std::fprintf(stderr, "cannot write %s\n", settings.hashes_path.c_str());
+    }
+    const std::string input = env_text("BL_INPUT");
+    if (!input.empty()) {
+        std::ifstream in(input);
+        if (!in) {
+            std::fprintf(stderr, "cannot read the input script %s\n", input.c_str());
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!headless::input_script_set(text.str(), &error)) {
+            std::fprintf(stderr, "%s: %s\n", input.c_str(), error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void hl_timer_stop();
+
+void hl_stop() {
+    hl_timer_stop();
+    {
+        std::lock_guard<std::mutex> lock(window_mutex);
+        window_gone = true;
+        window_cv.notify_all();
+    }
+    if (hashes) std::fclose(hashes);
+    hashes = nullptr;
+}
+
+bool hl_window_open(Window*, const char*, int, int) {
+    // The thread that opens the window is the one that runs its messages.
+    std::lock_guard<std::mutex> lock(window_mutex);
+    window_thread = std::this_thread::get_id();
+    window_gone = false;
+    return true;
+}
+void hl_window_show(Window*) {}
+void hl_window_close(Window*) {
+    std::lock_guard<std::mutex> lock(window_mutex);
+    window_gone = true;
+    window_cv.notify_all();
+}
+
+void hl_wait_events(int timeout_ms) {
+    std::unique_lock<std::mutex> lock(window_mutex);
+    const uint64_t gen = post_generation;
+    if (queue_size() == 0 && idle_generation < gen) {
+        idle_generation = gen;
+        window_cv.notify_all();
+    }
+    window_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return wake_flag; });
+    wake_flag = false;
+}
+
+void hl_wake() {
+    std::lock_guard<std::mutex> lock(window_mutex);
+    wake_flag = true;
+    window_cv.notify_all();
+}
+
+void hl_bring_to_front(Window*) {}
+void hl_cursor_show(bool) {}
+
+void hl_screen_size(int* w, int* h) {
+    *w = screen_w;
+    *h = screen_h;
+}
+
+void hl_display_mode_set(int w, int h, int) {
+    screen_w = w;
+    screen_h = h;
+}
+
+void hl_present(const PresentFrame& frame) {
+    const uint32_t tick = ticks_run.load();
+    const uint64_t hash = frame_hash_xrgb(frame.xrgb, frame.width, frame.height);
+    {
+        std::lock_guard<std::mutex> lock(frame_mutex);
+        last.index = frame.index;
+        last.tick = tick;
+        last.hash = hash;
+        last.width = frame.width;
+        last.height = frame.height;
+        last.xrgb.assign(frame.xrgb, frame.xrgb + static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+        if (hashes) std::fprintf(hashes, "%llu %u %016llx\n", static_cast<unsigned long long>(frame.index), tick,
+                                 static_cast<unsigned long long>(hash));
+    }
+    if (!settings.frames_dir.empty() && frame.index % settings.frame_every == 0) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frame.index));
+        png_write_xrgb(settings.frames_dir + name, frame.xrgb, frame.width, frame.height);
+    }
+    headless::advance_ms(settings.frame_ms);
+}
+
+uint32_t hl_time_ms() { return static_cast<uint32_t>(vclock.load()); }
+
+void hl_sleep_ms(int ms) { headless::advance_ms(ms); }
+
+bool hl_timer_start(int period_ms, TimerCallback callback) {
+    std::lock_guard<std::recursive_mutex> advance(advance_mutex);
+    std::lock_guard<std::mutex> lock(timer_mutex);
+    if (timer_running) return false;
+    timer_fn = callback;
+    timer_period = period_ms;
+    timer_running = true;
+    timer_quit = false;
+    timer_request = false;
+    tick_index = 0;
+    ticks_run = 0;
+    next_tick_ms = vclock.load() + static_cast<uint64_t>(period_ms);
+    timer_silent = fault_set("no_ticks");
+    if (!timer_silent) timer_thread = std::thread(timer_thread_main);
+    return true;
+}
+
+void hl_timer_stop() {
+    std::thread t;
+    {
+        std::lock_guard<std::mutex> lock(timer_mutex);
+        if (!timer_running) return;
+        timer_running = false;
+        timer_quit = true;
+        timer_cv.notify_all();
+        t = std::move(timer_thread);
+    }
+    if (t.joinable()) t.join();
+}
+
+uint32_t hl_timer_ticks() { return ticks_run.load(); }
+
+void hl_mouse_position(int* x, int* y) { mouse_position_common(x, y); }
+
+bool hl_joystick_caps(JoyCaps* out) {
+    std::lock_guard<std::mutex> lock(script_mutex);
+    if (!joy_connected) return false;
+    *out = joy_caps;
+    return true;
+}
+
+bool hl_joystick_position(JoyPos* out) {
+    std::lock_guard<std::mutex> lock(script_mutex);
+    if (!joy_connected) return false;
+    *out = joy_pos;
+    return true;
+}
+
+void hl_message_box(const char* caption, const char* text) {
+    std::fprintf(stderr, "[%s] %s\n", caption, text);
+}
+
+}  // namespace
+
+const BackendOps HEADLESS_BACKEND = {
+    "headless",         hl_start,          hl_stop,           hl_window_open,      hl_window_show,
+    hl_window_close,    hl_wait_events,    hl_wake,           hl_bring_to_front,   hl_cursor_show,
+    hl_screen_size,     hl_display_mode_set, hl_present,      hl_time_ms,          hl_sleep_ms,
+    hl_timer_start,     hl_timer_stop,     hl_timer_ticks,    hl_mouse_position,   hl_joystick_caps,
+    hl_joystick_position, hl_message_box,
+};
+
+namespace headless {
+
+uint64_t clock_ms() { return vclock.load(); }
+
+void advance_ms(int ms) {
+    if (ms <= 0) return;
+    std::lock_guard<std::recursive_mutex> lock(advance_mutex);
+    const uint64_t target = vclock.load() + static_cast<uint64_t>(ms);
+    for (;;) {
+        bool running;
+        {
+            std::lock_guard<std::mutex> tl(timer_mutex);
+            running = timer_running;
+        }
+        if (!running || next_tick_ms > target) break;
+        vclock.store(next_tick_ms);
+        ++tick_index;
+        next_tick_ms += static_cast<uint64_t>(timer_period);
+        if (deliver_script(tick_index)) wait_window_idle();
+        run_timer_callback();
+    }
+    vclock.store(target);
+}
+
+bool input_script_set(const std::string& text, std::string* error) {
+    std::vector<ScriptEvent> events;
+    if (!input_script_parse(text, &events, error)) return false;
+    std::lock_guard<std::mutex> lock(script_mutex);
+    script = std::move(events);
+    script_next = 0;
+    return true;
+}
+
+uint64_t frames_presented() {
+    std::lock_guard<std::mutex> lock(frame_mutex);
+    return last.index;
+}
+
+CapturedFrame last_frame() {
+    std::lock_guard<std::mutex> lock(frame_mutex);
+    return last;
+}
+
+}  // namespace headless
+}  // namespace plat
