@@ -5,6 +5,7 @@
 #include "engine/game_shell.h"
 #include "engine/timer.h"
 #include "pending/pending.h"
+#include "render/cliprect.h"
 
 void idle_frame() {
     timer_drain_ticks();

@@ -1,5 +1,7 @@
 #include "render/canvas_draw.h"
 
+#include <cstddef>
+
 #include "engine/build_settings.h"
 #include "engine/canvas.h"
 #include "render/colour.h"
