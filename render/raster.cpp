@@ -84,13 +84,24 @@ int32_t edge_angle(const ScreenPoint& from, const ScreenPoint& to) {
 }
 
 // The side of the first edge from the top vertex: left when the next
-// vertex lies at a larger angle than the previous one.
+// vertex lies at a larger angle than the previous one. Both lie below the
+// top, so when the coarse angles tie (long, nearly flat edges) the exact
+// cross product decides; the coarse angle never orders them wrongly
+// otherwise, as it grows with the true angle.
 void edges_begin(const ScreenPoint* points, int n, int top) {
     const int previous = (top + n - 1) % n;
     const int next = (top + 1) % n;
     const int32_t m = edge_angle(points[top], points[previous]);
     const int32_t o = edge_angle(points[top], points[next]);
-    edge_side = o > m ? 0 : 1;
+    bool next_is_left = o > m;
+    if (o == m) {
+        const int64_t px = int64_t{points[previous].x} - points[top].x;
+        const int64_t py = int64_t{points[previous].y} - points[top].y;
+        const int64_t nx = int64_t{points[next].x} - points[top].x;
+        const int64_t ny = int64_t{points[next].y} - points[top].y;
+        next_is_left = px * ny - py * nx > 0;
+    }
+    edge_side = next_is_left ? 0 : 1;
     edge_previous_direction = raster_sign(points[next].y - points[top].y);
 }
 
