@@ -382,6 +382,13 @@ bool input_script_set(const std::string& text, std::string* error) {
     return true;
 }
 
+void joystick_set(bool connected, uint32_t x_max, uint32_t y_max, bool has_z, uint32_t z_max) {
+    std::lock_guard<std::mutex> lock(script_mutex);
+    joy_connected = connected;
+    joy_caps = JoyCaps{0, x_max, 0, y_max, 0, z_max, has_z, 4};
+    joy_pos = JoyPos{x_max / 2, y_max / 2, 0, 0};
+}
+
 uint64_t frames_presented() {
     std::lock_guard<std::mutex> lock(frame_mutex);
     return last.index;
