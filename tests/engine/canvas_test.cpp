@@ -54,6 +54,7 @@ protected:
 };
 
 constexpr uint16_t RED565 = 0xF800;
+constexpr uint16_t RED555 = 0x7C00;  // a Colour555, as canvas_fill_view takes
 constexpr uint32_t RED = 0xFF0000;
 
 TEST_F(CanvasTest, DrawIntoTheBackBufferAndFlipWithoutACopy) {
@@ -97,7 +98,7 @@ TEST_F(CanvasTest, StretchedViewFillsTheScreen) {
 
 TEST_F(CanvasTest, FillViewCoversOnlyTheThreeDView) {
     ASSERT_TRUE(open_with(0, {640, 480, 16, LAYOUT_TOP_LEFT, 640, 480, MODE_FLAG_DRAW_TO_BACK, 0}));
-    canvas_fill_view(RED565);
+    canvas_fill_view(RED555);
     canvas_present();
     EXPECT_EQ(shown(639, 335), RED);
     EXPECT_EQ(shown(0, 336), 0u);
@@ -129,12 +130,13 @@ TEST_F(CanvasTest, AFailedLockLeavesNoRowsIntoTheSurface) {
     ASSERT_TRUE(open_with(0, {640, 480, 16, LAYOUT_TOP_LEFT, 640, 480, MODE_FLAG_DRAW_TO_BACK, 0}));
     canvas_open();
     uint8_t* surface = canvas_pixels;
+    const ptrdiff_t surface_bytes = static_cast<ptrdiff_t>(canvas_pitch) * 480;
     canvas_close();
     plat::faults_set("lock");
     canvas_open();
     EXPECT_EQ(canvas_pixels, nullptr);
     for (int y = 0; y < 480; ++y) {
-        EXPECT_TRUE(canvas_rows[y] < surface || canvas_rows[y] >= surface + 480 * 2000) << y;
+        EXPECT_TRUE(canvas_rows[y] < surface || canvas_rows[y] >= surface + surface_bytes) << y;
     }
 }
 
