@@ -8,6 +8,7 @@
 #include "engine/script.h"
 #include "pending/pending.h"
 #include "render/camera.h"
+#include "render/horizon.h"
 #include "render/view.h"
 
 namespace {

@@ -54,11 +54,6 @@ bool video_is_active() { return false; }
 int video_chunks_left() { return 0; }
 const CelControlBlock* video_picture() { return nullptr; }
 
-void widetex_reset() {}
-void widetex_free_owner(StreamRecord*) {}
-void horizon_reset() {}
-void horizon_load(StreamRecord* record) { mem_free(record); }
-void backdrop_load(StreamRecord* record) { mem_free(record); }
 
 void render_init_buffers(int, int, int) {}
 void render_free_buffers() {}

@@ -47,13 +47,6 @@ bool video_is_active();                 // false
 int video_chunks_left();                // 0
 const CelControlBlock* video_picture(); // null: no picture decoded
 
-// --- canvas primitives, cels and images -------------------------------------
-void widetex_reset();
-void widetex_free_owner(StreamRecord* owner);
-void horizon_reset();
-void horizon_load(StreamRecord* record);
-void backdrop_load(StreamRecord* record);
-
 // --- models, terrain, tunnel, sky -------------------------------------------
 void render_init_buffers(int a, int b, int c);
 void render_free_buffers();

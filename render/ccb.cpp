@@ -59,3 +59,8 @@ int32_t ccb_columns(const CelControlBlock& cel) {
 bool ccb_is_16bit(const CelControlBlock& cel) {
     return (cel.format & CCB_FORMAT_MASK) == CCB_FORMAT_16BIT;
 }
+
+uint16_t ccb_palette_entry(const CelControlBlock& cel, uint32_t i) {
+    if (cel.palette == nullptr || i >= cel.palette_entries) return 0;
+    return static_cast<uint16_t>((cel.palette[2 * i] | cel.palette[2 * i + 1] << 8) & 0x7FFF);
+}

@@ -43,7 +43,7 @@ struct CelControlBlock {
     uint32_t flags;
     uint32_t next;                // the file's link word, carried and not used
     const void* pixels;           // Colour555 texels or 8-bit indices
-    const uint16_t* palette;      // Colour555 entries for 8-bit indices
+    const uint8_t* palette;       // little-endian Colour555 entries, at any alignment
     int32_t x;                    // 16.16 screen position (sprites; cel_map_quad)
     int32_t y;
     int32_t column_step_x;        // mapping deltas written by cel_map_quad
@@ -70,3 +70,5 @@ uint32_t ccb_flags_standard(uint32_t flags);
 int32_t ccb_rows(const CelControlBlock& cel);
 int32_t ccb_columns(const CelControlBlock& cel);
 bool ccb_is_16bit(const CelControlBlock& cel);
+// Palette entry i (bit 15 cleared); 0 past the palette.
+uint16_t ccb_palette_entry(const CelControlBlock& cel, uint32_t i);

@@ -38,6 +38,7 @@ bool cel_texture(const CelControlBlock& cel, RasterTexture<Pixel>* texture) {
     const int32_t log_columns = cel.width & 31;
     const int32_t log_rows = cel.height & 31;
     if (cel.pixels == nullptr || log_columns > CEL_MAX_LOG_COLUMNS) return false;
+    if (reinterpret_cast<uintptr_t>(cel.pixels) % alignof(Pixel) != 0) return false;
     if ((int64_t{1} << log_rows) > RASTER_MAX_TEXTURE_ROWS) return false;
     const int32_t columns = 1 << log_columns;
     const int32_t rows = 1 << log_rows;
