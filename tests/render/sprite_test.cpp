@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "render/sprite.h"
@@ -156,6 +157,41 @@ TEST(Sprite, ConversionTouchesOnlyPixels) {
     size_t changed = 0;
     for (size_t i = 0; i < bytes.size(); ++i) changed += bytes[i] != before[i];
     EXPECT_LE(changed, 2u * (3 * 4 + 1));  // 13 pixels of 2 bytes at most
+}
+
+}  // namespace
+
+namespace {
+
+// The kit's encoder wrote tests/render/data/kit_sprite.bin from this
+// picture (tests/tools/test_images.py keeps the file its output).
+int kit_pixel(int frame, int x, int y) {
+    if ((x + 2 * y + frame) % 9 == 0) return -1;
+    if (y % 4 == 0) return 0x03E0;
+    return ((x * 31 + y * 17 + frame) & 0x7FFF) | 1;
+}
+
+TEST(Sprite, DrawsWhatTheKitEncoded) {
+    FILE* f = std::fopen(BL_SOURCE_DIR "/tests/render/data/kit_sprite.bin", "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes(1 << 16);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    SpriteView sprite;
+    ASSERT_EQ(sprite_view_init(&sprite, bytes.data(), static_cast<uint32_t>(bytes.size()), 2), 1);
+    EXPECT_EQ(sprite.current_frame, 1u);
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        sprite.current_frame = frame;
+        GuardedCanvas<uint16_t> canvas(48, 24, 24);
+        canvas.clear(0xFFFF);
+        canvas_blit_sprite<uint16_t>(canvas.target, 3, 2, sprite);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int want = kit_pixel(static_cast<int>(frame), x, y);
+                ASSERT_EQ(canvas.at(3 + x, 2 + y), want < 0 ? 0xFFFF : want) << frame << " " << x << "," << y;
+            }
+        EXPECT_TRUE(canvas.guards_intact());
+    }
 }
 
 }  // namespace
