@@ -27,13 +27,13 @@ void block_ring_commit(BlockRing& ring) {
 uint32_t block_ring_take(BlockRing& ring, uint8_t* dst, uint32_t n) {
     uint32_t taken = 0;
     while (taken < n && ring.bytes_held > 0) {
-        uint32_t piece = FILE_BLOCK_BYTES - ring.read_offset;
-        if (piece > n - taken) piece = n - taken;
-        if (piece > ring.bytes_held) piece = ring.bytes_held;
-        if (dst) std::memcpy(dst + taken, ring.blocks[ring.read_slot] + ring.read_offset, piece);
-        taken += piece;
-        ring.read_offset += piece;
-        ring.bytes_held -= piece;
+        uint32_t run = FILE_BLOCK_BYTES - ring.read_offset;
+        if (run > n - taken) run = n - taken;
+        if (run > ring.bytes_held) run = ring.bytes_held;
+        if (dst) std::memcpy(dst + taken, ring.blocks[ring.read_slot] + ring.read_offset, run);
+        taken += run;
+        ring.read_offset += run;
+        ring.bytes_held -= run;
         if (ring.read_offset == FILE_BLOCK_BYTES) {
             ring.read_offset = 0;
             ring.read_slot = (ring.read_slot + 1) % ring.slot_count;

@@ -5,6 +5,7 @@
 #include "engine/mem.h"
 #include "engine/mission.h"
 #include "engine/resident.h"
+#include "engine/rng.h"
 #include "engine/script.h"
 #include "pending/pending.h"
 #include "render/camera.h"

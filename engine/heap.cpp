@@ -2,6 +2,24 @@
 
 #include "engine/build_settings.h"
 
+// Under AddressSanitizer the arena's free bytes are poisoned, so a use of a
+// freed block is caught like one of freed heap memory.
+#if defined(__SANITIZE_ADDRESS__)
+#define BL_ARENA_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BL_ARENA_POISON 1
+#endif
+#endif
+#ifdef BL_ARENA_POISON
+#include <sanitizer/asan_interface.h>
+#define ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define ARENA_POISON(p, n) ((void)(p), (void)(n))
+#define ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 HeapDescriptor heap_table[HEAP_DESCRIPTORS_MAX];
 
 namespace {
@@ -50,6 +68,8 @@ void heap_reset() {
                                                                       : HEAP_DESCRIPTORS_MAX;
     for (HeapDescriptor& d : heap_table) d = HeapDescriptor{0, 0, HEAP_UNUSED};
     heap_table[0] = HeapDescriptor{0, arena_bytes, HEAP_FREE};
+    ARENA_UNPOISON(arena, sizeof arena);
+    ARENA_POISON(arena, arena_bytes);
 }
 
 void* heap_alloc(uint32_t size) {
@@ -69,6 +89,7 @@ void* heap_alloc(uint32_t size) {
         heap_table[spare] = HeapDescriptor{d.address + size, d.size - size, HEAP_FREE};
         d.size = size;
     }
+    ARENA_UNPOISON(arena + d.address, d.size);
     return arena + d.address;
 }
 
@@ -80,6 +101,7 @@ void heap_free(void* address) {
         HeapDescriptor& d = heap_table[i];
         if (d.state == HEAP_ALLOCATED && d.address == offset) {
             d.state = HEAP_FREE;
+            ARENA_POISON(arena + d.address, d.size);
             heap_merge_following(i);
             return;
         }

@@ -65,7 +65,7 @@ RecordHeader decode_header(const uint8_t* b) {
 
 void skip_body(uint32_t bytes) {
     if (reader.header.tag == TAG_STRM) clip_skip_next();
-    reader.state = READER_SKIPPING_BODY;
+    reader.state = bytes > 0 ? READER_SKIPPING_BODY : READER_EXPECT_HEADER;
     reader.body_left = bytes;
 }
 

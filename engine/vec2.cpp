@@ -1,49 +1,11 @@
 #include "engine/vec2.h"
 
 #include <algorithm>
-#include <bit>
 
+#include "engine/vec_length.h"
 #include "engine/wrap.h"
 
 namespace {
-
-constexpr int CELL_SHIFT = 24;                   // the cell is bits 24..29 after normalising
-constexpr int NORMALISED_TOP_BIT = 29;           // the major component lands in [2^29, 2^30)
-constexpr int64_t CELL_HALF = 1 << (CELL_SHIFT - 1);
-constexpr int ENTRY_SHIFT = 15;
-constexpr uint32_t ENTRY_MINOR_SHIFT_MASK = 3;
-
-// The table walk shared by the fast and the precise length. Components of
-// 2^30 and more (the table's limit) are measured at a half or a quarter of
-// their size and the result is scaled back up, saturating at the top.
-template <bool PRECISE>
-Fixed table_length(Fixed x, Fixed y) {
-    const uint32_t ax = abs_u32(x);
-    const uint32_t ay = abs_u32(y);
-    uint32_t major = std::max(ax, ay);
-    uint32_t minor = std::min(ax, ay);
-    if (major == 0) return 0;
-    int shift = NORMALISED_TOP_BIT - (31 - std::countl_zero(major));
-    int scale_up = 0;
-    if (shift < 0) {
-        scale_up = -shift;
-        major >>= scale_up;
-        minor >>= scale_up;
-        shift = 0;
-    }
-    major <<= shift;
-    minor <<= shift;
-    const uint32_t major_cell = major >> CELL_SHIFT;
-    const uint32_t minor_cell = minor >> CELL_SHIFT;
-    const uint32_t entry = VEC_LENGTH_TABLE[major_cell - VEC_LENGTH_MAJOR_FIRST][minor_cell];
-    int64_t sum = static_cast<int64_t>(entry) << ENTRY_SHIFT;
-    if constexpr (PRECISE) {
-        const int k = static_cast<int>(entry & ENTRY_MINOR_SHIFT_MASK);
-        sum += static_cast<int64_t>(major - (major_cell << CELL_SHIFT)) - CELL_HALF;
-        sum += (static_cast<int64_t>(minor - (minor_cell << CELL_SHIFT)) - CELL_HALF) >> k;
-    }
-    return fix_saturate((sum >> shift) << scale_up);
-}
 
 Fixed approx_rule(Fixed a, Fixed b) {
     return wrap_sub(wrap_add(a, b), std::min(a, b) >> 1);
@@ -52,11 +14,11 @@ Fixed approx_rule(Fixed a, Fixed b) {
 }  // namespace
 
 Fixed vec2_length_fast(const Vec2& v) {
-    return table_length<false>(v.x, v.y);
+    return vec_table_length<false>(v.x, v.y);
 }
 
 Fixed vec2_length_precise(const Vec2& v) {
-    return table_length<true>(v.x, v.y);
+    return vec_table_length<true>(v.x, v.y);
 }
 
 Fixed vec2_length_approx(const Vec2& v) {

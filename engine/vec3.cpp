@@ -6,6 +6,7 @@
 
 #include "engine/mat.h"
 #include "engine/vec2.h"
+#include "engine/vec_length.h"
 #include "engine/wrap.h"
 
 namespace {
@@ -66,11 +67,11 @@ Fixed approx2(Fixed a, Fixed b) {
 }  // namespace
 
 Fixed vec3_length_fast(const Vec3& v) {
-    return vec2_length_fast({vec2_length_fast({v.x, v.y}), v.z});
+    return vec_table_length<false>(vec_table_length<false>(v.x, v.y), v.z);
 }
 
 Fixed vec3_length_precise(const Vec3& v) {
-    return vec2_length_precise({vec2_length_precise({v.x, v.y}), v.z});
+    return vec_table_length<true>(vec_table_length<true>(v.x, v.y), v.z);
 }
 
 Fixed vec3_length_exact(const Vec3& v) {

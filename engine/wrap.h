@@ -28,9 +28,11 @@ constexpr int32_t wrap_abs(int32_t a) {
     return a < 0 ? wrap_neg(a) : a;
 }
 
-// The magnitude as an unsigned word: exact for INT32_MIN too.
+// The magnitude as an unsigned word: exact for INT32_MIN too. Branch-free,
+// since signs in vertex data are random.
 constexpr uint32_t abs_u32(int32_t a) {
-    return a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+    const uint32_t sign = static_cast<uint32_t>(a >> 31);
+    return (static_cast<uint32_t>(a) ^ sign) - sign;
 }
 
 // Left shift by 0..31 as on the machine (bits leave at the top).

@@ -77,7 +77,7 @@ uint8_t view_project_point(Fixed radius, Fixed* size, const Vec3& view_point, Ve
     screen_point->x = fix_saturate(cx + factor * table_scale(f, view_point.x));
     screen_point->y = fix_saturate(cy - factor * table_scale(f, view_point.y));
     *size = fix_saturate(factor * table_scale(f, radius));
-    return 0;
+    return VIEW_POINT_PROJECTED;
 }
 
 uint8_t view_sphere_visible(const Vec3& centre, Fixed radius) {

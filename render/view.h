@@ -13,6 +13,8 @@
 constexpr uint8_t VIS_OFF = 0;
 constexpr uint8_t VIS_IN = 1;
 constexpr uint8_t VIS_NEAR = 2;  // at or behind the near limit
+// view_project_point's answer when it wrote its results.
+constexpr uint8_t VIEW_POINT_PROJECTED = 0;
 
 constexpr int RECIPROCAL_TABLE_ENTRIES = 2048;
 constexpr int RECIPROCAL_MANTISSA_FIRST = 2048;  // entry m - 2048 for m in 2048..4095
@@ -34,8 +36,9 @@ static_assert(sizeof(SpriteSizeEntry) == 8);
 void view_build_reciprocal_table();
 
 // Projects a camera-space point and a radius through the reciprocal table:
-// VIS_NEAR (nothing written) at or behind the near limit, else 0 with the
-// screen x, y and the projected radius written (screen z is left alone).
+// VIS_NEAR (nothing written) at or behind the near limit, else
+// VIEW_POINT_PROJECTED with the screen x, y and the projected radius
+// written (screen z is left alone). Results beyond 32 bits saturate.
 uint8_t view_project_point(Fixed radius, Fixed* size, const Vec3& view_point, Vec3* screen_point);
 
 uint8_t view_sphere_visible(const Vec3& centre, Fixed radius);

@@ -61,7 +61,7 @@ TEST(FixMul, ShiftsTheFullProductTowardMinusInfinity) {
     EXPECT_EQ(fix_mul(INT32_MAX, INT32_MAX), static_cast<int32_t>((int64_t{INT32_MAX} * INT32_MAX) >> 16));
 }
 
-TEST(FixSinCos, PartValues) {
+TEST(FixSinCos, KnownValues) {
     struct Case {
         Angle angle;
         Fixed sine, cosine;
@@ -101,7 +101,7 @@ TEST(FixSinCos, PairTakesTheSineOfOneAndTheCosineOfTheOther) {
     EXPECT_EQ(c, c_ref);
 }
 
-TEST(FixAtan2, PartValues) {
+TEST(FixAtan2, KnownValues) {
     struct Case {
         Fixed x, y;
         int32_t angle;
@@ -153,7 +153,7 @@ TEST(FixSmooth, QuarterStepWithArithmeticShift) {
     EXPECT_EQ(state, 30);
 }
 
-TEST(FixSqrt, PartValuesAndSweep) {
+TEST(FixSqrt, KnownValuesAndSweep) {
     EXPECT_EQ(fix_sqrt(65536), 65536);
     EXPECT_EQ(fix_sqrt(4 * 65536), 131072);
     EXPECT_EQ(fix_sqrt(2 * 65536), 92682);
@@ -170,7 +170,7 @@ TEST(FixSqrt, PartValuesAndSweep) {
     }
 }
 
-TEST(FixDiv, PartValuesAndTiesToEven) {
+TEST(FixDiv, KnownValuesAndTiesToEven) {
     EXPECT_EQ(fix_div(65536, 3 * 65536), 21845);
     EXPECT_EQ(fix_div(1, 131072), 0);   // 0.5
     EXPECT_EQ(fix_div(3, 131072), 2);   // 1.5
@@ -210,7 +210,7 @@ TEST(FixDiv, SweepAgainstLongDouble) {
     }
 }
 
-TEST(FixRecip, PartValuesAndSaturation) {
+TEST(FixRecip, KnownValuesAndSaturation) {
     EXPECT_EQ(fix_recip(65536), 65535);
     EXPECT_EQ(fix_recip(-65536), -65535);
     EXPECT_EQ(fix_recip(0), 0x7FFFFFFF);

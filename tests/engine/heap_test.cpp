@@ -2,6 +2,7 @@
 #include "engine/heap.h"
 #include "engine/mem.h"
 #include "engine/pool.h"
+#include "engine/record.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,15 @@ TEST_F(HeapTest, MemRoutesObjectsToThePoolAndTheRestToTheArena) {
     EXPECT_EQ(object_pool, nullptr);
     EXPECT_EQ(mem_alloc(64, MEM_MODE_OBJECT), nullptr);
     expect_tiling();
+}
+
+// The figures build_settings.cpp gives for the arena's native growth.
+TEST_F(HeapTest, NativeGrowthStaysWithinTheDocumentedFigures) {
+    EXPECT_EQ(pool_block_bytes(150, OBJECT_POOL_ITEM_BYTES), 154832u);
+    EXPECT_LE(sizeof(StreamRecord), 112u);
+    for (int i = 0; i < BUILD_COUNT; ++i) {
+        EXPECT_EQ(BUILD_TABLE[i].arena_bytes, 2 * BUILD_TABLE[i].arena_bytes_original);
+    }
 }
 
 }  // namespace

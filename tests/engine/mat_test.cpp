@@ -98,7 +98,7 @@ TEST(MatAxisRotation, RowsPerAxis) {
     expect_rows(m, {{ONE, 0, 0}, {0, ONE, 0}, {0, 0, ONE}}, "other axis");
 }
 
-TEST(MatFromAngles, PartValues) {
+TEST(MatFromAngles, KnownValues) {
     Mat33 m;
     mat33_from_angles(0, 0, 0, &m);
     expect_rows(m, {{ONE, 0, 0}, {0, ONE, 0}, {0, 0, ONE}}, "zero");
@@ -161,7 +161,7 @@ TEST(MatFromAngles, SweepAgainstDoubleProduct) {
     }
 }
 
-TEST(MatFrames, FromForwardUpPartValueAndOrthonormality) {
+TEST(MatFrames, FromForwardUpKnownValueAndOrthonormality) {
     Mat43 m;
     const Vec3 p = {ONE, 2 * ONE, 3 * ONE};
     mat43_from_forward_up({0, 0, ONE}, {0, ONE, 0}, p, &m);

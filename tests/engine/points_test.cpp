@@ -9,7 +9,7 @@ namespace {
 
 constexpr Fixed ONE = FIX_ONE;
 
-TEST(PointsProject, PartValue) {
+TEST(PointsProject, KnownValue) {
     const Vec3 in[1] = {{ONE, ONE / 2, 2 * ONE}};
     Vec3 out[1];
     ProjectJob job{out, in, {}, 320 * ONE, 1};

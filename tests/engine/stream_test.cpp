@@ -198,8 +198,8 @@ TEST_F(StreamTest, OneRecordCompletesPerPass) {
 }
 
 TEST_F(StreamTest, RecordHeadFieldsComeFromTheHeaderAndBody) {
-    RecordSpec spec{"Cobj", 42, 0, 300, 900, 77, "1 2 +", "", "", {1, 2, 3, 4, 5}};
-    open_stream(stream_bytes({spec}));
+    TestRecord record{"Cobj", 42, 0, 300, 900, 77, "1 2 +", "", "", {1, 2, 3, 4, 5}};
+    open_stream(stream_bytes({record}));
     game_state = GAME_STATE_PLAYING;
     passes(2);
     StreamRecord* r = stream_pending_head();
@@ -309,8 +309,8 @@ TEST_F(StreamTest, TheDueTestHoldsRecordsOnlyDuringPlay) {
 }
 
 TEST_F(StreamTest, TheBudgetEndsAPassAfterTwoMilliseconds) {
-    std::vector<RecordSpec> specs(5, RecordSpec{"Cxyz", 0, 0, 10});
-    open_stream(stream_bytes(specs));
+    std::vector<TestRecord> records(5, TestRecord{"Cxyz", 0, 0, 10});
+    open_stream(stream_bytes(records));
     game_state = GAME_STATE_PLAYING;
     passes(10);
     ASSERT_EQ(pending_count(), 5);
@@ -342,7 +342,7 @@ TEST_F(StreamTest, PlayStartsAtTheFirstRecordAtOrAfterTheRestartPosition) {
 
 TEST_F(StreamTest, ControlRecordsSetTheGameState) {
     struct Case {
-        RecordSpec spec;
+        TestRecord record;
         int state_after;
         int armed;
     };
@@ -353,9 +353,9 @@ TEST_F(StreamTest, ControlRecordsSetTheGameState) {
         {{"Cnot"}, GAME_STATE_IDLE, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec.tag + std::to_string(c.spec.parameter));
+        SCOPED_TRACE(c.record.tag + std::to_string(c.record.parameter));
         engine_fixture_reset();
-        open_stream(stream_bytes({c.spec, {"Cxyz"}}));
+        open_stream(stream_bytes({c.record, {"Cxyz"}}));
         run_to_end();
         EXPECT_EQ(game_state, c.state_after);
         EXPECT_EQ(play_armed, c.armed);
@@ -424,9 +424,9 @@ TEST_F(StreamTest, EveryTagFreesItsRecordOneWayOrAnother) {
         engine_fixture_reset();
         build_select_index(b);
         heap_reset();
-        std::vector<RecordSpec> specs;
-        for (const char* t : tags) specs.push_back(RecordSpec{t, 7});
-        open_stream(stream_bytes(specs));
+        std::vector<TestRecord> records;
+        for (const char* t : tags) records.push_back(TestRecord{t, 7});
+        open_stream(stream_bytes(records));
         run_to_end();
         // Backdrops stay resident until they expire or the game ends; the
         // horizon keeps its record until the next one replaces it.

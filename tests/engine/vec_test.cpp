@@ -16,7 +16,7 @@ double length_of(const Vec3& v) {
     return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
 }
 
-TEST(Vec2Length, PartValues) {
+TEST(Vec2Length, KnownValues) {
     struct Case {
         Vec2 v;
         Fixed fast, precise;

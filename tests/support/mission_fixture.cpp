@@ -131,20 +131,20 @@ void append_le32(Bytes& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-Bytes record_bytes(const RecordSpec& spec) {
+Bytes record_bytes(const TestRecord& record) {
     Bytes body;
-    append_le32(body, static_cast<uint32_t>(spec.dispatch_time));
-    append_le32(body, static_cast<uint32_t>(spec.expiry));
-    append_le32(body, static_cast<uint32_t>(spec.size_word));
-    append_script(body, spec.unload_script);
-    append_script(body, spec.load_condition);
-    append_script(body, spec.load_action);
-    body.insert(body.end(), spec.payload.begin(), spec.payload.end());
+    append_le32(body, static_cast<uint32_t>(record.dispatch_time));
+    append_le32(body, static_cast<uint32_t>(record.expiry));
+    append_le32(body, static_cast<uint32_t>(record.size_word));
+    append_script(body, record.unload_script);
+    append_script(body, record.load_condition);
+    append_script(body, record.load_action);
+    body.insert(body.end(), record.payload.begin(), record.payload.end());
     Bytes out;
-    out.insert(out.end(), spec.tag.begin(), spec.tag.begin() + 4);
+    out.insert(out.end(), record.tag.begin(), record.tag.begin() + 4);
     append_le32(out, static_cast<uint32_t>(body.size() + RECORD_HEADER_BYTES));
-    append_le32(out, static_cast<uint32_t>(spec.parameter));
-    append_le32(out, static_cast<uint32_t>(spec.read_time));
+    append_le32(out, static_cast<uint32_t>(record.parameter));
+    append_le32(out, static_cast<uint32_t>(record.read_time));
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
@@ -154,9 +154,9 @@ Bytes pad_to_blocks(Bytes bytes) {
     return bytes;
 }
 
-Bytes stream_bytes(const std::vector<RecordSpec>& records, bool end_tag) {
+Bytes stream_bytes(const std::vector<TestRecord>& records, bool end_tag) {
     Bytes out;
-    for (const RecordSpec& r : records) {
+    for (const TestRecord& r : records) {
         const Bytes b = record_bytes(r);
         out.insert(out.end(), b.begin(), b.end());
     }

@@ -31,7 +31,7 @@ void memfs_uninstall();
 
 // One record in the stream's layout. Scripts are written with their
 // terminating zero unless raw counts are given.
-struct RecordSpec {
+struct TestRecord {
     std::string tag;
     int32_t parameter;
     int32_t read_time;
@@ -43,7 +43,7 @@ struct RecordSpec {
     std::string load_action;
     Bytes payload;
 
-    RecordSpec(std::string tag_, int32_t parameter_ = 0, int32_t read_time_ = 0, int32_t dispatch_time_ = 0,
+    TestRecord(std::string tag_, int32_t parameter_ = 0, int32_t read_time_ = 0, int32_t dispatch_time_ = 0,
                int32_t expiry_ = 0, int32_t size_word_ = 0, std::string unload_ = "", std::string condition_ = "",
                std::string action_ = "", Bytes payload_ = {})
         : tag(std::move(tag_)), parameter(parameter_), read_time(read_time_), dispatch_time(dispatch_time_),
@@ -51,11 +51,11 @@ struct RecordSpec {
           load_condition(std::move(condition_)), load_action(std::move(action_)), payload(std::move(payload_)) {}
 };
 
-Bytes record_bytes(const RecordSpec& spec);
+Bytes record_bytes(const TestRecord& record);
 void append_le32(Bytes& out, uint32_t value);
 // Records back to back, then the zero tag if asked, padded with zeros to
 // whole 2048-byte blocks.
-Bytes stream_bytes(const std::vector<RecordSpec>& records, bool end_tag = true);
+Bytes stream_bytes(const std::vector<TestRecord>& records, bool end_tag = true);
 Bytes pad_to_blocks(Bytes bytes);
 
 // A millisecond clock that advances step_ms on every reading.
