@@ -19,6 +19,8 @@
 #include "engine/var.h"
 #include "pending/pending.h"
 #include "render/camera.h"
+#include "render/cliprect.h"
+#include "render/shade.h"
 
 int game_state = GAME_STATE_NONE;
 int frame_ticks = 0;

@@ -7,6 +7,7 @@
 #include "engine/stream.h"
 #include "engine/timer.h"
 #include "pending/pending.h"
+#include "render/cliprect.h"
 
 void idle_frame() {
     timer_drain_ticks();

@@ -6,6 +6,8 @@
 #include "engine/mem.h"
 #include "engine/stream.h"
 #include "pending/pending.h"
+#include "render/backdrop.h"
+#include "render/horizon.h"
 
 #include <cstring>
 

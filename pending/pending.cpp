@@ -54,16 +54,6 @@ bool video_is_active() { return false; }
 int video_chunks_left() { return 0; }
 const CelControlBlock* video_picture() { return nullptr; }
 
-void canvas_build_row_table() {}
-void canvas_set_clip(int, int, int, int) {}
-void shade_build_tables() {}
-uint32_t colour_to_display(uint16_t colour555) { return colour555; }
-void widetex_reset() {}
-void widetex_free_owner(StreamRecord*) {}
-void horizon_reset() {}
-void horizon_load(StreamRecord* record) { mem_free(record); }
-void backdrop_load(StreamRecord* record) { mem_free(record); }
-void canvas_double_320x240(const uint8_t*, int, uint8_t*, int) {}
 
 void render_init_buffers(int, int, int) {}
 void render_free_buffers() {}

@@ -47,18 +47,6 @@ bool video_is_active();                 // false
 int video_chunks_left();                // 0
 const CelControlBlock* video_picture(); // null: no picture decoded
 
-// --- canvas primitives, cels and images -------------------------------------
-void canvas_build_row_table();
-void canvas_set_clip(int left, int top, int right, int bottom);
-void shade_build_tables();
-uint32_t colour_to_display(uint16_t colour555);
-void widetex_reset();
-void widetex_free_owner(StreamRecord* owner);
-void horizon_reset();
-void horizon_load(StreamRecord* record);
-void backdrop_load(StreamRecord* record);
-void canvas_double_320x240(const uint8_t* src, int src_pitch, uint8_t* dst, int dst_pitch);
-
 // --- models, terrain, tunnel, sky -------------------------------------------
 void render_init_buffers(int a, int b, int c);
 void render_free_buffers();
