@@ -12,6 +12,7 @@
 #include "engine/game_state.h"
 #include "engine/input.h"
 #include "engine/options.h"
+#include "engine/sound.h"
 #include "engine/timer.h"
 #include "pending/pending.h"
 

@@ -1,6 +1,7 @@
 // The ordered start-up and shut-down lists of the game's modules.
 #include "engine/clock.h"
 #include "engine/game_main.h"
+#include "engine/sound.h"
 #include "pending/pending.h"
 
 namespace {

@@ -2,9 +2,6 @@
 #include "pending/pending.h"
 
 #include "engine/config.h"
-#include "engine/game_shell.h"
-#include "engine/input.h"
-#include "engine/timer.h"
 
 void mem_create_object_pool(int, int) {}
 void mem_free_object_pool() {}
@@ -40,22 +37,9 @@ void control_collect_flags() {}
 void control_steer_tick() {}
 void control_apply_flags() {}
 
-// Without sound, starting the sound still does its share of the start-up:
-// the clock, the first tick and the input devices.
-void sound_init() {
-    game_clock = 0;
-    timer_wait_first_tick();
-    input_reset();
-    input_read_devices();
-}
-void sound_shutdown() { timer_disable_tick_work(); }
 void sound_load_samples(StreamRecord*) {}
-void sound_pump_stream() {}
-void sound_play_effect(int) {}
-void sound_stop_channels() {}
-void sound_stop_engine() {}
-void sound_set_running(int) {}
-void sound_clear_stream() {}
+void clip_read_block() {}
+int clip_fill_audio(uint8_t*) { return 0; }
 
 void video_start() {}
 void video_stop() {}

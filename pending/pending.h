@@ -48,15 +48,9 @@ void control_steer_tick();
 void control_apply_flags();
 
 // --- sound ----------------------------------------------------------------
-void sound_init();                      // see pending.cpp: waits for the first tick
-void sound_shutdown();                  // stops the tick work
-void sound_load_samples(StreamRecord* record);
-void sound_pump_stream();
-void sound_play_effect(int id);
-void sound_stop_channels();
-void sound_stop_engine();
-void sound_set_running(int run);
-void sound_clear_stream();
+void sound_load_samples(StreamRecord* record);  // engine/sound.h has the payload walk
+void clip_read_block();
+int clip_fill_audio(uint8_t* block);    // 0: no clip sound
 
 // --- monitor video ---------------------------------------------------------
 void video_start();                     // a clip with no decoder ends at once
