@@ -45,7 +45,10 @@ uint32_t next_serial = 1;
 bool logging = false;
 std::vector<std::string> log_lines;
 
+const SoundBackendOps* override_ops = nullptr;
+
 const SoundBackendOps& chosen_backend() {
+    if (override_ops) return *override_ops;
     return backend() == Backend::Sdl ? SDL_SOUND : HEADLESS_SOUND;
 }
 
@@ -87,6 +90,11 @@ struct ServiceLock {
 };
 
 }  // namespace
+
+void sound_backend_override(const SoundBackendOps* chosen) {
+    std::lock_guard<std::mutex> lock(service_mutex);
+    override_ops = chosen;
+}
 
 std::mutex& sound_service_mutex() {
     return service_mutex;

@@ -23,6 +23,9 @@ struct SoundBackendOps {
 extern const SoundBackendOps HEADLESS_SOUND;
 extern const SoundBackendOps SDL_SOUND;
 
+// Tests: the backend the next ds_create uses (null: the platform's own).
+void sound_backend_override(const SoundBackendOps* ops);
+
 std::mutex& sound_service_mutex();
 // With the service lock held: mixes frames output frames of every playing
 // buffer into out (interleaved stereo; null: mix and drop) and hands them
