@@ -1,8 +1,11 @@
 // The ordered start-up and shut-down lists of the game's modules.
 #include "engine/clock.h"
 #include "engine/game_main.h"
+#include "engine/rng.h"
 #include "engine/sound.h"
 #include "pending/pending.h"
+#include "render/camera.h"
+#include "render/view.h"
 
 namespace {
 constexpr int OBJECT_LIST_ITEMS = 120;

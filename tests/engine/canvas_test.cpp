@@ -128,14 +128,16 @@ TEST_F(CanvasTest, SurfaceLossFailsOneOpenThenDrawingResumes) {
 TEST_F(CanvasTest, AFailedLockLeavesNoRowsIntoTheSurface) {
     ASSERT_TRUE(open_with(0, {640, 480, 16, LAYOUT_TOP_LEFT, 640, 480, MODE_FLAG_DRAW_TO_BACK, 0}));
     canvas_open();
-    uint8_t* surface = canvas_pixels;
     canvas_close();
     plat::faults_set("lock");
     canvas_open();
     EXPECT_EQ(canvas_pixels, nullptr);
-    for (int y = 0; y < 480; ++y) {
-        EXPECT_TRUE(canvas_rows[y] < surface || canvas_rows[y] >= surface + 480 * 2000) << y;
-    }
+    // Drawing through the rows while the canvas is closed reaches no surface.
+    for (int y = 0; y < 480; ++y) std::memset(canvas_rows[y], 0xFF, 640 * 2);
+    plat::faults_set("");
+    canvas_present();
+    const plat::headless::CapturedFrame f = plat::headless::last_frame();
+    for (uint32_t p : f.xrgb) ASSERT_EQ(p, 0u);
 }
 
 TEST_F(CanvasTest, PresentWhileInactiveEndsOnAClose) {
