@@ -5,8 +5,11 @@
 #include "engine/game_shell.h"
 #include "engine/input.h"
 #include "engine/timer.h"
+#include "engine/vec2.h"
+#include "engine/vec3.h"
 #include "pending/pending.h"
 #include "platform/sound.h"
+#include "render/camera.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ constexpr uint32_t ZSPL_LENGTH_BYTES = 4;
 constexpr uint64_t ZSPL_ALIGN = 4;
 constexpr uint32_t EXPLOSION_LOW_BASE_HZ = 5000, EXPLOSION_LOW_STEP_HZ = 1400;
 constexpr uint32_t EXPLOSION_HIGH_BASE_HZ = 18000, EXPLOSION_HIGH_STEP_HZ = 1750;
+constexpr int FLIGHT_TERRAIN = 0;
 
 struct SoundState {
     plat::SoundBuffer* slots[SOUND_SLOTS];
@@ -151,9 +155,15 @@ void refill_block(int block) {
     plat::sound_buffer_unlock(state.stream, lock);
 }
 
-int32_t explosion_volume(int32_t kind, int32_t, int32_t) {
+// Near explosions in terrain flight get quieter with their distance from
+// the camera, measured across the ground at ear height.
+int32_t explosion_volume(int32_t kind, Fixed x, Fixed z) {
     if (kind >= SOUND_EXPLOSION_LOW_KINDS) return SOUND_VOLUME_EXPLOSION_HIGH;
-    return SOUND_VOLUME_EXPLOSION_RAIL;
+    if (flight_mode != FLIGHT_TERRAIN) return SOUND_VOLUME_EXPLOSION_RAIL;
+    Vec3 view;
+    camera_point_to_view(Vec3{x, SOUND_EXPLOSION_EAR_HEIGHT, z}, &view);
+    const Fixed d = vec2_length_approx(Vec2{view.x, view.z});
+    return clamp_volume(int64_t{SOUND_VOLUME_EXPLOSION_NEAR} - (int64_t{d} >> SOUND_EXPLOSION_DISTANCE_SHIFT));
 }
 
 }  // namespace
@@ -220,7 +230,7 @@ void sound_play_laser() {
     if (plat::SoundBuffer* b = slot(SOUND_SLOT_LASER)) play_once(b, effect_volume(SOUND_VOLUME_LASER));
 }
 
-void sound_play_explosion(int32_t kind, int32_t x, int32_t z) {
+void sound_play_explosion(int32_t kind, Fixed x, Fixed z) {
     if (kind < 0 || kind >= SOUND_EXPLOSION_KINDS) return;
     const bool low = kind < SOUND_EXPLOSION_LOW_KINDS;
     plat::SoundBuffer* b = slot(low ? SOUND_SLOT_EXPLOSION_LOW : SOUND_SLOT_EXPLOSION_HIGH);

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "engine/fix.h"
+
 struct StreamRecord;
 namespace plat {
 struct SoundBuffer;
@@ -46,7 +48,7 @@ constexpr int32_t SOUND_VOLUME_EXPLOSION_NEAR = -400;
 constexpr int32_t SOUND_VOLUME_EXPLOSION_RAIL = -700;
 constexpr int32_t SOUND_VOLUME_EXPLOSION_HIGH = -800;
 constexpr int SOUND_EXPLOSION_DISTANCE_SHIFT = 8;
-constexpr int32_t SOUND_EXPLOSION_EAR_HEIGHT = 9830;  // 0.15
+constexpr Fixed SOUND_EXPLOSION_EAR_HEIGHT = 9830;  // 0.15
 constexpr int SOUND_EXPLOSION_KINDS = 11;
 constexpr int SOUND_EXPLOSION_LOW_KINDS = 6;
 
@@ -85,7 +87,7 @@ void sound_pump_stream();
 void sound_play_effect(SoundEffectId id);
 void sound_play_laser();
 // kind 0..10 at world position (x, z), both 16.16.
-void sound_play_explosion(int32_t kind, int32_t x, int32_t z);
+void sound_play_explosion(int32_t kind, Fixed x, Fixed z);
 
 // Type 0: the slot-5 one-shot; 1..5: start or join that loop channel.
 // Returns the type, or 0 for a type that names no loop channel. volume and

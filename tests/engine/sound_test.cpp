@@ -15,6 +15,7 @@
 #include "platform/headless.h"
 #include "platform/headless_sound.h"
 #include "platform/sound.h"
+#include "render/camera.h"
 
 namespace {
 
@@ -420,6 +421,37 @@ TEST_F(Sound, ExplosionsPlayAtTheirKindsPitch) {
     sound_play_explosion(-1, 0, 0);
     EXPECT_TRUE(log().empty());
     flight_mode = 0;
+}
+
+TEST_F(Sound, NearExplosionsInTerrainFlightFadeWithTheirDistanceFromTheCamera) {
+    load(full_set());
+    camera_reset_list();
+    camera_select(camera_create());
+    flight_mode = 0;
+    struct Case {
+        Vec3 camera;
+        Fixed x, z;
+        int32_t volume;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 2 * FIX_ONE, FIX_ONE, -400 - 640},   // 2 + 1 - 1/2 = 2.5, >> 8
+        {{0, 0, 0}, -FIX_ONE, -2 * FIX_ONE, -1040},      // the same distance behind
+        {{2 * FIX_ONE, 5 * FIX_ONE, FIX_ONE}, 2 * FIX_ONE, FIX_ONE, -400},  // height does not count
+        {{0, 0, 0}, 100 * FIX_ONE, 0, plat::DSBVOLUME_MIN},                 // -26000: silent
+    };
+    for (const Case& c : cases) {
+        camera_set_position(c.camera);
+        sound_play_explosion(3, c.x, c.z);
+        EXPECT_EQ(volume(SOUND_SLOT_EXPLOSION_LOW), c.volume) << c.x << " " << c.z;
+    }
+    sound_play_explosion(7, 100 * FIX_ONE, 0);  // the high kinds do not fade
+    EXPECT_EQ(volume(SOUND_SLOT_EXPLOSION_HIGH), -800);
+    sound_schedule_fade(1);
+    pump(SOUND_FADE_IN_PUMPS);
+    camera_set_position({0, 0, 0});
+    sound_play_explosion(0, 2 * FIX_ONE, FIX_ONE);
+    EXPECT_EQ(volume(SOUND_SLOT_EXPLOSION_LOW), -2080);
+    camera_shutdown();
 }
 
 TEST_F(Sound, APumpRefillsExactlyTheBlocksThePlayCursorLeft) {
