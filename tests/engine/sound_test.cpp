@@ -174,7 +174,7 @@ TEST_F(Sound, BadPayloadsFillWhatTheyCanAndNeverReadPastTheirEnd) {
     };
     for (const Case& c : cases) {
         auto* bytes = new uint8_t[c.payload.size() + 1];
-        std::memcpy(bytes, c.payload.data(), c.payload.size());
+        if (!c.payload.empty()) std::memcpy(bytes, c.payload.data(), c.payload.size());
         sound_load_sample_payload(bytes, static_cast<uint32_t>(c.payload.size()));
         delete[] bytes;
         int filled = 0;
