@@ -29,6 +29,8 @@ constexpr uint64_t ZSPL_ALIGN = 4;
 constexpr uint32_t EXPLOSION_LOW_BASE_HZ = 5000, EXPLOSION_LOW_STEP_HZ = 1400;
 constexpr uint32_t EXPLOSION_HIGH_BASE_HZ = 18000, EXPLOSION_HIGH_STEP_HZ = 1750;
 constexpr int FLIGHT_TERRAIN = 0;
+constexpr int32_t MULTIPLIER_NORMAL = 1;
+constexpr int32_t MULTIPLIER_CLIP = 2;
 
 struct SoundState {
     plat::SoundBuffer* slots[SOUND_SLOTS];
@@ -58,7 +60,7 @@ int32_t effect_volume(int32_t volume) {
 
 void reset_state() {
     std::memset(&state, 0, sizeof state);
-    state.multiplier = 1;
+    state.multiplier = MULTIPLIER_NORMAL;
     std::memcpy(state.channels, LOOP_CHANNELS_AT_START, sizeof state.channels);
 }
 
@@ -84,9 +86,9 @@ void release_slots() {
 // Silence over the whole stream buffer; a failed lock leaves it as it was.
 void fill_stream_silent() {
     plat::SoundLock lock;
-    if (plat::sound_buffer_lock(state.stream, 0, STREAM_BUFFER_BYTES, &lock, plat::DSBLOCK_ENTIREBUFFER) != plat::DS_OK) {
-        return;
-    }
+    const plat::DsResult locked =
+        plat::sound_buffer_lock(state.stream, 0, STREAM_BUFFER_BYTES, &lock, plat::DSBLOCK_ENTIREBUFFER);
+    if (locked != plat::DS_OK) return;
     std::memset(lock.ptr1, SOUND_SILENCE, lock.bytes1);
     if (lock.ptr2) std::memset(lock.ptr2, SOUND_SILENCE, lock.bytes2);
     plat::sound_buffer_unlock(state.stream, lock);
@@ -134,11 +136,11 @@ LoopChannel* channel(int32_t type) {
 
 void count_down_fades() {
     if (state.fade_in_countdown > 0 && --state.fade_in_countdown == 0) {
-        state.multiplier = 2;
+        state.multiplier = MULTIPLIER_CLIP;
         sound_apply_engine_volume();
     }
     if (state.fade_out_countdown > 0 && --state.fade_out_countdown == 0) {
-        state.multiplier = 1;
+        state.multiplier = MULTIPLIER_NORMAL;
         sound_apply_engine_volume();
     }
 }
@@ -314,7 +316,9 @@ void sound_stop_engine() {
 }
 
 void sound_apply_engine_volume() {
-    if (plat::SoundBuffer* b = slot(SOUND_SLOT_ENGINE)) plat::sound_buffer_set_volume(b, effect_volume(SOUND_VOLUME_ENGINE));
+    if (plat::SoundBuffer* b = slot(SOUND_SLOT_ENGINE)) {
+        plat::sound_buffer_set_volume(b, effect_volume(SOUND_VOLUME_ENGINE));
+    }
 }
 
 void sound_set_running(int run) {

@@ -77,7 +77,9 @@ protected:
 
     static void log_on() { plat::headless::sound_log(true); }
     static std::vector<std::string> log() { return plat::headless::sound_log_take(); }
-    static std::string id(int slot) { return "#" + std::to_string(plat::headless::sound_buffer_serial(sound_slot_buffer(slot))); }
+    static std::string id(int slot) {
+        return "#" + std::to_string(plat::headless::sound_buffer_serial(sound_slot_buffer(slot)));
+    }
 
     static int32_t volume(int slot) {
         int32_t v = 1;
@@ -333,7 +335,9 @@ TEST_F(Sound, ChannelTypesUseTheirOwnSlotAndFrequency) {
         uint32_t hz;
         int32_t step;
     };
-    const Case cases[] = {{1, 6, 13596, 10}, {2, 1, 10288, 24}, {3, 0, 16826, 12}, {4, 24, 22050, 12}, {5, 25, 22050, 12}};
+    const Case cases[] = {
+        {1, 6, 13596, 10}, {2, 1, 10288, 24}, {3, 0, 16826, 12}, {4, 24, 22050, 12}, {5, 25, 22050, 12},
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(sound_start_channel(c.type, 3, 128, 64), c.type);
         EXPECT_EQ(frequency(c.slot), c.hz) << c.type;
@@ -408,7 +412,8 @@ TEST_F(Sound, EnginePitchFollowsTheSpeed) {
 TEST_F(Sound, ExplosionsPlayAtTheirKindsPitch) {
     load(full_set());
     flight_mode = 1;  // not terrain flight: a fixed volume
-    const uint32_t hz[SOUND_EXPLOSION_KINDS] = {5000, 6400, 7800, 9200, 10600, 12000, 18000, 19750, 21500, 23250, 25000};
+    const uint32_t hz[SOUND_EXPLOSION_KINDS] = {5000,  6400,  7800,  9200,  10600, 12000,
+                                                18000, 19750, 21500, 23250, 25000};
     for (int32_t kind = 0; kind < SOUND_EXPLOSION_KINDS; ++kind) {
         const int slot = kind < 6 ? SOUND_SLOT_EXPLOSION_LOW : SOUND_SLOT_EXPLOSION_HIGH;
         sound_play_explosion(kind, 0, 0);
