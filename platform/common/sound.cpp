@@ -39,6 +39,7 @@ namespace {
 constexpr int MIX_CHUNK_FRAMES = 1024;
 
 std::mutex service_mutex;
+std::mutex device_mutex;  // orders creating and releasing; the mixer never takes it
 const SoundBackendOps* ops = nullptr;  // set while the device exists
 std::vector<SoundBuffer*> buffers;     // creation order: the mixing order
 uint32_t next_serial = 1;
@@ -122,12 +123,18 @@ void sound_mix_locked(int16_t* out, int frames) {
 }
 
 bool ds_create() {
-    std::lock_guard<std::mutex> lock(service_mutex);
-    if (ops) return true;
+    std::lock_guard<std::mutex> device(device_mutex);
+    const SoundBackendOps* chosen;
+    {
+        std::lock_guard<std::mutex> lock(service_mutex);
+        if (ops) return true;
+        chosen = &chosen_backend();
+    }
     if (fault_hit("ds_create")) return false;
-    const SoundBackendOps& chosen = chosen_backend();
-    if (!chosen.start()) return false;
-    ops = &chosen;
+    // Without the service lock: SDL's callback takes it under SDL's own.
+    if (!chosen->start()) return false;
+    std::lock_guard<std::mutex> lock(service_mutex);
+    ops = chosen;
     next_serial = 1;
     const char* wav_path = std::getenv("BL_AUDIO");
     if (wav_path && *wav_path && !tap_open_wav(wav_path)) {
@@ -149,6 +156,7 @@ DsResult ds_set_cooperative_level(Window*, uint32_t level) {
 }
 
 void ds_release() {
+    std::lock_guard<std::mutex> device(device_mutex);
     const SoundBackendOps* stopping;
     {
         ServiceLock lock;

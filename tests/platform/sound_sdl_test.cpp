@@ -64,4 +64,37 @@ TEST(SdlSound, TheCallbackPlaysTheMixedBuffers) {
     }
 }
 
+// Run under the thread sanitizer, this shows that buffer calls from the
+// game's thread and the callback's mixing never touch the same memory
+// unguarded.
+TEST(SdlSound, CallsDuringTheCallbackAreSerialised) {
+    const std::string dir = test_support::make_temp_dir("sdl_sound_race");
+    test_support::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    test_support::ScopedEnv file("SDL_DISKAUDIOFILE", dir + "/out.raw");
+    test_support::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
+    sound_backend_override(&SDL_SOUND);
+    const bool opened = ds_create();
+    sound_backend_override(nullptr);
+    if (!opened) GTEST_SKIP() << "no SDL disk audio driver";
+    SoundBufferDesc d;
+    d.flags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY;
+    d.bytes = 1470 * 4;
+    SoundBuffer* b = ds_create_buffer(d);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(sound_buffer_play(b, DSBPLAY_LOOPING), DS_OK);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+        uint32_t play = 0;
+        ASSERT_EQ(sound_buffer_get_position(b, &play, nullptr), DS_OK);
+        SoundLock l;
+        ASSERT_EQ(sound_buffer_lock(b, play, 1470, &l, 0), DS_OK);
+        std::memset(l.ptr1, 0x80 + (i & 0x3F), l.bytes1);
+        if (l.ptr2) std::memset(l.ptr2, 0x80, l.bytes2);
+        ASSERT_EQ(sound_buffer_unlock(b, l), DS_OK);
+        ASSERT_EQ(sound_buffer_set_volume(b, -(i % 2000)), DS_OK);
+        ASSERT_EQ(sound_buffer_set_frequency(b, 11025 + static_cast<uint32_t>(i % 20000)), DS_OK);
+    }
+    ds_release();
+}
+
 }  // namespace
