@@ -2,6 +2,7 @@
 #include "engine/build_settings.h"
 #include "engine/game_main.h"
 #include "engine/sound.h"
+#include "engine/var.h"
 #include "pending/pending.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr int STATUS_SHIELDS = -24, STATUS_LASERS = -25, STATUS_THRUSTERS = -26;
 constexpr int COUNTDOWN_MISSILES = 14;
 constexpr int END_SOUND = 13;
 constexpr int MANEUVER_END = 5;
-constexpr int VAR_RESTART_POSITION = 3;
 
 struct CountdownPhase {
     int status_word;

@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "engine/byte_order.h"
+#include "engine/clip.h"
 #include "engine/game_shell.h"
 #include "engine/input.h"
+#include "engine/record.h"
 #include "engine/timer.h"
 #include "engine/vec2.h"
 #include "engine/vec3.h"
@@ -126,10 +129,6 @@ plat::SoundBuffer* load_sample(const uint8_t* bytes, uint32_t n) {
     return b;
 }
 
-uint32_t read_le_u32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 LoopChannel* channel(int32_t type) {
     return type >= 1 && type <= LOOP_CHANNEL_TYPES ? &state.channels[type - 1] : nullptr;
 }
@@ -192,13 +191,17 @@ void sound_shutdown() {
     state.device = false;
 }
 
+void sound_load_samples(StreamRecord* record) {
+    sound_load_sample_payload(record->payload, record->payload_length);
+}
+
 void sound_load_sample_payload(const uint8_t* payload, uint32_t length) {
     // A second record replaces the first: its buffers go first.
     release_slots();
     if (!state.device || !payload) return;
     uint64_t at = 0;
     for (int next = 0; next < SOUND_SLOTS && at + ZSPL_LENGTH_BYTES <= length; ++next) {
-        const uint32_t n = read_le_u32(payload + at);
+        const uint32_t n = load_le_u32(payload + at);
         at += ZSPL_LENGTH_BYTES;
         if (n > length - at) break;  // runs past the payload: nothing after it can be trusted
         state.slots[next] = load_sample(payload + at, n);

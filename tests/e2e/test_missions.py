@@ -11,13 +11,12 @@ from kit.missions import get_mission, mission_names
 from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_SUCCESS
 
 GAME = "game_640x480_16"
-# The stream reader and dispatcher of the game programs are not built
-# yet: the programs run but end without playing a mission.
-PENDING_STREAM = unittest.expectedFailure
+# A P tapped within one tick does not yet pause and resume as the input
+# script means: these runs do not end.
+PENDING_PAUSE = unittest.expectedFailure
 
 
 class Missions(unittest.TestCase):
-    @PENDING_STREAM
     def test_missions_end_as_their_streams_say(self):
         require_program(GAME)
         for name in mission_names():
@@ -30,7 +29,6 @@ class Missions(unittest.TestCase):
                 self.assertEqual(report.result, mission.expected_result)
                 self.assertEqual(report.player_vars, mission.expected_player_vars())
 
-    @PENDING_STREAM
     def test_demo_in_every_build(self):
         for program in BUILDS:
             with self.subTest(program=program):
@@ -40,7 +38,6 @@ class Missions(unittest.TestCase):
                     self.assertEqual(report.exit, EXIT_OK, report.stderr)
                     self.assertEqual(report.player_vars, get_mission("demo", program).expected_player_vars())
 
-    @PENDING_STREAM
     def test_never_ends_until_closed(self):
         require_program(GAME)
         with Install("never_ends", GAME) as inst:
@@ -62,13 +59,13 @@ class Pause(unittest.TestCase):
             script.save(str(path))
             return inst.run("--input", str(path), timeout=60)
 
-    @PENDING_STREAM
+    @PENDING_PAUSE
     def test_pause_and_resume_ends_with_success(self):
         report = self.run_pause(InputScript().key_tap(300, "P").key_tap(400, "P"))
         self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_SUCCESS))
         self.assertEqual(report.player_vars, get_mission("pause").expected_player_vars())
 
-    @PENDING_STREAM
+    @PENDING_PAUSE
     def test_esc_in_the_pause_aborts(self):
         report = self.run_pause(InputScript().key_tap(300, "P").key_tap(400, "Esc"))
         self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_ABORTED))

@@ -42,13 +42,7 @@ def bursts(left):
     return out
 
 
-# The stream reader and dispatcher of the game programs are not built yet,
-# so the "Zspl" record is never handed to the sound.
-PENDING_STREAM = unittest.expectedFailure
-
-
 class DemoSound(unittest.TestCase):
-    @PENDING_STREAM
     def test_countdown_beeps_and_the_end_are_heard(self):
         require_program(GAME)
         with Install("demo", GAME) as inst:
