@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/clip.h"
 #include "engine/game_shell.h"
 #include "pending/pending.h"
 #include "platform/common/faults.h"
@@ -16,6 +17,7 @@
 #include "platform/headless_sound.h"
 #include "platform/sound.h"
 #include "render/camera.h"
+#include "tests/support/mission_fixture.h"
 
 namespace {
 
@@ -563,6 +565,32 @@ TEST_F(Sound, ShutdownStopsTheTickWorkAndReleasesEverything) {
     for (int k = 0; k < SOUND_SLOTS; ++k) EXPECT_EQ(sound_slot_buffer(k), nullptr);
 }
 
+// A clip file whose clip 0 is six blocks long, started: each pump reads one
+// block of it ahead until the 4-block ring is full.
+int clip_blocks_read_by_pumps(int pumps) {
+    memfs_reset();
+    Bytes file(2048, 0);
+    file[1] = 0x08;  // clip 0 at byte 2048
+    file[4] = 6;     // of 6 blocks
+    file.resize(2048 * 7, 0x80);
+    MemFile& f = memfs_add("\\C.STR", file);
+    memfs_install();
+    clip_reset();
+    EXPECT_TRUE(clip_file_open("\\C.STR"));
+    EXPECT_TRUE(clip_start(0));
+    const int before = f.reads;
+    for (int i = 0; i < pumps; ++i) sound_pump_stream();
+    const int read = f.reads - before;
+    clip_reset();
+    memfs_uninstall();
+    return read;
+}
+
+TEST_F(Sound, EachPumpReadsOneClipBlockAhead) {
+    EXPECT_EQ(clip_blocks_read_by_pumps(3), 3);
+    EXPECT_EQ(clip_blocks_read_by_pumps(6), CLIP_RING_BLOCKS);
+}
+
 class NoSoundDevice : public Sound {
 protected:
     std::string fault_list() override { return "ds_create"; }
@@ -591,6 +619,7 @@ TEST_F(NoSoundDevice, EveryCallDoesNothing) {
     EXPECT_EQ(sound_fill_index(), 0);
     EXPECT_TRUE(log().empty());
     EXPECT_EQ(game_clock, 0);
+    EXPECT_EQ(clip_blocks_read_by_pumps(2), 2);  // the monitor video still gets its clip
 }
 
 }  // namespace
