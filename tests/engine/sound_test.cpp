@@ -315,7 +315,7 @@ TEST_F(Sound, ChannelsFollowTheirNearestOwner) {
     EXPECT_EQ(sound_loop_channel(4).users, 0);
 }
 
-TEST_F(Sound, ThePartsOwnershipExample) {
+TEST_F(Sound, TwoOwnersShareOneLoopUntilBothRelease) {
     load(full_set());
     sound_start_channel(4, 7, 128, 64);
     sound_start_channel(4, 9, 128, 64);
