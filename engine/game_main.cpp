@@ -14,6 +14,7 @@
 #include "engine/input.h"
 #include "engine/options.h"
 #include "engine/resident.h"
+#include "engine/sound.h"
 #include "engine/stream.h"
 #include "engine/timer.h"
 #include "engine/var.h"

@@ -7,6 +7,7 @@
 #include "engine/resident.h"
 #include "engine/rng.h"
 #include "engine/script.h"
+#include "engine/sound.h"
 #include "pending/pending.h"
 #include "render/camera.h"
 #include "render/horizon.h"

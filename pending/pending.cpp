@@ -7,10 +7,7 @@
 #include "pending/pending.h"
 
 #include "engine/clip.h"
-#include "engine/game_shell.h"
-#include "engine/input.h"
 #include "engine/mem.h"
-#include "engine/timer.h"
 
 int flight_mode = 0;
 void player_clear_positions() {}
@@ -27,23 +24,6 @@ void rail_position_clear() {}
 void control_collect_flags() {}
 void control_steer_tick() {}
 void control_apply_flags() {}
-
-// Without sound, starting the sound still does its share of the start-up:
-// the clock, the first tick and the input devices.
-void sound_init() {
-    game_clock = 0;
-    timer_wait_first_tick();
-    input_reset();
-    input_read_devices();
-}
-void sound_shutdown() { timer_disable_tick_work(); }
-void sound_load_samples(StreamRecord*) {}
-void sound_pump_stream() {}
-void sound_play_effect(int) {}
-void sound_stop_channels() {}
-void sound_stop_engine() {}
-void sound_set_running(int) {}
-void sound_clear_stream() {}
 
 // Without a decoder a clip ends as soon as it starts, so a queued clip
 // never holds the record stream back.

@@ -28,17 +28,6 @@ void control_collect_flags();
 void control_steer_tick();
 void control_apply_flags();
 
-// --- sound ----------------------------------------------------------------
-void sound_init();                      // see pending.cpp: waits for the first tick
-void sound_shutdown();                  // stops the tick work
-void sound_load_samples(StreamRecord* record);
-void sound_pump_stream();
-void sound_play_effect(int id);
-void sound_stop_channels();
-void sound_stop_engine();
-void sound_set_running(int run);
-void sound_clear_stream();
-
 // --- monitor video ---------------------------------------------------------
 void video_start();                     // a clip with no decoder ends at once
 void video_stop();
