@@ -61,10 +61,12 @@ bool named_poke(const std::string& kind, const std::string& name) {
     if (!make_address(kind, name, &addr, &len)) return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
+    // A listener that accepts is a live holder; it may close its end before
+    // our byte arrives, so the send is a courtesy, not the answer.
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0;
     if (ok) {
         const char byte = 1;
-        ok = send(fd, &byte, 1, MSG_NOSIGNAL) == 1;
+        (void)send(fd, &byte, 1, MSG_NOSIGNAL);
     }
     close(fd);
     return ok;

@@ -10,7 +10,7 @@ namespace plat {
 // name does not fit.
 bool named_bind(const std::string& kind, const std::string& name, int* fd_out);
 bool named_is_bound(const std::string& kind, const std::string& name);
-// Connects to a bound name and sends one byte; false when nobody listens.
+// Connects to a bound name (and sends one byte); false when nobody listens.
 bool named_poke(const std::string& kind, const std::string& name);
 
 // The one-instance listener of the game window: a thread that accepts

@@ -96,7 +96,7 @@ class SecondCopy(unittest.TestCase):
                 self.assertTrue(wait_for_window(inst.manifest()["scope"]), "the first copy never opened its window")
                 before = inst.registry_path.read_bytes()
                 second = inst.run("--no-mutex", timeout=30)
-                self.assertEqual(second.exit, EXIT_OK)
+                self.assertEqual(second.exit, EXIT_OK, second.stdout + second.stderr)
                 self.assertEqual(inst.registry_path.read_bytes(), before)
                 self.assertIsNone(first.poll(), "the first copy must go on")
             finally:
