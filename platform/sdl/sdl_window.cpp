@@ -108,9 +108,12 @@ void store_pending(const PresentFrame& frame) {
     ++posted;
 }
 
+// SDL's choice of renderer (SDL_RENDER_DRIVER can name one), synchronised
+// with the display where the renderer can be.
 SDL_Renderer* make_renderer(SDL_Window* w) {
-    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_PRESENTVSYNC);
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    if (r) SDL_RenderSetVSync(r, 1);
     return r;
 }
 

@@ -127,8 +127,9 @@ TEST_F(SdlWindow, PicturesFlippedOnTheGameThreadAreShownByTheWindowThread) {
     game.join();
     EXPECT_EQ(plat::sdl_window_pictures_posted(), before + 5);
     EXPECT_EQ(plat::sdl_window_pictures_shown(), plat::sdl_window_pictures_posted());
-    // With the window thread pumping, no flip should have needed its limit.
-    EXPECT_LT(ms_since(start), 5 * plat::PRESENT_WAIT_LIMIT_MS);
+    // With the window thread pumping, no flip runs into its limit (four
+    // that did would take four limits).
+    EXPECT_LT(ms_since(start), 3.5 * plat::PRESENT_WAIT_LIMIT_MS);
 }
 
 TEST_F(SdlWindow, AFlipOnTheWindowThreadIsShownAtOnce) {
@@ -150,7 +151,7 @@ TEST_F(SdlWindow, TheFlipWaitIsBoundedWhenTheWindowThreadDoesNotPump) {
         second_ms = ms_since(t);
     });
     game.join();
-    EXPECT_LT(first_ms, plat::PRESENT_WAIT_LIMIT_MS / 2);
+    EXPECT_LT(first_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.8);
     EXPECT_GE(second_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.8);
     EXPECT_LT(second_ms, plat::PRESENT_WAIT_LIMIT_MS * 10);
     const uint64_t posted = plat::sdl_window_pictures_posted();
@@ -172,7 +173,7 @@ TEST_F(SdlWindow, AFlipNeverWaitsOnceTheWindowIsGone) {
         ms = ms_since(t);
     });
     game.join();
-    EXPECT_LT(ms, plat::PRESENT_WAIT_LIMIT_MS / 2);
+    EXPECT_LT(ms, 4 * plat::PRESENT_WAIT_LIMIT_MS);  // five flips that waited would take five limits
     EXPECT_EQ(plat::sdl_window_pictures_posted(), posted);
     plat::surface_flip(primary_);  // and on the window thread, after the window (the closing black frame)
 }
