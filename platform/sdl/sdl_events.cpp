@@ -36,18 +36,13 @@ void mouse_button(const SDL_MouseButtonEvent& b, bool down) {
     event_mouse_button(button, down);
 }
 
-void pointer_entered() {
-    int wx = 0, wy = 0;
-    SDL_GetMouseState(&wx, &wy);
-    pointer_moved(wx, wy);
-}
 
 void window_event(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_CLOSE: event_close(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: event_activate(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: event_activate(false); break;
-        case SDL_WINDOWEVENT_ENTER: pointer_entered(); break;
+        case SDL_WINDOWEVENT_ENTER: sdl_pointer_refresh(); break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -108,6 +103,13 @@ void sdl_wake() {
     SDL_Event e{};
     e.type = type;
     if (SDL_PushEvent(&e) != 1) wake_pending.store(false);
+}
+
+void sdl_pointer_refresh() {
+    if (!SDL_GetMouseFocus()) return;
+    int wx = 0, wy = 0;
+    SDL_GetMouseState(&wx, &wy);
+    pointer_moved(wx, wy);
 }
 
 int sdl_scancode_from_name(const char* name) {

@@ -12,6 +12,9 @@ void sdl_events_stop();
 void sdl_wait_events(int timeout_ms);
 // Makes a waiting sdl_wait_events return (any thread).
 void sdl_wake();
+// Window thread: takes the pointer's place afresh (the display mode, and
+// with it the mapping, has changed).
+void sdl_pointer_refresh();
 
 // The SDL scancode SDL knows by this name (0 for none), and the name of a
 // scancode: how the key table is checked against SDL's own key names.

@@ -211,7 +211,9 @@ void sdl_display_mode_set(int width, int height, int) {
     if (width <= 0 || height <= 0) return;
     mode_w.store(width);
     mode_h.store(height);
-    if (sdl_on_main_thread()) ensure_texture(width, height);
+    if (!sdl_on_main_thread()) return;
+    ensure_texture(width, height);
+    sdl_pointer_refresh();
 }
 
 void sdl_display_mode_clear() {
