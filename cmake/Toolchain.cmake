@@ -20,6 +20,12 @@ if(BL_SANITIZE)
   add_link_options(-fsanitize=${BL_SANITIZE})
 endif()
 
+if(BL_FUZZ)
+  # Coverage for libFuzzer in every library; the fuzz targets link the
+  # fuzzer's own main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 function(bl_apply_flags target)
   target_compile_options(${target} PRIVATE ${BL_COMMON_FLAGS})
 endfunction()

@@ -28,6 +28,10 @@ struct BuildSettings {
     int focal_length;          // 320 or 160
     bool wide_textures;        // the 16-bit programs keep widened textures
     int countdown_bar_length;  // the start countdown's full bar: 88 or 44
+    // The bounded projection keeps points with |x| and |y| below these
+    // (before the centre is added): a guard band of 40 or 20 pixels.
+    int project_bound_x;       // 360 or 180
+    int project_bound_y;       // 200 or 100
 };
 
 constexpr int BUILD_COUNT = 5;

@@ -14,6 +14,7 @@
 #include "engine/options.h"
 #include "engine/timer.h"
 #include "pending/pending.h"
+#include "render/camera.h"
 
 int game_state = GAME_STATE_NONE;
 int frame_ticks = 0;

@@ -1,7 +1,10 @@
 // The ordered start-up and shut-down lists of the game's modules.
 #include "engine/clock.h"
 #include "engine/game_main.h"
+#include "engine/rng.h"
 #include "pending/pending.h"
+#include "render/camera.h"
+#include "render/view.h"
 
 namespace {
 constexpr int OBJECT_LIST_ITEMS = 120;

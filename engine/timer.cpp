@@ -103,6 +103,13 @@ void timer_drain_ticks() {
     }
 }
 
+void timer_with_sample(const TickSample& sample, void (*fn)()) {
+    current = sample;
+    in_tick = true;
+    fn();
+    in_tick = false;
+}
+
 bool timer_in_tick() {
     return in_tick;
 }

@@ -35,6 +35,8 @@ void timer_discard_ticks();
 // tick, the devices as they are now.
 const TickSample& timer_current_sample();
 bool timer_in_tick();
+// Runs fn as a tick would, with these readings (tests and tools).
+void timer_with_sample(const TickSample& sample, void (*fn)());
 void timer_sample_devices(TickSample* out);
 bool tick_sample_key_down(const TickSample& sample, int vk);
 

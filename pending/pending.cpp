@@ -63,13 +63,6 @@ int video_step(uint8_t*) { return 0; }
 bool video_is_active() { return false; }
 int video_chunks_left() { return 0; }
 
-void rng_seed(int32_t) {}
-void camera_reset_list() {}
-void* camera_create() { return nullptr; }
-void camera_select(void*) {}
-void camera_get_angles(int32_t* yaw, int32_t* pitch, int32_t* roll) { *yaw = *pitch = *roll = 0; }
-void view_build_reciprocal_table() {}
-
 void canvas_build_row_table() {}
 void canvas_set_clip(int, int, int, int) {}
 void shade_build_tables() {}

@@ -65,14 +65,6 @@ int video_step(uint8_t* block);         // 0: no sound
 bool video_is_active();                 // false
 int video_chunks_left();                // 0
 
-// --- maths, camera and projection ------------------------------------------
-void rng_seed(int32_t seed);
-void camera_reset_list();
-void* camera_create();
-void camera_select(void* camera);
-void camera_get_angles(int32_t* yaw, int32_t* pitch, int32_t* roll);
-void view_build_reciprocal_table();
-
 // --- canvas primitives, cels and images -------------------------------------
 void canvas_build_row_table();
 void canvas_set_clip(int left, int top, int right, int bottom);

@@ -31,6 +31,9 @@ struct CapturedFrame {
     int width = 0, height = 0;
     std::vector<uint32_t> xrgb;  // the last flip's picture
 };
+// Connects or disconnects joystick 1 at once (as the script's events do).
+void joystick_set(bool connected, uint32_t x_max, uint32_t y_max, bool has_z, uint32_t z_max);
+
 uint64_t frames_presented();
 CapturedFrame last_frame();
 

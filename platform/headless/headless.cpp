@@ -132,7 +132,7 @@ void apply_event(const ScriptEvent& e) {
 
 // Waits until the window thread has handled everything queued so far.
 void wait_window_idle() {
-    if (std::this_thread::get_id() == window_thread) return;
+    if (std::this_thread::get_id() == window_thread || !window_main()) return;
     std::unique_lock<std::mutex> lock(window_mutex);
     const uint64_t gen = ++post_generation;
     wake_flag = true;
@@ -217,7 +217,13 @@ void hl_stop() {
     hashes = nullptr;
 }
 
-bool hl_window_open(Window*, const char*, int, int) { return true; }
+bool hl_window_open(Window*, const char*, int, int) {
+    // The thread that opens the window is the one that runs its messages.
+    std::lock_guard<std::mutex> lock(window_mutex);
+    window_thread = std::this_thread::get_id();
+    window_gone = false;
+    return true;
+}
 void hl_window_show(Window*) {}
 void hl_window_close(Window*) {
     std::lock_guard<std::mutex> lock(window_mutex);
@@ -374,6 +380,13 @@ bool input_script_set(const std::string& text, std::string* error) {
     script = std::move(events);
     script_next = 0;
     return true;
+}
+
+void joystick_set(bool connected, uint32_t x_max, uint32_t y_max, bool has_z, uint32_t z_max) {
+    std::lock_guard<std::mutex> lock(script_mutex);
+    joy_connected = connected;
+    joy_caps = JoyCaps{0, x_max, 0, y_max, 0, z_max, has_z, 4};
+    joy_pos = JoyPos{x_max / 2, y_max / 2, 0, 0};
 }
 
 uint64_t frames_presented() {

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the unit and end-to-end tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded and
+# end-to-end tests again under ThreadSanitizer, the fuzz targets briefly on
+# their seed corpora, and a build of the benchmarks.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/common.sh
+bl_install_packages
+jobs="$(bl_jobs)"
+export CTEST_OUTPUT_ON_FAILURE=1
+
+echo "== build and test with AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBL_SANITIZE=address,undefined -DBL_BENCH=OFF -DBL_WERROR=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ctest -j"$jobs" --timeout 600)
+
+echo "== threaded and end-to-end tests with ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBL_SANITIZE=thread -DBL_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs"
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest -j"$jobs" --timeout 600 -L 'e2e|platform')
+
+echo "== fuzz targets (clang, libFuzzer), briefly on their seed corpora"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBL_FUZZ=ON \
+    -DBL_SANITIZE=address,undefined -DBL_TESTS=ON -DBL_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target bl_fuzz_all
+for target in build-fuzz/bin/*_fuzz; do
+    [ -x "$target" ] || continue
+    name="$(basename "$target")"
+    corpus="tests/fuzz/corpus/$name"
+    work="build-fuzz/corpus-$name"
+    rm -rf "$work" && mkdir -p "$work"
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+    echo "-- $name"
+    "$target" -max_total_time="${BL_FUZZ_SECONDS:-30}" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>&1 | tail -3
+done
+
+echo "== benchmarks build"
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBL_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$jobs" --target bl_bench 2>/dev/null || echo "(no benchmarks yet)"
+echo "== all tests passed"

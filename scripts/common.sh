@@ -1,0 +1,20 @@
+# Shared by run-demo.sh and run-tests.sh: the Debian packages the build and
+# the tests need, installed when missing.
+BL_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth"
+
+bl_install_packages() {
+    local missing=""
+    for p in $BL_PACKAGES; do
+        dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    echo "installing:$missing"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+}
+
+bl_jobs() {
+    nproc 2>/dev/null || echo 2
+}

@@ -1,0 +1,176 @@
+#include "engine/input.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/canvas.h"
+#include "engine/config.h"
+#include "engine/game_shell.h"
+#include "engine/timer.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+
+namespace {
+
+TEST(KeyCounter, PressAndReleaseRunsOfTicks) {
+    int32_t c = -1;  // after a release
+    std::vector<int32_t> seen;
+    for (bool down : {true, true, true, true, false, false}) {
+        key_counter_update(&c, down);
+        seen.push_back(c);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2, 3, -1, -2}));
+    c = 0;  // after a reset, a key down on the first tick reads 1
+    key_counter_update(&c, true);
+    EXPECT_EQ(c, 1);
+}
+
+std::vector<int32_t> run_spring(KeyRamp* r, bool n, bool p, int ticks) {
+    std::vector<int32_t> v;
+    for (int i = 0; i < ticks; ++i) v.push_back(axis_ramp_spring(n, p, r));
+    return v;
+}
+
+TEST(KeyRamp, SpringRampsToItsStopAndSpringsBack) {
+    KeyRamp r = {0, 10, 0, AXIS_MIN, AXIS_MAX};
+    const std::vector<int32_t> right = run_spring(&r, false, true, 40);
+    EXPECT_EQ(right[0], 10);
+    EXPECT_EQ(right[17], 180);
+    EXPECT_EQ(right[18], 189);
+    EXPECT_EQ(right[19], 197);
+    EXPECT_EQ(right[20], 204);
+    EXPECT_EQ(right[39], 251);
+    EXPECT_EQ(axis_ramp_spring(false, true, &r), 251);
+    EXPECT_EQ(r.last_step, 0);
+    const std::vector<int32_t> back = run_spring(&r, false, false, 26);
+    EXPECT_EQ(back[0], 241);
+    EXPECT_EQ(back[24], 1);
+    EXPECT_EQ(back[25], 0);
+    KeyRamp l = {0, 10, 0, AXIS_MIN, AXIS_MAX};
+    EXPECT_EQ(run_spring(&l, true, false, 60).back(), -253);
+}
+
+TEST(KeyRamp, HoldKeepsItsValueButSnapsNearZero) {
+    KeyRamp r = {0, 5, 100, AXIS_MIN, AXIS_MAX};
+    EXPECT_EQ(axis_ramp_hold(false, false, &r), 100);
+    EXPECT_EQ(axis_ramp_hold(true, true, &r), 100);
+    r.value = 4;
+    EXPECT_EQ(axis_ramp_hold(false, false, &r), 0);
+    r.value = 0;
+    EXPECT_EQ(axis_ramp_hold(false, true, &r), 5);  // the step is clamped to 5
+}
+
+TEST(AxisSmooth, QuarterStepsTowardTheRawValue) {
+    int32_t axis = 0, change = 0;
+    EXPECT_EQ(axis_smooth(255, &axis, &change), 63);
+    EXPECT_EQ(change, 63);
+    EXPECT_EQ(axis_smooth(-256, &axis, &change), -16);  // (-256 + 189) / 4 truncates toward zero
+    EXPECT_EQ(change, -79);
+    EXPECT_EQ(input_axis(3), control_axes.x);
+    EXPECT_EQ(input_axis(7), 0);
+}
+
+TickSample sample_with_keys(std::initializer_list<int> vks) {
+    TickSample s{};
+    for (int vk : vks) s.keys_down[vk >> 3] |= static_cast<uint8_t>(1u << (vk & 7));
+    return s;
+}
+
+TEST(InputControls, SpaceWithAnArrowDrivesTheStuntAndFreezesTheAxes) {
+    input_reset();
+    control_device = CONTROL_KEYBOARD;
+    control_axes.x = 40;
+    control_axes.y = -12;
+    timer_with_sample(sample_with_keys({plat::VK_SPACE, plat::VK_UP}), input_update_controls);
+    EXPECT_EQ(control_counters[CONTROL_STUNT_UP], 1);
+    EXPECT_EQ(control_counters[CONTROL_STUNT_DOWN], -1);
+    EXPECT_EQ(control_axes.x, 40);
+    EXPECT_EQ(control_axes.y, -12);
+    timer_with_sample(sample_with_keys({plat::VK_CONTROL, 'P'}), input_update_controls);
+    // A press after a release reads 0 on its first tick; P drives the pause.
+    EXPECT_EQ(control_counters[CONTROL_FIRE], 0);
+    EXPECT_EQ(control_counters[CONTROL_PAUSE], 0);
+    timer_with_sample(sample_with_keys({plat::VK_CONTROL, 'P'}), input_update_controls);
+    EXPECT_EQ(control_counters[CONTROL_FIRE], 1);
+    EXPECT_EQ(control_counters[CONTROL_PAUSE], 1);
+    EXPECT_EQ(control_counters[CONTROL_STUNT_UP], -2);  // released two ticks ago
+    EXPECT_EQ(control_counters[3], 0);  // 3-5 are never updated
+}
+
+TEST(InputControls, MouseButtonsAndPosition) {
+    static ModeListEntry mode{640, 480, 16, 0, 640, 480, 0, 0};
+    current_mode = &mode;
+    mouse_init();
+    EXPECT_EQ(mouse_centre_row, 240);
+    input_reset();
+    control_device = CONTROL_MOUSE;
+    TickSample s{};
+    s.mouse_x = 320;
+    s.mouse_y = 240;
+    s.mouse_buttons = MOUSE_BUTTON_RIGHT;
+    timer_with_sample(s, input_poll_device);
+    EXPECT_EQ(mouse_x, 0);
+    EXPECT_EQ(mouse_y, 0);
+    s.mouse_x = 0;
+    s.mouse_y = 0;
+    timer_with_sample(s, input_tick);
+    EXPECT_EQ(mouse_x, -160);
+    EXPECT_EQ(mouse_y, -240);
+    EXPECT_EQ(control_counters[CONTROL_MISSILE], 1);
+    EXPECT_EQ(control_counters[CONTROL_FIRE], -1);
+    mode.display_height = 400;
+    mouse_init();
+    EXPECT_EQ(mouse_centre_row, 200);
+}
+
+TEST(InputControls, JoystickRangesThrottleAndMissingStick) {
+    plat::headless::joystick_set(true, 65535, 65535, false, 0);
+    joystick_init();
+    TickSample s{};
+    s.joy_ok = true;
+    s.joy_x = 0;
+    s.joy_y = 65535;
+    s.joy_buttons = 5;
+    timer_with_sample(s, joystick_read);
+    EXPECT_EQ(joystick_x, AXIS_MIN);  // (0 - 32767) / 127 clamps
+    EXPECT_EQ(joystick_y, AXIS_MAX);
+    EXPECT_EQ(joystick_throttle, 255);  // no z axis: full throttle
+    EXPECT_EQ(joystick_buttons, 5u);
+    s.joy_x = 32767 + 127 * 10;
+    timer_with_sample(s, joystick_read);
+    EXPECT_EQ(joystick_x, 10);
+    plat::headless::joystick_set(true, 65535, 65535, true, 511);
+    joystick_init();  // z range 511: divisor 1
+    s.joy_z = 300;
+    timer_with_sample(s, joystick_read);
+    EXPECT_EQ(joystick_throttle, 255);
+    s.joy_z = 77;
+    timer_with_sample(s, joystick_read);
+    EXPECT_EQ(joystick_throttle, 77);
+    s.joy_ok = false;  // no reading: centred, no buttons
+    timer_with_sample(s, joystick_read);
+    EXPECT_EQ(joystick_x, 0);
+    EXPECT_EQ(joystick_buttons, 0u);
+    plat::headless::joystick_set(false, 0, 0, false, 0);
+}
+
+TEST(InputModeKeys, LettersSwitchTheDeviceAndRememberIt) {
+    struct Case {
+        uint32_t ch;
+        int device;
+        bool consumed;
+    };
+    const Case cases[] = {{'m', CONTROL_MOUSE, true}, {'J', CONTROL_JOYSTICK, true},
+                          {'k', CONTROL_KEYBOARD, true}, {'v', CONTROL_KEYBOARD, true},
+                          {'q', CONTROL_KEYBOARD, false}};
+    for (const Case& c : cases) {
+        typed_char = c.ch;
+        input_handle_mode_keys();
+        EXPECT_EQ(control_device, c.device) << char(c.ch);
+        EXPECT_EQ(player_vars[PLAYER_VAR_SCRIPT_FIRST + 20], c.device) << char(c.ch);
+        EXPECT_EQ(typed_char.load(), c.consumed ? 0u : c.ch) << char(c.ch);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The game window procedure's messages and what they leave in the shared
+// flags.
+#include <gtest/gtest.h>
+
+#include "engine/dashboard.h"
+#include "engine/game_shell.h"
+#include "platform/window.h"
+
+namespace {
+
+intptr_t key(uint32_t msg, int scan, bool repeat) {
+    intptr_t lp = 1 | (intptr_t{scan} << 16);
+    if (repeat) lp |= plat::KEY_LPARAM_REPEAT;
+    return game_window_proc(nullptr, msg, 0, lp);
+}
+
+TEST(GameWindowProc, KeyStateBitsFollowDownRepeatAndUp) {
+    keys_clear_all();
+    const int P = 0x19;
+    key(plat::WM_KEYDOWN, P, false);
+    EXPECT_EQ(KeyStateTable[P].load(), KEY_HELD | KEY_NEW_PRESS);
+    key(plat::WM_KEYDOWN, P, true);
+    EXPECT_EQ(KeyStateTable[P].load(), KEY_HELD);
+    key(plat::WM_KEYUP, P, false);
+    EXPECT_EQ(KeyStateTable[P].load(), 0);
+    // The extended bit is not part of the entry: Left (E0 4B) shares 0x4B.
+    game_window_proc(nullptr, plat::WM_KEYDOWN, 0x25, 1 | (0x4B << 16) | plat::KEY_LPARAM_EXTENDED);
+    EXPECT_EQ(KeyStateTable[0x4B].load(), KEY_HELD | KEY_NEW_PRESS);
+    keys_clear_all();
+    EXPECT_EQ(KeyStateTable[0x4B].load(), 0);
+}
+
+TEST(GameWindowProc, CharactersButtonsActivationAndHitTest) {
+    struct Case {
+        uint32_t msg;
+        uintptr_t wparam;
+        intptr_t result;
+    };
+    mouse_buttons = 0;
+    EXPECT_EQ(game_window_proc(nullptr, plat::WM_CHAR, 27, 0), 0);
+    EXPECT_EQ(typed_char.load(), 27u);
+    game_window_proc(nullptr, plat::WM_LBUTTONDOWN, 0, 0);
+    game_window_proc(nullptr, plat::WM_RBUTTONDOWN, 0, 0);
+    EXPECT_EQ(mouse_buttons.load(), MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT);
+    game_window_proc(nullptr, plat::WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(mouse_buttons.load(), MOUSE_BUTTON_RIGHT);
+    game_window_proc(nullptr, plat::WM_RBUTTONUP, 0, 0);
+    EXPECT_EQ(mouse_buttons.load(), 0u);
+    dashboard_redraw_count = 0;
+    game_window_proc(nullptr, plat::WM_ACTIVATEAPP, 0, 0);
+    EXPECT_EQ(app_active.load(), 0);
+    EXPECT_EQ(dashboard_redraw_count.load(), 0);
+    game_window_proc(nullptr, plat::WM_ACTIVATEAPP, 1, 0);
+    EXPECT_EQ(app_active.load(), 1);
+    EXPECT_EQ(dashboard_redraw_count.load(), 2);  // the dashboard is redrawn twice
+    EXPECT_EQ(game_window_proc(nullptr, plat::WM_NCHITTEST, 0, 0), 1);
+    EXPECT_EQ(game_window_proc(nullptr, plat::WM_MOUSEMOVE, 0, 0), 0);
+}
+
+TEST(GameWindowProc, CloseWithoutAGameThreadOnlyRequestsQuit) {
+    quit_requested = 0;
+    game_window_proc(nullptr, plat::WM_CLOSE, 0, 0);
+    EXPECT_EQ(quit_requested.load(), 1);
+    quit_requested = 0;
+}
+
+}  // namespace

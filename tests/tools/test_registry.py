@@ -1,0 +1,139 @@
+import tempfile
+import unittest
+from pathlib import Path
+
+import kitpath  # noqa: F401
+
+from kit.install import registry_store
+from kit.modes import MODE_LIST, decode_mode_list, encode_mode_list
+from kit.playervars import decode_player_vars, default_player_vars, encode_player_vars
+from kit.registry import (
+    GAME_KEY,
+    REG_BINARY,
+    REG_DWORD,
+    REG_SZ,
+    RegistryFormatError,
+    RegistryStore,
+    load,
+    loads,
+)
+
+
+class RegistryStoreFormat(unittest.TestCase):
+    def test_written_text(self):
+        store = RegistryStore()
+        store.set_string(GAME_KEY, "InstallDir", r"C:\BRASSLAR")
+        store.set_dword(GAME_KEY, "ModeNum", 3)
+        store.set_binary(GAME_KEY, "Blob", b"\x80\x02\x00\xff")
+        self.assertEqual(
+            store.dumps(),
+            "REGEDIT4\n\n"
+            "[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Brasslark Vellicor]\n"
+            '"InstallDir"="C:\\\\BRASSLAR"\n'
+            '"ModeNum"=dword:00000003\n'
+            '"Blob"=hex:80,02,00,ff\n',
+        )
+
+    def test_round_trip(self):
+        store = registry_store(7, default_player_vars())
+        store.set_string("HKEY_CURRENT_USER\\Other", 'Quote"And\\Slash', 'say "hi" \\ there')
+        store.set_binary(GAME_KEY, "Empty", b"")
+        back = loads(store.dumps())
+        self.assertEqual(back.dumps(), store.dumps())
+        self.assertEqual(back.get_dword(GAME_KEY, "ModeNum"), 7)
+        self.assertEqual(back.get_string("HKEY_CURRENT_USER\\Other", 'Quote"And\\Slash'), 'say "hi" \\ there')
+        self.assertEqual(back.get_binary(GAME_KEY, "Empty"), b"")
+        self.assertEqual(decode_mode_list(back.get_binary(GAME_KEY, "ModeList")), decode_mode_list(encode_mode_list()))
+
+    def test_case_insensitive_keys_and_names(self):
+        store = loads(store_text := registry_store(0, default_player_vars()).dumps())
+        self.assertIn("InstallDir", store_text)
+        self.assertEqual(store.get_string(GAME_KEY.upper(), "installdir"), r"C:\BRASSLAR")
+        self.assertEqual(store.get("hkey_local_machine\\software\\corvane\\brasslark vellicor", "MODENUM"), (REG_DWORD, 0))
+
+    def test_reads_normalised_spacing_comments_and_upper_hex(self):
+        text = (
+            "\ufeffREGEDIT4\n"
+            "; written back by the game\n\n"
+            "[ HKEY_LOCAL_MACHINE\\Software\\Corvane\\Brasslark Vellicor ]\n"
+            '  "PlayerVars" = hex: 01, 0A ,FF\n'
+            '"ModeNum"= dword : 0000000A\n'
+            '"Long"=hex:01,02,\\\n'
+            "  03,04\n"
+            '"InstallDir" = "C:\\\\X"\n'
+        )
+        store = loads(text)
+        self.assertEqual(store.get(GAME_KEY, "PlayerVars"), (REG_BINARY, b"\x01\x0a\xff"))
+        self.assertEqual(store.get(GAME_KEY, "ModeNum"), (REG_DWORD, 10))
+        self.assertEqual(store.get(GAME_KEY, "Long"), (REG_BINARY, b"\x01\x02\x03\x04"))
+        self.assertEqual(store.get(GAME_KEY, "InstallDir"), (REG_SZ, "C:\\X"))
+
+    def test_malformed_stores(self):
+        cases = [
+            "",
+            "NOT A STORE\n",
+            'REGEDIT4\n"Orphan"=dword:00000001\n',
+            "REGEDIT4\n[Key]\n\"A\"=dword:123456789\n",
+            "REGEDIT4\n[Key]\n\"A\"=hex:1,zz\n",
+            "REGEDIT4\n[Key]\n\"A\"=\"unterminated\n",
+            "REGEDIT4\n[Key]\n\"A\"=\"bad \\q escape\"\n",
+            "REGEDIT4\n[Key]\n\"A\" dword:00000001\n",
+            "REGEDIT4\n[Key\n",
+            "REGEDIT4\n[Key]\n\"A\"=qword:00\n",
+        ]
+        for text in cases:
+            with self.subTest(text=text), self.assertRaises(RegistryFormatError):
+                loads(text)
+
+    def test_atomic_save_and_load(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = Path(d) / "sub" / "registry.reg"
+            store = registry_store(0, default_player_vars())
+            store.save(path)
+            self.assertEqual(load(path).dumps(), store.dumps())
+            self.assertEqual(sorted(p.name for p in path.parent.iterdir()), ["registry.reg"])
+
+    def test_bad_values_refused(self):
+        store = RegistryStore()
+        for kind, value in ((REG_DWORD, -1), (REG_DWORD, 1 << 32), (REG_SZ, "a\nb"), (REG_BINARY, "text")):
+            with self.subTest(value=value), self.assertRaises(ValueError):
+                store.set("K", "N", kind, value)
+
+
+class InstalledValues(unittest.TestCase):
+    def test_player_vars(self):
+        ints = default_player_vars()
+        self.assertEqual(len(encode_player_vars(ints)), 144)
+        self.assertEqual(ints[10], 1)
+        self.assertEqual(sum(ints), 1)
+        ints[8] = -5
+        self.assertEqual(decode_player_vars(encode_player_vars(ints)), ints)
+        with self.assertRaises(ValueError):
+            decode_player_vars(bytes(143))
+
+    def test_mode_list(self):
+        data = encode_mode_list()
+        self.assertEqual(len(data), 320)
+        self.assertEqual(data[:32], bytes.fromhex("80020000e001000010000000000000008002000" "0e00100000000080000000000"))
+        self.assertEqual(decode_mode_list(data)[0].view_width, 640)
+
+
+class ModeChoices(unittest.TestCase):
+    def test_each_build_has_a_mode(self):
+        from kit.builds import BUILDS
+        from kit.modes import NATIVE_MODE, mode_fits
+
+        for program in BUILDS:
+            with self.subTest(program=program):
+                self.assertTrue(mode_fits(MODE_LIST[NATIVE_MODE[program]], program))
+
+    def test_movie_modes_sit_where_the_movie_player_looks(self):
+        from kit.modes import MODE_FLAG_MOVIE
+
+        movie = [i for i, m in enumerate(MODE_LIST) if m.flags & MODE_FLAG_MOVIE]
+        self.assertTrue(set(movie) <= {1, 4, 5, 7, 8})
+        self.assertTrue(movie)
+
+
+if __name__ == "__main__":
+    unittest.main()
