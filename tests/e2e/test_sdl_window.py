@@ -4,9 +4,8 @@ the window opens and shows its black frame, a close from the keyboard
 player variables are written back.
 
 Needs xvfb-run, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
-without them or without the program. Each run makes its own small
-install (registry, option-string file, palette file) in a temporary
-folder and holds the front end's mutex itself."""
+without them or without the program. The stand-in front end makes the
+install; the run under the virtual display holds its mutex itself."""
 
 from __future__ import annotations
 
@@ -14,63 +13,27 @@ import json
 import os
 import shutil
 import signal
-import socket
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 from pathlib import Path
 
-SOURCE = Path(__file__).resolve().parents[2]
+from harness import EXIT_OK, Install, require_program
+
+from kit.mutex import NamedMutex
+from kit.results import MISSION_RESULT_ABORTED
+from kit.playervars import SCRIPT_VAR_BASE
+from kit.runner import RunSettings, program_env, read_player_vars
+from kit.script import VAR_MISSION_RESULT
+
 PROGRAM = "game_640x480_16"
 TITLE_PATTERN = r"^Brasslark \(Game\)$"
 WINDOW_WAIT_S = 20
 EXIT_WAIT_S = 30
 PAINT_WAIT_S = 10
 RUN_LIMIT_S = 90
-
-REGISTRY_KEY = r"HKEY_LOCAL_MACHINE\Software\Corvane\Brasslark Vellicor"
-MODE_LIST_ENTRIES = 10
-MODE_640X480_16_TO_BACK = (640, 480, 16, 0, 640, 480, 0x80000, 0)
-PLAYER_VARS_INTS = 36
-CONFIG_RECORD_VAR_INT = 10  # script variable 5: the option and palette record
-CONFIG_HEAD = 24
-CONFIG_RECORD = 96
-COLORS_RECORD = 0x8300
-
-
-def bin_dir() -> Path:
-    return Path(os.environ.get("BL_BIN_DIR", SOURCE / "build" / "bin"))
-
-
-def reg_hex(data: bytes) -> str:
-    return "hex:" + ",".join(f"{b:02x}" for b in data)
-
-
-def make_install(root: Path) -> None:
-    drive = root / "drive"
-    (drive / "BRASSLAR").mkdir(parents=True)
-    modes = struct.pack("<8i", *MODE_640X480_16_TO_BACK) + bytes(32 * (MODE_LIST_ENTRIES - 1))
-    player_vars = [0] * PLAYER_VARS_INTS
-    player_vars[CONFIG_RECORD_VAR_INT] = 1
-    lines = [
-        "REGEDIT4",
-        "",
-        f"[{REGISTRY_KEY}]",
-        '"InstallDir"="C:\\\\BRASSLAR"',
-        '"ModeNum"=dword:00000000',
-        f'"ModeList"={reg_hex(modes)}',
-        f'"PlayerVars"={reg_hex(struct.pack(f"<{PLAYER_VARS_INTS}i", *player_vars))}',
-        "",
-    ]
-    (root / "registry.reg").write_text("\n".join(lines), encoding="utf-8")
-    config = bytearray(CONFIG_HEAD + 3 * CONFIG_RECORD)
-    option = b"-stars 64 demo"
-    config[CONFIG_RECORD - 72 : CONFIG_RECORD - 72 + len(option)] = option
-    (drive / "BRASSLAR" / "BRASSLAR.CFG").write_bytes(bytes(config))
-    (drive / "BRASSLAR" / "COLORS.INF").write_bytes(bytes(COLORS_RECORD))
 
 
 def read_xwd(path: Path) -> tuple[int, bytes, int, int]:
@@ -115,13 +78,9 @@ def wait_painted(path: Path, geometry: dict[str, str]) -> bool:
 def run_inside(args: dict[str, object]) -> dict[str, object]:
     """Runs under the virtual display: one game run, its window, a
     screenshot and the chosen way of closing it."""
-    root = Path(str(args["root"]))
     env = dict(os.environ)
+    env.update(program_env(str(args["root"]), RunSettings(headless=False)))
     env.update({
-        "BL_PLATFORM": "sdl",
-        "BL_SCOPE": str(args["scope"]),
-        "BL_REGISTRY": str(root / "registry.reg"),
-        "BL_DRIVE": str(root / "drive"),
         # The system's D-Bus library keeps its globals at exit; a sanitizer
         # build would report them as ours.
         "ASAN_OPTIONS": (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"),
@@ -136,8 +95,7 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
     else:
         env.pop("BL_WINDOWED", None)
     out: dict[str, object] = {}
-    mutex = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    mutex.bind(f"\0brasslark.{args['scope']}.mutex.Brasslark Mutex")
+    mutex = NamedMutex(env["BL_SCOPE"])
     game = subprocess.Popen([str(args["program"])], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True)
     try:
@@ -177,18 +135,15 @@ class SdlWindowRun(unittest.TestCase):
         missing = tools_missing()
         if missing:
             self.skipTest(f"{missing} is not installed")
-        self.program = bin_dir() / PROGRAM
-        if not os.access(self.program, os.X_OK):
-            self.skipTest(f"{PROGRAM} is not built in {bin_dir()}")
-        self.tmp = tempfile.TemporaryDirectory(prefix="bl-sdl-")
-        self.root = Path(self.tmp.name) / "install"
-        make_install(self.root)
-        self.addCleanup(self.tmp.cleanup)
+        self.program = require_program(PROGRAM)
+        self.inst = Install("demo", PROGRAM)
+        self.addCleanup(self.inst.cleanup)
+        self.root = self.inst.root
 
     def run_game(self, screen: str, windowed: bool, close: str) -> tuple[dict[str, object], Path]:
-        shot = Path(self.tmp.name) / "shot.xwd"
-        args = {"root": str(self.root), "scope": f"e2esdl{os.getpid()}{close}", "program": str(self.program),
-                "windowed": windowed, "close": close, "shot": str(shot)}
+        shot = self.inst.dir / "shot.xwd"
+        args = {"root": str(self.root), "program": str(self.program), "windowed": windowed, "close": close,
+                "shot": str(shot)}
         proc = subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {screen}x24 -wr", sys.executable, __file__,
                                "--inside", json.dumps(args)], capture_output=True, text=True, timeout=RUN_LIMIT_S)
         lines = proc.stdout.strip().splitlines()
@@ -196,14 +151,18 @@ class SdlWindowRun(unittest.TestCase):
         return json.loads(lines[-1]), shot
 
     def assert_clean_end(self, result: dict[str, object], registry_before: os.stat_result) -> None:
-        self.assertEqual(result.get("exit"), 0, result)
-        after = (self.root / "registry.reg").stat()
-        # PlayerVars goes back through a new file renamed over the store.
+        self.assertEqual(result.get("exit"), EXIT_OK, result)
+        after = self.inst.registry_path.stat()
+        # PlayerVars goes back through a new file renamed over the store,
+        # with the mission's result: a close ends it as aborted.
         self.assertNotEqual((after.st_ino, after.st_mtime_ns), (registry_before.st_ino, registry_before.st_mtime_ns))
+        player_vars = read_player_vars(self.root)
+        self.assertIsNotNone(player_vars)
+        self.assertEqual(player_vars[SCRIPT_VAR_BASE + VAR_MISSION_RESULT], MISSION_RESULT_ABORTED)
         self.assertNotIn("cannot", str(result.get("stderr", "")))
 
     def test_windowed_run_shows_the_black_frame_and_alt_f4_ends_it(self) -> None:
-        before = (self.root / "registry.reg").stat()
+        before = self.inst.registry_path.stat()
         result, shot = self.run_game("1024x768", windowed=True, close="keys")
         self.assertTrue(result.get("window"), result)
         geometry = result["geometry"]
@@ -217,7 +176,7 @@ class SdlWindowRun(unittest.TestCase):
         self.assert_clean_end(result, before)
 
     def test_full_screen_run_covers_the_screen_and_a_system_close_ends_it(self) -> None:
-        before = (self.root / "registry.reg").stat()
+        before = self.inst.registry_path.stat()
         result, shot = self.run_game("1280x720", windowed=False, close="signal")
         self.assertTrue(result.get("window"), result)
         geometry = result["geometry"]

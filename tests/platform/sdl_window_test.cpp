@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,17 +62,22 @@ double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+// Every test binary runs on the headless backend; these tests stop it,
+// run on SDL's dummy video driver and start headless again afterwards.
 class SdlWindow : public ::testing::Test {
 protected:
-    EnvGuard platform_{"BL_PLATFORM", "sdl"};
-    EnvGuard driver_{"SDL_VIDEODRIVER", "dummy"};
-    EnvGuard windowed_{"BL_WINDOWED", nullptr};
-    EnvGuard faults_{"BL_FAULTS", nullptr};
+    std::optional<EnvGuard> platform_, driver_, windowed_, faults_;
     plat::Window* window_ = nullptr;
     plat::Surface* primary_ = nullptr;
 
     void SetUp() override {
+        plat::shutdown();
+        platform_.emplace("BL_PLATFORM", "sdl");
+        driver_.emplace("SDL_VIDEODRIVER", "dummy");
+        windowed_.emplace("BL_WINDOWED", nullptr);
+        faults_.emplace("BL_FAULTS", nullptr);
         if (!plat::init()) GTEST_SKIP() << "SDL video cannot start here";
+        ASSERT_EQ(plat::backend(), plat::Backend::Sdl);
         static bool registered = plat::window_register_class(CLASS_NAME, record_proc);
         ASSERT_TRUE(registered);
         received.clear();
@@ -81,6 +87,11 @@ protected:
         if (window_) plat::window_destroy(window_);
         plat::dd_release();
         plat::shutdown();
+        platform_.reset();
+        driver_.reset();
+        windowed_.reset();
+        faults_.reset();
+        ASSERT_TRUE(plat::init());
     }
 
     void open_window_and_display(int w, int h) {
@@ -223,12 +234,17 @@ TEST_F(SdlWindow, JoystickCapsAndPositionAgree) {
 }
 
 TEST(SdlStart, FailsCleanlyWithoutADisplay) {
-    EnvGuard platform("BL_PLATFORM", "sdl");
-    EnvGuard driver("SDL_VIDEODRIVER", "x11");
-    EnvGuard display("DISPLAY", nullptr);
-    EnvGuard wayland("WAYLAND_DISPLAY", nullptr);
-    EXPECT_FALSE(plat::init());
     plat::shutdown();
+    {
+        EnvGuard platform("BL_PLATFORM", "sdl");
+        EnvGuard driver("SDL_VIDEODRIVER", "x11");
+        EnvGuard display("DISPLAY", nullptr);
+        EnvGuard wayland("WAYLAND_DISPLAY", nullptr);
+        EXPECT_FALSE(plat::init());
+        plat::shutdown();
+    }
+    ASSERT_TRUE(plat::init());
+    EXPECT_TRUE(plat::is_headless());
 }
 
 }  // namespace
