@@ -45,6 +45,7 @@ std::vector<uint32_t> pending_pixels;
 int pending_w = 0, pending_h = 0;
 uint64_t posted = 0;  // pictures handed over
 uint64_t shown = 0;   // pictures taken by the window thread
+uint64_t dropped = 0; // pictures replaced before they were taken
 
 bool windowed_requested() {
     const char* v = std::getenv("BL_WINDOWED");
@@ -101,6 +102,7 @@ void render() {
 }
 
 void store_pending(const PresentFrame& frame) {
+    if (shown < posted) ++dropped;
     const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
     pending_pixels.assign(frame.xrgb, frame.xrgb + count);
     pending_w = frame.width;
@@ -153,7 +155,7 @@ bool sdl_window_open(Window*, const char* title, int width, int height) {
     {
         std::lock_guard<std::mutex> lock(frame_mutex);
         window_live = true;
-        posted = shown = 0;
+        posted = shown = dropped = 0;
     }
     if (mode_w.load() > 0) ensure_texture(mode_w.load(), mode_h.load());
     return true;
@@ -282,6 +284,11 @@ uint64_t sdl_window_pictures_posted() {
 uint64_t sdl_window_pictures_shown() {
     std::lock_guard<std::mutex> lock(frame_mutex);
     return shown;
+}
+
+uint64_t sdl_window_pictures_dropped() {
+    std::lock_guard<std::mutex> lock(frame_mutex);
+    return dropped;
 }
 
 }  // namespace plat

@@ -39,8 +39,10 @@ void sdl_window_redraw();
 // letterbox and clamped to the picture.
 void sdl_window_point_to_mode(int wx, int wy, int* x, int* y);
 
-// Pictures handed over and pictures taken by the window thread.
+// Pictures handed over, taken by the window thread, and replaced before
+// it took them (the flip's wait ran out).
 uint64_t sdl_window_pictures_posted();
 uint64_t sdl_window_pictures_shown();
+uint64_t sdl_window_pictures_dropped();
 
 }  // namespace plat

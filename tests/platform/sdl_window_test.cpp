@@ -3,6 +3,7 @@
 // start at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -107,6 +108,17 @@ protected:
         ASSERT_NE(primary_, nullptr);
     }
 
+    double flip_on_game_thread_ms() {
+        double ms = 0;
+        std::thread game([&] {
+            const Clock::time_point t = Clock::now();
+            plat::surface_flip(primary_);
+            ms = ms_since(t);
+        });
+        game.join();
+        return ms;
+    }
+
     void pump_until(const std::atomic<bool>& done) {
         const Clock::time_point start = Clock::now();
         while (!done.load() && ms_since(start) < 5000) plat::backend_ops().wait_events(20);
@@ -125,53 +137,55 @@ TEST_F(SdlWindow, ScreenSizeIsTheDesktopUntilAModeIsSet) {
     EXPECT_EQ(h, 200);
 }
 
+// Small pictures keep the flips' own conversion work (slow in sanitizer
+// builds) well below the wait limit the tests measure.
+constexpr int MODE_W = 320, MODE_H = 200;
+
 TEST_F(SdlWindow, PicturesFlippedOnTheGameThreadAreShownByTheWindowThread) {
-    open_window_and_display(640, 480);
+    open_window_and_display(MODE_W, MODE_H);
     const uint64_t before = plat::sdl_window_pictures_posted();
     std::atomic<bool> done{false};
     std::thread game([&] {
         for (int i = 0; i < 5; ++i) EXPECT_EQ(plat::surface_flip(primary_), plat::DD_OK);
         done = true;
     });
-    const Clock::time_point start = Clock::now();
     pump_until(done);
     game.join();
     EXPECT_EQ(plat::sdl_window_pictures_posted(), before + 5);
     EXPECT_EQ(plat::sdl_window_pictures_shown(), plat::sdl_window_pictures_posted());
-    // With the window thread pumping, no flip runs into its limit (four
-    // that did would take four limits).
-    EXPECT_LT(ms_since(start), 3.5 * plat::PRESENT_WAIT_LIMIT_MS);
+    // With the window thread pumping, every picture was taken in time.
+    EXPECT_EQ(plat::sdl_window_pictures_dropped(), 0u);
 }
 
 TEST_F(SdlWindow, AFlipOnTheWindowThreadIsShownAtOnce) {
-    open_window_and_display(640, 480);  // as the start-up flips before the game thread exists
+    open_window_and_display(MODE_W, MODE_H);  // as the start-up flips before the game thread exists
     ASSERT_EQ(plat::surface_flip(primary_), plat::DD_OK);
     EXPECT_GT(plat::sdl_window_pictures_shown(), 0u);
     EXPECT_EQ(plat::sdl_window_pictures_shown(), plat::sdl_window_pictures_posted());
 }
 
 TEST_F(SdlWindow, TheFlipWaitIsBoundedWhenTheWindowThreadDoesNotPump) {
-    open_window_and_display(640, 480);
-    double first_ms = 0, second_ms = 0;
-    std::thread game([&] {
-        Clock::time_point t = Clock::now();
-        plat::surface_flip(primary_);  // nothing waiting to be shown: no wait
-        first_ms = ms_since(t);
-        t = Clock::now();
-        plat::surface_flip(primary_);  // the first was never taken: waits its limit, then replaces it
-        second_ms = ms_since(t);
-    });
-    game.join();
-    EXPECT_LT(first_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.8);
-    EXPECT_GE(second_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.8);
-    EXPECT_LT(second_ms, plat::PRESENT_WAIT_LIMIT_MS * 10);
+    open_window_and_display(MODE_W, MODE_H);
+    // Nothing waiting to be shown: a flip does not wait. The fastest of a
+    // few tries keeps a busy machine's noise out.
+    double no_wait_ms = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        no_wait_ms = std::min(no_wait_ms, flip_on_game_thread_ms());
+        plat::backend_ops().wait_events(0);  // the window thread takes it
+    }
+    EXPECT_LT(no_wait_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.5);
+    flip_on_game_thread_ms();  // handed over, and this time nobody takes it
+    const double waited_ms = flip_on_game_thread_ms();  // waits its limit, then replaces it
+    EXPECT_GE(waited_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.9);
+    EXPECT_LT(waited_ms, plat::PRESENT_WAIT_LIMIT_MS * 10);
+    EXPECT_EQ(plat::sdl_window_pictures_dropped(), 1u);
     const uint64_t posted = plat::sdl_window_pictures_posted();
     plat::backend_ops().wait_events(0);
     EXPECT_EQ(plat::sdl_window_pictures_shown(), posted);
 }
 
 TEST_F(SdlWindow, AFlipNeverWaitsOnceTheWindowIsGone) {
-    open_window_and_display(640, 480);
+    open_window_and_display(MODE_W, MODE_H);
     std::thread first([&] { plat::surface_flip(primary_); });
     first.join();  // handed over, not shown
     plat::window_destroy(window_);
