@@ -6,7 +6,14 @@ namespace {
 
 // The native records of a 64-bit process are larger than the 32-bit
 // program's (pointers are 8 bytes), while payloads from the stream keep
-// their size. Twice the original arena holds everything the original held.
+// their size. Twice the original arena holds everything the original held:
+// - the object pool: 150 items of 1024 bytes with 8-byte links and a
+//   32-byte head, 154832 bytes (the original's 150 x 512 took 77424);
+// - a stream record's head: 112 bytes instead of 44, and blocks round to 8
+//   bytes instead of 4: at most 640 blocks live at once (the descriptor
+//   table), so at most 640 x 75 = 48000 bytes more;
+// - the other modules' buffers and views, which at worst double in size.
+// The payload bytes, most of the arena's use, do not grow at all.
 constexpr uint32_t ARENA_16_ORIGINAL = 0x580000;
 constexpr uint32_t ARENA_8_ORIGINAL = 0x280000;
 constexpr uint32_t NATIVE_ARENA_FACTOR = 2;

@@ -36,6 +36,8 @@ struct BuildSettings {
 
 constexpr int BUILD_COUNT = 5;
 constexpr int SCREEN_ROWS_MAX = 480;
+// The largest arena of the five programs (the arena is one static block).
+constexpr uint32_t ARENA_BYTES_MAX = 0xB00000;
 
 extern const BuildSettings BUILD_TABLE[BUILD_COUNT];
 

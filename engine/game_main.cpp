@@ -5,6 +5,7 @@
 
 #include "engine/build_settings.h"
 #include "engine/canvas.h"
+#include "engine/clip.h"
 #include "engine/clock.h"
 #include "engine/config.h"
 #include "engine/dashboard.h"
@@ -12,7 +13,10 @@
 #include "engine/game_state.h"
 #include "engine/input.h"
 #include "engine/options.h"
+#include "engine/resident.h"
+#include "engine/stream.h"
 #include "engine/timer.h"
+#include "engine/var.h"
 #include "pending/pending.h"
 #include "render/camera.h"
 
@@ -31,11 +35,6 @@ int32_t end_countdown = 0;
 
 namespace {
 
-constexpr int VAR_DIFFICULTY = 2;
-constexpr int VAR_RESTART_POSITION = 3;
-constexpr int VAR_MISSION_RESULT = 4;
-constexpr int VAR_PERIODIC_MESSAGE = 23;
-constexpr int VAR_RADAR_JAM = 24;
 constexpr int FRAME_US_LIMIT = 1000000;
 constexpr int FADE_IN_STEPS = 32;
 constexpr int DEATH_END_TICKS = 128;

@@ -1,8 +1,10 @@
 // One frame outside play: a black view, the cockpit, and the stream.
 #include "engine/canvas.h"
+#include "engine/clip.h"
 #include "engine/clock.h"
 #include "engine/game_main.h"
 #include "engine/game_shell.h"
+#include "engine/stream.h"
 #include "engine/timer.h"
 #include "pending/pending.h"
 

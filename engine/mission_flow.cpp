@@ -1,6 +1,7 @@
 // The mission-start countdown and the end-of-mission trigger.
 #include "engine/build_settings.h"
 #include "engine/game_main.h"
+#include "engine/var.h"
 #include "pending/pending.h"
 
 namespace {
@@ -12,7 +13,6 @@ constexpr int STATUS_SHIELDS = -24, STATUS_LASERS = -25, STATUS_THRUSTERS = -26;
 constexpr int COUNTDOWN_MISSILES = 14;
 constexpr int END_SOUND = 13;
 constexpr int MANEUVER_END = 5;
-constexpr int VAR_RESTART_POSITION = 3;
 
 struct CountdownPhase {
     int status_word;

@@ -1,29 +1,16 @@
 // Empty stand-ins for modules that are not built yet (see pending.h).
+//
+// The stand-ins of handlers that keep the record they are given (resident
+// records, the terrain map, the player, fonts, texts, cockpit pictures)
+// free it instead, so that a mission run does not fill the arena; sound
+// samples and course control do not keep theirs (the dispatcher frees them).
 #include "pending/pending.h"
 
-#include "engine/config.h"
+#include "engine/clip.h"
 #include "engine/game_shell.h"
 #include "engine/input.h"
+#include "engine/mem.h"
 #include "engine/timer.h"
-
-void mem_create_object_pool(int, int) {}
-void mem_free_object_pool() {}
-void resident_list_init() {}
-void resident_list_expire(int32_t) {}
-void resident_list_free_all() {}
-void script_vars_init(int32_t*) {}
-int32_t var_get(int slot) { return slot >= 0 && slot < 26 ? player_vars[PLAYER_VAR_SCRIPT_FIRST + slot] : 0; }
-void var_set(int slot, int32_t value) {
-    if (slot >= 0 && slot < 26) player_vars[PLAYER_VAR_SCRIPT_FIRST + slot] = value;
-}
-int mission_open(const char*) { return 0; }
-void mission_close() {}
-void stream_dispatch() {}
-bool stream_exhausted() { return true; }
-int play_armed = 0;
-void clip_cancel_all() {}
-void clip_skip_sound() {}
-int clip_queue_count() { return 0; }
 
 int flight_mode = 0;
 void player_clear_positions() {}
@@ -33,8 +20,9 @@ void player_rail_frame() {}
 void player_place_at_start() {}
 void player_reset() {}
 void player_shutdown() {}
-int32_t player_course_position() { return 0; }
-void player_load(StreamRecord*) {}
+int32_t pending_course_position = 0;
+int32_t player_course_position() { return pending_course_position; }
+void player_load(StreamRecord* record) { mem_free(record); }
 void rail_position_clear() {}
 void control_collect_flags() {}
 void control_steer_tick() {}
@@ -57,11 +45,14 @@ void sound_stop_engine() {}
 void sound_set_running(int) {}
 void sound_clear_stream() {}
 
-void video_start() {}
-void video_stop() {}
+// Without a decoder a clip ends as soon as it starts, so a queued clip
+// never holds the record stream back.
+void video_start() { clip_stop_reading(); }
+void video_stop() { clip_stop_reading(); }
 int video_step(uint8_t*) { return 0; }
 bool video_is_active() { return false; }
 int video_chunks_left() { return 0; }
+const CelControlBlock* video_picture() { return nullptr; }
 
 void canvas_build_row_table() {}
 void canvas_set_clip(int, int, int, int) {}
@@ -70,26 +61,26 @@ uint32_t colour_to_display(uint16_t colour555) { return colour555; }
 void widetex_reset() {}
 void widetex_free_owner(StreamRecord*) {}
 void horizon_reset() {}
-void horizon_load(StreamRecord*) {}
-void backdrop_load(StreamRecord*) {}
+void horizon_load(StreamRecord* record) { mem_free(record); }
+void backdrop_load(StreamRecord* record) { mem_free(record); }
 void canvas_double_320x240(const uint8_t*, int, uint8_t*, int) {}
 
 void render_init_buffers(int, int, int) {}
 void render_free_buffers() {}
 void render_update_light() {}
 void model_tables_setup(int, int) {}
-void model_chunk_load(StreamRecord*) {}
+void model_chunk_load(StreamRecord* record) { mem_free(record); }
 void terrain_init() {}
 void terrain_shutdown() {}
 void terrain_draw() {}
-void terrain_load_map(StreamRecord*) {}
-void terrain_load_tiles(StreamRecord*) {}
+void terrain_load_map(StreamRecord* record) { mem_free(record); }
+void terrain_load_tiles(StreamRecord* record) { mem_free(record); }
 void path_init() {}
 void path_shutdown() {}
 void path_draw() {}
 void path_collect_objects() {}
 void path_set_collect_filter(int32_t) {}
-void path_load_textures(StreamRecord*) {}
+void path_load_textures(StreamRecord* record) { mem_free(record); }
 void path_set_polish(int32_t) {}
 void view_fill_background(int) {}
 void stars_build(int) {}
@@ -101,8 +92,8 @@ void obj_system_init(int) {}
 void obj_system_shutdown() {}
 void obj_broadcast(uint32_t, int32_t) {}
 void obj_purge_dead() {}
-void actor_spawn_from_chunk(StreamRecord*) {}
-void objpath_chunk_load(StreamRecord*) {}
+void actor_spawn_from_chunk(StreamRecord* record) { mem_free(record); }
+void objpath_chunk_load(StreamRecord* record) { mem_free(record); }
 void grid_init(int) {}
 void grid_free() {}
 void grid_begin_frame() {}
@@ -127,6 +118,17 @@ void gauges_get_max(int32_t* shields, int32_t* thrust, int32_t* lasers) { *shiel
 void gauges_set_unlimited(int) {}
 void maneuver_start(int) {}
 
+int32_t player_position_x = 0;
+int32_t player_position_y = 0;
+int32_t player_position_z = 0;
+int32_t gauge_shields_current = 0;
+int32_t gauge_thrust_current = 0;
+int32_t gauge_lasers_current = 0;
+int32_t gauge_supply_current = 0;
+int32_t missile_stock = 0;
+int32_t offcourse_ticks = 0;
+uint8_t objective_flags[128] = {};
+
 int missile_blast_enabled = 1;
 void missile_launch_pending() {}
 void gun_target_begin_frame() {}
@@ -148,12 +150,12 @@ void hud_draw_pause_menu() {}
 void hud_draw_dashboard() {}
 void hud_reset_display_mode() {}
 void hud_set_bar(int, int) {}
-void hud_load_cockpit(StreamRecord*) {}
-void hud_load_crosshair(StreamRecord*) {}
-void hud_load_goal_picture(StreamRecord*) {}
-void hud_load_laser_frames(StreamRecord*) {}
-void hud_load_monitor_picture(StreamRecord*) {}
-void text_set_font(StreamRecord*) {}
-void text_show_chunk(StreamRecord*) {}
+void hud_load_cockpit(StreamRecord* record) { mem_free(record); }
+void hud_load_crosshair(StreamRecord* record) { mem_free(record); }
+void hud_load_goal_picture(StreamRecord* record) { mem_free(record); }
+void hud_load_laser_frames(StreamRecord* record) { mem_free(record); }
+void hud_load_monitor_picture(StreamRecord* record) { mem_free(record); }
+void text_set_font(StreamRecord* record) { mem_free(record); }
+void text_show_chunk(StreamRecord* record) { mem_free(record); }
 void text_show(const char*, int, int, int, uint16_t) {}
 void radar_set_jamming(int) {}

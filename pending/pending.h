@@ -9,27 +9,7 @@
 #include <cstdint>
 
 struct StreamRecord;
-
-// --- memory, mission streams, records and scripts ---------------------------
-// (being built now; these go when engine/mem.*, stream.*, clip.*,
-// resident.*, script.* and var.* land)
-constexpr int OBJECT_POOL_ITEM_BYTES = 512;
-void mem_create_object_pool(int item_size, int count);
-void mem_free_object_pool();
-void resident_list_init();
-void resident_list_expire(int32_t now);
-void resident_list_free_all();
-void script_vars_init(int32_t* player_var_block);
-int32_t var_get(int slot);
-void var_set(int slot, int32_t value);
-int mission_open(const char* name);
-void mission_close();
-void stream_dispatch();
-bool stream_exhausted();            // true: nothing more can come
-extern int play_armed;
-void clip_cancel_all();
-void clip_skip_sound();
-int clip_queue_count();
+struct CelControlBlock;
 
 // --- player control and flight -------------------------------------------
 extern int flight_mode;                 // 0 terrain flight
@@ -40,8 +20,9 @@ void player_rail_frame();
 void player_place_at_start();
 void player_reset();
 void player_shutdown();
-int32_t player_course_position();       // 0: no player yet
-void player_load(StreamRecord* record);  // frees the record
+int32_t player_course_position();       // pending_course_position
+extern int32_t pending_course_position; // 0: no player yet (tests set it)
+void player_load(StreamRecord* record);
 void rail_position_clear();
 void control_collect_flags();
 void control_steer_tick();
@@ -64,6 +45,7 @@ void video_stop();
 int video_step(uint8_t* block);         // 0: no sound
 bool video_is_active();                 // false
 int video_chunks_left();                // 0
+const CelControlBlock* video_picture(); // null: no picture decoded
 
 // --- canvas primitives, cels and images -------------------------------------
 void canvas_build_row_table();
@@ -138,6 +120,18 @@ void gauge_scale(int percent, int gauge);
 void gauges_get_max(int32_t* shields, int32_t* thrust, int32_t* lasers);
 void gauges_set_unlimited(int on);
 void maneuver_start(int maneuver);
+
+// --- words the script variables bind to (slots 27-29, 31-34, 36, 37) ---------
+extern int32_t player_position_x;       // player_position.x, .y, .z
+extern int32_t player_position_y;
+extern int32_t player_position_z;
+extern int32_t gauge_shields_current;   // the gauges' current values
+extern int32_t gauge_thrust_current;
+extern int32_t gauge_lasers_current;
+extern int32_t gauge_supply_current;
+extern int32_t missile_stock;
+extern int32_t offcourse_ticks;
+extern uint8_t objective_flags[128];    // set when the player nears objective i
 
 // --- player weapons -----------------------------------------------------------
 extern int missile_blast_enabled;

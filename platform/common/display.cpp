@@ -85,21 +85,38 @@ uint32_t pixel16_to_xrgb(uint16_t p, bool rgb565) {
     return expand5((p >> 10) & 31) << 16 | expand5((p >> 5) & 31) << 8 | expand5(p & 31);
 }
 
+// 16-bit pixels reach the screen through a table of all 65536 values.
+const std::vector<uint32_t>& pixel16_table(bool rgb565) {
+    static std::vector<uint32_t> tables[2];
+    std::vector<uint32_t>& t = tables[rgb565 ? 1 : 0];
+    if (t.empty()) {
+        t.resize(65536);
+        for (uint32_t p = 0; p < 65536; ++p) t[p] = pixel16_to_xrgb(static_cast<uint16_t>(p), rgb565);
+    }
+    return t;
+}
+
 void convert_front(const Surface* s, std::vector<uint32_t>* out) {
     out->resize(static_cast<size_t>(s->width) * static_cast<size_t>(s->height));
-    const bool rgb565 = display_is_rgb565();
+    const std::vector<uint32_t>& table16 = pixel16_table(display_is_rgb565());
+    uint32_t table8[256] = {};
+    if (s->bpp == 8 && s->palette) {
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* c = s->palette->rgb + 3 * i;
+            table8[i] = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+        }
+    }
     for (int y = 0; y < s->height; ++y) {
         const uint8_t* row = s->memory.data() + static_cast<size_t>(y) * static_cast<size_t>(s->pitch);
         uint32_t* dst = out->data() + static_cast<size_t>(y) * static_cast<size_t>(s->width);
-        for (int x = 0; x < s->width; ++x) {
-            if (s->bpp == 16) {
+        if (s->bpp == 16) {
+            for (int x = 0; x < s->width; ++x) {
                 uint16_t p;
                 std::memcpy(&p, row + 2 * x, 2);
-                dst[x] = pixel16_to_xrgb(p, rgb565);
-            } else {
-                const uint8_t* c = s->palette ? s->palette->rgb + 3 * row[x] : nullptr;
-                dst[x] = c ? (uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2]) : 0;
+                dst[x] = table16[p];
             }
+        } else {
+            for (int x = 0; x < s->width; ++x) dst[x] = table8[row[x]];
         }
     }
 }

@@ -60,14 +60,21 @@ bool png_write_xrgb(const std::string& path, const uint32_t* pixels, int width, 
 }
 
 uint64_t frame_hash_xrgb(const uint32_t* pixels, int width, int height) {
-    uint64_t h = 0xcbf29ce484222325ull;
+    // Four independent FNV-1a lanes over pixel pairs, folded at the end:
+    // the same value on every machine, without one long multiply chain.
+    constexpr uint64_t PRIME = 0x100000001b3ull;
+    uint64_t lane[4] = {0xcbf29ce484222325ull, 0x84222325cbf29ce4ull, 0x9ce484222325cbf2ull, 0x2325cbf29ce48422ull};
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < n; ++i) {
-        for (int b = 0; b < 4; ++b) {
-            h ^= (pixels[i] >> (8 * b)) & 0xFF;
-            h *= 0x100000001b3ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (int k = 0; k < 4; ++k) {
+            const uint64_t word = uint64_t{pixels[i + 2 * k]} | uint64_t{pixels[i + 2 * k + 1]} << 32;
+            lane[k] = (lane[k] ^ word) * PRIME;
         }
     }
+    for (; i < n; ++i) lane[0] = (lane[0] ^ pixels[i]) * PRIME;
+    uint64_t h = lane[0];
+    for (int k = 1; k < 4; ++k) h = (h ^ lane[k]) * PRIME;
     return h;
 }
 

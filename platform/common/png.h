@@ -9,7 +9,7 @@ namespace plat {
 // Writes 0x00RRGGBB pixels, row by row. Returns false on any failure.
 bool png_write_xrgb(const std::string& path, const uint32_t* pixels, int width, int height);
 
-// FNV-1a 64-bit over the pixels as little-endian bytes (the frame hash).
+// The frame hash: FNV-1a 64-bit in four lanes over pixel pairs.
 uint64_t frame_hash_xrgb(const uint32_t* pixels, int width, int height);
 
 }  // namespace plat

@@ -76,6 +76,16 @@ JoyPos joy_pos;
 // Captured frames.
 std::mutex frame_mutex;
 headless::CapturedFrame last;
+bool last_hashed = false;  // the hash is worked out when someone asks
+
+// The last frame's hash (frame_mutex held).
+uint64_t last_frame_hash() {
+    if (!last_hashed) {
+        last.hash = frame_hash_xrgb(last.xrgb.data(), last.width, last.height);
+        last_hashed = true;
+    }
+    return last.hash;
+}
 FILE* hashes = nullptr;
 int screen_w = DESKTOP_WIDTH, screen_h = DESKTOP_HEIGHT;
 
@@ -263,17 +273,18 @@ void hl_display_mode_set(int w, int h, int) {
 
 void hl_present(const PresentFrame& frame) {
     const uint32_t tick = ticks_run.load();
-    const uint64_t hash = frame_hash_xrgb(frame.xrgb, frame.width, frame.height);
     {
         std::lock_guard<std::mutex> lock(frame_mutex);
         last.index = frame.index;
         last.tick = tick;
-        last.hash = hash;
         last.width = frame.width;
         last.height = frame.height;
         last.xrgb.assign(frame.xrgb, frame.xrgb + static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
-        if (hashes) std::fprintf(hashes, "%llu %u %016llx\n", static_cast<unsigned long long>(frame.index), tick,
-                                 static_cast<unsigned long long>(hash));
+        last_hashed = false;
+        if (hashes) {
+            std::fprintf(hashes, "%llu %u %016llx\n", static_cast<unsigned long long>(frame.index), tick,
+                         static_cast<unsigned long long>(last_frame_hash()));
+        }
     }
     if (!settings.frames_dir.empty() && frame.index % settings.frame_every == 0) {
         char name[64];
@@ -396,6 +407,7 @@ uint64_t frames_presented() {
 
 CapturedFrame last_frame() {
     std::lock_guard<std::mutex> lock(frame_mutex);
+    last_frame_hash();
     return last;
 }
 

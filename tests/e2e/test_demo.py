@@ -9,9 +9,6 @@ GAME = "game_640x480_16"
 
 
 class Demo(unittest.TestCase):
-    # The game program exists but its stream reader and dispatcher are not
-    # built yet, so the run ends without playing the mission.
-    @unittest.expectedFailure
     def test_demo_runs_to_the_end(self):
         require_program(GAME)
         with Install("demo", GAME) as inst:

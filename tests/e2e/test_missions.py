@@ -11,13 +11,12 @@ from kit.missions import get_mission, mission_names
 from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_SUCCESS
 
 GAME = "game_640x480_16"
-# The stream reader and dispatcher of the game programs are not built
-# yet: the programs run but end without playing a mission.
-PENDING_STREAM = unittest.expectedFailure
+# The pause looks at the P key once a frame (a frame is about two ticks),
+# so a press is held for a few ticks, as a player's press is.
+HOLD = 5
 
 
 class Missions(unittest.TestCase):
-    @PENDING_STREAM
     def test_missions_end_as_their_streams_say(self):
         require_program(GAME)
         for name in mission_names():
@@ -30,7 +29,6 @@ class Missions(unittest.TestCase):
                 self.assertEqual(report.result, mission.expected_result)
                 self.assertEqual(report.player_vars, mission.expected_player_vars())
 
-    @PENDING_STREAM
     def test_demo_in_every_build(self):
         for program in BUILDS:
             with self.subTest(program=program):
@@ -40,7 +38,6 @@ class Missions(unittest.TestCase):
                     self.assertEqual(report.exit, EXIT_OK, report.stderr)
                     self.assertEqual(report.player_vars, get_mission("demo", program).expected_player_vars())
 
-    @PENDING_STREAM
     def test_never_ends_until_closed(self):
         require_program(GAME)
         with Install("never_ends", GAME) as inst:
@@ -54,25 +51,47 @@ class Missions(unittest.TestCase):
             self.assertEqual(report.player_vars[5], 1)
 
 
+def longest_flip_gap(hashes_path) -> int:
+    """The most timer ticks between two flips in a frame-hash file."""
+    with open(hashes_path) as f:
+        ticks = [int(line.split()[1]) for line in f if line.strip()]
+    return max((b - a for a, b in zip(ticks, ticks[1:])), default=0)
+
+
 class Pause(unittest.TestCase):
     def run_pause(self, script: InputScript):
         require_program(GAME)
         with Install("pause", GAME) as inst:
             path = inst.dir / "input.txt"
+            hashes = inst.dir / "hashes.txt"
             script.save(str(path))
-            return inst.run("--input", str(path), timeout=60)
+            report = inst.run("--input", str(path), "--hashes", str(hashes), timeout=60)
+            return report, longest_flip_gap(hashes)
 
-    @PENDING_STREAM
+    def press(self, script: InputScript, t: int, key: str) -> InputScript:
+        return script.key_down(t, key).key_up(t + HOLD, key)
+
     def test_pause_and_resume_ends_with_success(self):
-        report = self.run_pause(InputScript().key_tap(300, "P").key_tap(400, "P"))
+        report, gap = self.run_pause(self.press(self.press(InputScript(), 300, "P"), 400, "P"))
         self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_SUCCESS))
         self.assertEqual(report.player_vars, get_mission("pause").expected_player_vars())
+        self.assertGreaterEqual(gap, 90)  # nothing was presented while paused
 
-    @PENDING_STREAM
+    def test_without_a_pause_frames_keep_coming(self):
+        report, gap = self.run_pause(InputScript())
+        self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
+        self.assertLess(gap, 10)
+
     def test_esc_in_the_pause_aborts(self):
-        report = self.run_pause(InputScript().key_tap(300, "P").key_tap(400, "Esc"))
+        report, _ = self.run_pause(self.press(self.press(InputScript(), 300, "P"), 400, "Esc"))
         self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_ABORTED))
         self.assertEqual(report.player_vars[5], 1)  # the stream was read up to play
+
+    def test_losing_the_focus_and_coming_back_ends_the_pause(self):
+        script = self.press(InputScript(), 300, "P").deactivate(350).activate(380)
+        report, gap = self.run_pause(script)
+        self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_SUCCESS))
+        self.assertGreaterEqual(gap, 70)
 
 
 if __name__ == "__main__":

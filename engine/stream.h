@@ -1,0 +1,36 @@
+// The record reader and dispatcher: frames one record at a time out of the
+// record ring, applies the restart rule and the load scripts, turns "STRM"
+// records into clip-queue entries, and hands due records to the handler of
+// their tag within a time budget per frame.
+#pragma once
+
+#include <cstdint>
+
+struct StreamRecord;
+
+constexpr int DISPATCH_BUDGET_US = 2000;
+
+// Set by a "Cctr" record with parameter 0 (the game main clears it at the
+// start); play_started is set once, when play begins.
+extern int play_armed;
+extern int play_started;
+
+// The reader back at its start with an empty pending list (the records on
+// it are forgotten, not freed) and the play flags clear. opened: whether the
+// record stream's file opened; if not, the reader has ended already.
+void stream_reset(bool opened = true);
+
+// One step of the reader: a completed record to list, or null.
+StreamRecord* stream_next_record();
+// One dispatch pass.
+void stream_dispatch();
+
+// The reader has ended (zero tag, end of the file's data, a stream that did
+// not open) and nothing waits in the pending list: the stream can no longer
+// move the mission on.
+bool stream_exhausted();
+// The record stream's file did not open (the mission ends as aborted).
+bool stream_open_failed();
+
+// The pending list, oldest first (for tests).
+StreamRecord* stream_pending_head();

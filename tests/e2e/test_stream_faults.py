@@ -1,0 +1,51 @@
+"""The mission's files missing or failing: the record stream that does not
+open or cannot be read ends the mission as aborted, a clip file that does
+not open leaves the mission without clips; every run ends by itself."""
+
+import unittest
+
+from harness import EXIT_OK, Install, require_program
+
+from kit.missions import get_mission
+from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_SUCCESS
+
+GAME = "game_640x480_16"
+STREAM_MESSAGE = ("Brasslark (Game) Error", "Cannot open 'C:\\BRASSLAR\\MISSION.TMP'")
+
+
+class StreamFaults(unittest.TestCase):
+    def test_missing_stream_is_reported_and_aborts(self):
+        require_program(GAME)
+        with Install("demo", GAME) as inst:
+            (inst.root / "drive" / "BRASSLAR" / "MISSION.TMP").unlink()
+            report = inst.run("--messages", str(inst.messages_file()), timeout=60)
+            self.assertEqual(report.exit, EXIT_OK, report.stderr)
+            self.assertEqual(report.result, MISSION_RESULT_ABORTED)
+            self.assertEqual(inst.messages(), [STREAM_MESSAGE])
+
+    def test_unreadable_stream_ends_as_aborted(self):
+        require_program(GAME)
+        with Install("demo", GAME) as inst:
+            report = inst.run("--faults", "read:MISSION.TMP", timeout=60)
+            self.assertEqual(report.exit, EXIT_OK, report.stderr)
+            self.assertEqual(report.result, MISSION_RESULT_ABORTED)
+
+    def test_missing_or_unopenable_clip_file_leaves_the_mission_without_clips(self):
+        require_program(GAME)
+        expected = get_mission("demo", GAME).expected_player_vars()
+        for how in ("deleted", "open fault"):
+            with self.subTest(how=how), Install("demo", GAME) as inst:
+                options = []
+                if how == "deleted":
+                    for clip in (inst.root / "drive" / "BL_DIRO" / "MISSIONS").glob("*.STR"):
+                        clip.unlink()
+                else:
+                    options = ["--faults", "open:DEMO.STR"]
+                report = inst.run(*options, timeout=60)
+                self.assertEqual(report.exit, EXIT_OK, report.stderr)
+                self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
+                self.assertEqual(report.player_vars, expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
