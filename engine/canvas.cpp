@@ -9,6 +9,8 @@
 #include "pending/pending.h"
 #include "platform/display.h"
 #include "platform/process.h"
+#include "render/canvas_draw.h"
+#include "render/colour.h"
 
 ModeListEntry mode_list[MODE_LIST_ENTRIES] = {};
 const ModeListEntry* current_mode = &mode_list[0];

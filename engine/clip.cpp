@@ -5,6 +5,7 @@
 #include "engine/dashboard.h"
 #include "engine/file_ops.h"
 #include "engine/game_shell.h"
+#include "engine/sound.h"
 #include "engine/wait.h"
 #include "pending/pending.h"
 

@@ -14,11 +14,14 @@
 #include "engine/input.h"
 #include "engine/options.h"
 #include "engine/resident.h"
+#include "engine/sound.h"
 #include "engine/stream.h"
 #include "engine/timer.h"
 #include "engine/var.h"
 #include "pending/pending.h"
 #include "render/camera.h"
+#include "render/cliprect.h"
+#include "render/shade.h"
 
 int game_state = GAME_STATE_NONE;
 int frame_ticks = 0;

@@ -1,13 +1,16 @@
 // The ordered start-up and shut-down lists of the game's modules.
 #include "engine/clock.h"
 #include "engine/game_main.h"
+#include "engine/rng.h"
 #include "engine/mem.h"
 #include "engine/mission.h"
 #include "engine/resident.h"
 #include "engine/rng.h"
 #include "engine/script.h"
+#include "engine/sound.h"
 #include "pending/pending.h"
 #include "render/camera.h"
+#include "render/horizon.h"
 #include "render/view.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "engine/options.h"
 #include "engine/timer.h"
 #include "pending/pending.h"
+#include "render/widetex.h"
 #include "platform/platform.h"
 
 std::atomic<int> app_active{1};

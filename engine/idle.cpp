@@ -4,9 +4,11 @@
 #include "engine/clock.h"
 #include "engine/game_main.h"
 #include "engine/game_shell.h"
+#include "engine/sound.h"
 #include "engine/stream.h"
 #include "engine/timer.h"
 #include "pending/pending.h"
+#include "render/cliprect.h"
 
 void idle_frame() {
     timer_drain_ticks();

@@ -1,6 +1,7 @@
 // The mission-start countdown and the end-of-mission trigger.
 #include "engine/build_settings.h"
 #include "engine/game_main.h"
+#include "engine/sound.h"
 #include "engine/var.h"
 #include "pending/pending.h"
 

@@ -6,6 +6,7 @@
 #include "engine/game_shell.h"
 #include "engine/game_state.h"
 #include "engine/input.h"
+#include "engine/sound.h"
 #include "engine/timer.h"
 #include "engine/wait.h"
 #include "pending/pending.h"

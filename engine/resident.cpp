@@ -4,6 +4,7 @@
 #include "engine/mem.h"
 #include "engine/script.h"
 #include "pending/pending.h"
+#include "render/widetex.h"
 
 namespace {
 

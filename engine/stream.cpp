@@ -7,6 +7,7 @@
 #include "engine/mem.h"
 #include "engine/record.h"
 #include "engine/script.h"
+#include "engine/sound.h"
 #include "engine/stream_ring.h"
 #include "engine/tag_table.h"
 #include "engine/var.h"

@@ -4,8 +4,11 @@
 #include "engine/game_main.h"
 #include "engine/game_state.h"
 #include "engine/mem.h"
+#include "engine/sound.h"
 #include "engine/stream.h"
 #include "pending/pending.h"
+#include "render/backdrop.h"
+#include "render/horizon.h"
 
 #include <cstring>
 

@@ -84,10 +84,11 @@ void timer_callback() {
 }
 
 void timer_wait_first_tick() {
-    for (int polls = 0; !tick_seen.load() && polls < FIRST_TICK_POLLS; ++polls) {
+    for (int polls = 0; !tick_seen.load() && !quit_requested.load() && polls < FIRST_TICK_POLLS; ++polls) {
         plat::sleep_ms(TICK_MS);
     }
-    if (!tick_seen.load()) no_interrupts.store(1);
+    // A close during the wait is no proof that the timer is dead.
+    if (!tick_seen.load() && !quit_requested.load()) no_interrupts.store(1);
     tick_work_enabled.store(1);
 }
 

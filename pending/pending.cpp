@@ -7,10 +7,7 @@
 #include "pending/pending.h"
 
 #include "engine/clip.h"
-#include "engine/game_shell.h"
-#include "engine/input.h"
 #include "engine/mem.h"
-#include "engine/timer.h"
 
 int flight_mode = 0;
 void player_clear_positions() {}
@@ -28,23 +25,6 @@ void control_collect_flags() {}
 void control_steer_tick() {}
 void control_apply_flags() {}
 
-// Without sound, starting the sound still does its share of the start-up:
-// the clock, the first tick and the input devices.
-void sound_init() {
-    game_clock = 0;
-    timer_wait_first_tick();
-    input_reset();
-    input_read_devices();
-}
-void sound_shutdown() { timer_disable_tick_work(); }
-void sound_load_samples(StreamRecord*) {}
-void sound_pump_stream() {}
-void sound_play_effect(int) {}
-void sound_stop_channels() {}
-void sound_stop_engine() {}
-void sound_set_running(int) {}
-void sound_clear_stream() {}
-
 // Without a decoder a clip ends as soon as it starts, so a queued clip
 // never holds the record stream back.
 void video_start() { clip_stop_reading(); }
@@ -54,16 +34,6 @@ bool video_is_active() { return false; }
 int video_chunks_left() { return 0; }
 const CelControlBlock* video_picture() { return nullptr; }
 
-void canvas_build_row_table() {}
-void canvas_set_clip(int, int, int, int) {}
-void shade_build_tables() {}
-uint32_t colour_to_display(uint16_t colour555) { return colour555; }
-void widetex_reset() {}
-void widetex_free_owner(StreamRecord*) {}
-void horizon_reset() {}
-void horizon_load(StreamRecord* record) { mem_free(record); }
-void backdrop_load(StreamRecord* record) { mem_free(record); }
-void canvas_double_320x240(const uint8_t*, int, uint8_t*, int) {}
 
 void render_init_buffers(int, int, int) {}
 void render_free_buffers() {}

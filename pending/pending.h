@@ -28,17 +28,6 @@ void control_collect_flags();
 void control_steer_tick();
 void control_apply_flags();
 
-// --- sound ----------------------------------------------------------------
-void sound_init();                      // see pending.cpp: waits for the first tick
-void sound_shutdown();                  // stops the tick work
-void sound_load_samples(StreamRecord* record);
-void sound_pump_stream();
-void sound_play_effect(int id);
-void sound_stop_channels();
-void sound_stop_engine();
-void sound_set_running(int run);
-void sound_clear_stream();
-
 // --- monitor video ---------------------------------------------------------
 void video_start();                     // a clip with no decoder ends at once
 void video_stop();
@@ -46,18 +35,6 @@ int video_step(uint8_t* block);         // 0: no sound
 bool video_is_active();                 // false
 int video_chunks_left();                // 0
 const CelControlBlock* video_picture(); // null: no picture decoded
-
-// --- canvas primitives, cels and images -------------------------------------
-void canvas_build_row_table();
-void canvas_set_clip(int left, int top, int right, int bottom);
-void shade_build_tables();
-uint32_t colour_to_display(uint16_t colour555);
-void widetex_reset();
-void widetex_free_owner(StreamRecord* owner);
-void horizon_reset();
-void horizon_load(StreamRecord* record);
-void backdrop_load(StreamRecord* record);
-void canvas_double_320x240(const uint8_t* src, int src_pitch, uint8_t* dst, int dst_pitch);
 
 // --- models, terrain, tunnel, sky -------------------------------------------
 void render_init_buffers(int a, int b, int c);

@@ -7,6 +7,7 @@
 
 #include "platform/common/backend.h"
 #include "platform/common/faults.h"
+#include "platform/sound.h"
 
 namespace plat {
 namespace {
@@ -42,6 +43,7 @@ bool init() {
 
 void shutdown() {
     if (!started) return;
+    ds_release();  // closes a sound capture that is still open
     active->stop();
     started = false;
 }

@@ -54,6 +54,7 @@ protected:
 };
 
 constexpr uint16_t RED565 = 0xF800;
+constexpr uint16_t RED555 = 0x7C00;  // a Colour555, as canvas_fill_view takes
 constexpr uint32_t RED = 0xFF0000;
 
 TEST_F(CanvasTest, DrawIntoTheBackBufferAndFlipWithoutACopy) {
@@ -97,7 +98,7 @@ TEST_F(CanvasTest, StretchedViewFillsTheScreen) {
 
 TEST_F(CanvasTest, FillViewCoversOnlyTheThreeDView) {
     ASSERT_TRUE(open_with(0, {640, 480, 16, LAYOUT_TOP_LEFT, 640, 480, MODE_FLAG_DRAW_TO_BACK, 0}));
-    canvas_fill_view(RED565);
+    canvas_fill_view(RED555);
     canvas_present();
     EXPECT_EQ(shown(639, 335), RED);
     EXPECT_EQ(shown(0, 336), 0u);

@@ -12,6 +12,8 @@
 #include "engine/tag_table.h"
 #include "engine/var.h"
 #include "pending/pending.h"
+#include "engine/resident.h"
+#include "render/horizon.h"
 #include "tests/support/mission_fixture.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +428,12 @@ TEST_F(StreamTest, EveryTagFreesItsRecordOneWayOrAnother) {
         for (const char* t : tags) records.push_back(TestRecord{t, 7});
         open_stream(stream_bytes(records));
         run_to_end();
+        // Backdrops stay resident until they expire or the game ends; the
+        // horizon keeps its record until the next one replaces it.
+        resident_list_free_all();
+        ASSERT_NE(horizon_record(), nullptr);
+        mem_free(const_cast<StreamRecord*>(horizon_record()));
+        horizon_reset();
         EXPECT_EQ(allocated_blocks(), 0) << build->program_name;
     }
 }

@@ -85,7 +85,8 @@ class Install(unittest.TestCase):
         self.assertEqual(len((self.root / "drive/BRASSLAR/COLORS.INF").read_bytes()), 3 * 0x8300)
         stream = (self.root / "drive/BRASSLAR/MISSION.TMP").read_bytes()
         self.assertEqual(len(stream) % 2048, 0)
-        self.assertEqual([r.tag for r in parse_stream(stream)], [b"Cnot", b"Cctr", b"Zrst", b"Cend", b"Cctr"])
+        self.assertEqual([r.tag for r in parse_stream(stream)],
+                         [b"Zspl", b"Cnot", b"Cctr", b"Zrst", b"Cend", b"Cbck", b"Chrz", b"Cctr"])
 
     def test_options(self):
         frontend("install", "--root", str(self.root), "--mission", "restart", "--program", "game_320x200_8",

@@ -5,6 +5,9 @@ course position 0 always reaches).
 
 Records, in stream order:
 
+0. "Zspl": the kit's synthesised samples for all 28 sound slots, so the
+   start countdown (effect 16, four beeps a second apart) and the end of
+   the mission (effect 13) are heard. No scripts.
 1. "Cnot": arriving while LOADING it makes the game IDLE (the loading loop
    ends). Load action: variable 0 += 1 (0 -> 1).
 2. "Cctr" parameter 0, kind 0: the course finish is out of reach; arms the
@@ -16,7 +19,9 @@ Records, in stream order:
 4. "Cend" whose load condition "variable 0 > 5" fails: it is freed on
    reading, its action (variable 6 += 100) never runs and it never ends the
    mission.
-5. "Cctr" parameter 2 (no effect when dispatched), condition "variable 6 =
+5. "Cbck" id 1 (a two-frame backdrop image) and "Chrz" (a horizon image):
+   their loaders run; nothing draws them yet.
+6. "Cctr" parameter 2 (no effect when dispatched), condition "variable 6 =
    5" holds; load action: unless a restart position is set, the end
    countdown (variable 39, written through index 63) = 300 ticks; variable
    1 += 1 (2 -> 3).
@@ -39,6 +44,8 @@ from __future__ import annotations
 
 from kit.missions import BuildContext, Mission, mission
 from kit.payloads.control import COURSE_KIND_NONE, cctr_arm, cctr_ignored, cend, cnot, zrst
+from kit.payloads.images import backdrop, demo_backdrop_payload, demo_horizon_payload, horizon
+from kit.payloads.sound import demo_samples, zspl
 from kit.playervars import var_int
 from kit.results import MISSION_RESULT_SUCCESS
 from kit.script import VAR_MISSION_RESULT
@@ -49,10 +56,13 @@ DEMO_END_COUNTDOWN_TICKS = 300
 @mission("demo")
 def demo(ctx: BuildContext) -> Mission:
     records = [
+        zspl(demo_samples(), note="the sound samples"),
         cnot(action="0 @ 1 + 0 !", note="LOADING -> IDLE; variable 0 = 1"),
         cctr_arm(COURSE_KIND_NONE, action="1 @ 2 + 1 !", note="arm play; variable 1 = 2"),
         zrst(condition="0 @ 1 =", action="6 @ 5 + 6 !", note="starts play; variable 6 = 5"),
         cend(condition="0 @ 5 >", action="6 @ 100 + 6 !", note="condition fails: never ends the mission"),
+        backdrop(1, demo_backdrop_payload(), expiry=0x7FFFFFFF, note="a backdrop image, resident"),
+        horizon(demo_horizon_payload(), note="the horizon image, kept"),
         cctr_ignored(
             condition="6 @ 5 =",
             action=f"3 @ 0 = {{ {DEMO_END_COUNTDOWN_TICKS} 63 ! }} 1 @ 1 + 1 !",

@@ -1,0 +1,21 @@
+#include "render/draw_target.h"
+
+#include "engine/build_settings.h"
+#include "engine/canvas.h"
+#include "render/cliprect.h"
+#include "render/shade.h"
+#include "pending/pending.h"
+
+DrawTarget canvas_target() {
+    DrawTarget target;
+    target.rows = canvas_pixels != nullptr ? canvas_rows : nullptr;
+    target.pitch = canvas_pitch;
+    target.width = build->screen_width;
+    target.height = build->screen_height;
+    target.view_rows = build->view_rows;
+    target.clip = cliprect_current();
+    target.shade = current_shade_table;
+    target.shake_x = view_shake_offset_x;
+    target.shake_y = view_shake_offset_y;
+    return target;
+}

@@ -1,0 +1,121 @@
+"""How the game program ends when its platform fails it: no timer ticks,
+no timer resolution, each display step, a PlayerVars write; a second copy
+started while one runs; and the same run giving the same frames."""
+
+import subprocess
+import sys
+import time
+import unittest
+
+from harness import (EXIT_DISPLAY, EXIT_OK, EXIT_SAVE, EXIT_TIMER, FRONTEND, Install,
+                     require_program)
+
+from kit.inputscript import InputScript
+from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_FAILURE
+
+GAME = "game_640x480_16"
+CAPTION = "Brasslark (Game) Error"
+RESULT_INT = 9  # script variable 4 in PlayerVars
+
+
+class PlatformFailures(unittest.TestCase):
+    def setUp(self):
+        require_program(GAME)
+        # The previous mission's result must not survive a run that never played.
+        self.inst = Install("demo", GAME, "--player-var", f"{RESULT_INT}={MISSION_RESULT_FAILURE}")
+        self.addCleanup(self.inst.cleanup)
+
+    def run_with(self, faults):
+        return self.inst.run("--messages", str(self.inst.messages_file()), "--faults", faults, timeout=60)
+
+    def test_failures_end_with_their_code_message_and_the_aborted_result(self):
+        cases = [
+            ("no_ticks", EXIT_TIMER, ["No interrupts!"]),
+            ("time_period", EXIT_TIMER, ["Bad timeBeginPeriod"]),
+            ("dd_create", EXIT_DISPLAY, ["DirectDraw failure!"]),
+            ("coop_level", EXIT_DISPLAY, ["Could not set exclusive mode!"]),
+            ("display_mode", EXIT_DISPLAY, []),
+            ("primary", EXIT_DISPLAY, []),
+            ("back_buffer", EXIT_DISPLAY, []),
+        ]
+        for faults, code, texts in cases:
+            with self.subTest(faults=faults):
+                self.inst.messages_file().unlink(missing_ok=True)
+                report = self.run_with(faults)
+                self.assertEqual(report.exit, code, report.stderr)
+                self.assertEqual(report.result, MISSION_RESULT_ABORTED)
+                self.assertEqual([t for _, t in self.inst.messages()], texts)
+
+    def test_no_interrupts_is_told_after_the_player_variables_are_saved(self):
+        report = self.run_with("no_ticks")
+        self.assertEqual(report.exit, EXIT_TIMER)
+        self.assertEqual(report.player_vars[RESULT_INT], MISSION_RESULT_ABORTED)
+        self.assertEqual(self.inst.messages(), [(CAPTION, "No interrupts!")])
+
+    def test_a_failed_write_back_is_reported(self):
+        report = self.run_with("reg_write")
+        self.assertEqual(report.exit, EXIT_SAVE)
+        self.assertEqual(report.player_vars[RESULT_INT], MISSION_RESULT_FAILURE)  # the store kept its value
+        self.assertEqual(self.inst.messages(), [(CAPTION, "Cannot save the player variables")])
+
+    def test_a_lost_surface_or_a_failed_lock_does_not_stop_the_mission(self):
+        for faults in ("surface_loss@5", "lock@3", "lock@7"):
+            with self.subTest(faults=faults), Install("demo", GAME) as inst:
+                report = inst.run("--faults", faults, timeout=60)
+                self.assertEqual(report.exit, EXIT_OK)
+                self.assertEqual(report.player_vars, inst.manifest()["expected_player_vars"])
+
+
+def wait_for_window(scope: str, limit: float = 20.0) -> bool:
+    """Waits until a game window of this scope is open (its one-instance
+    listener appears among the abstract sockets)."""
+    name = f"@brasslark.{scope}.window.BLGameClass.Brasslark (Game)"
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        with open("/proc/net/unix", encoding="utf-8", errors="replace") as f:
+            if any(line.rstrip().endswith(name) for line in f):
+                return True
+        time.sleep(0.05)
+    return False
+
+
+class SecondCopy(unittest.TestCase):
+    def test_a_second_copy_steps_aside_and_leaves_the_registry_alone(self):
+        require_program(GAME)
+        with Install("never_ends", GAME) as inst:
+            script = inst.dir / "close.txt"
+            InputScript().close(20000).save(str(script))
+            first = subprocess.Popen(
+                [sys.executable, str(FRONTEND), "run", "--root", str(inst.root), "--headless", "--input", str(script),
+                 "--timeout", "120", str(require_program(GAME))],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                self.assertTrue(wait_for_window(inst.manifest()["scope"]), "the first copy never opened its window")
+                before = inst.registry_path.read_bytes()
+                second = inst.run("--no-mutex", timeout=30)
+                self.assertEqual(second.exit, EXIT_OK)
+                self.assertEqual(inst.registry_path.read_bytes(), before)
+                self.assertIsNone(first.poll(), "the first copy must go on")
+            finally:
+                out, _ = first.communicate(timeout=150)
+            self.assertIn('"result": 3', out.strip().splitlines()[-1])
+
+
+class Determinism(unittest.TestCase):
+    def test_the_same_run_gives_the_same_frames(self):
+        require_program(GAME)
+        hashes = []
+        for _ in range(2):
+            with Install("pause", GAME) as inst:
+                script = inst.dir / "in.txt"
+                InputScript().key_down(100, "M").key_up(104, "M").mouse_move(120, 100, 50).save(str(script))
+                path = inst.dir / "hashes.txt"
+                report = inst.run("--input", str(script), "--hashes", str(path), timeout=60)
+                self.assertEqual(report.exit, EXIT_OK)
+                hashes.append(path.read_text())
+        self.assertGreater(len(hashes[0].splitlines()), 100)
+        self.assertEqual(hashes[0], hashes[1])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,217 @@
+// Golden pictures: a small scene drawn by the real drawing entries into
+// the canvas, in 555 and 565 at 640x480 and 320x240. Each is compared by
+// the hash of its pixels with tests/golden/NAME.hash; on a mismatch the
+// new picture is written beside the old (NAME.new.png) for review. With
+// BL_GOLDEN_UPDATE=1 the picture and hash are rewritten.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/build_settings.h"
+#include "engine/canvas.h"
+#include "engine/game_main.h"
+#include "engine/heap.h"
+#include "render/canvas_draw.h"
+#include "render/cel.h"
+#include "render/cliprect.h"
+#include "render/colour.h"
+#include "render/glyph.h"
+#include "render/rgb555.h"
+#include "render/shade.h"
+#include "render/sprite.h"
+#include "render/widetex.h"
+#include "tests/support/png_writer.h"
+
+namespace {
+
+constexpr int32_t FIX = 65536;
+
+std::string golden_path(const std::string& name, const char* ext) {
+    return std::string(BL_SOURCE_DIR) + "/tests/golden/" + name + ext;
+}
+
+uint64_t fnv1a(const std::vector<uint16_t>& pixels) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint16_t p : pixels) {
+        for (int b = 0; b < 2; ++b) {
+            h ^= static_cast<uint8_t>(p >> (8 * b));
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+std::vector<uint8_t> to_rgb(const std::vector<uint16_t>& pixels, bool rgb565) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(pixels.size() * 3);
+    for (uint16_t p : pixels) {
+        const int r = rgb565 ? p >> 11 & 31 : p >> 10 & 31;
+        const int g = rgb565 ? (p >> 5 & 63) >> 1 : p >> 5 & 31;
+        const int b = p & 31;
+        for (int c : {r, g, b}) rgb.push_back(static_cast<uint8_t>(c << 3 | c >> 2));
+    }
+    return rgb;
+}
+
+// 38 glyphs of the build's size: a frame with the glyph's number in bars.
+std::vector<uint8_t> test_font() {
+    const GlyphSize size = glyph_size();
+    std::vector<uint8_t> font(GLYPH_COUNT * size.width * size.height, 0);
+    for (int g = 0; g < GLYPH_COUNT; ++g) {
+        uint8_t* glyph = &font[g * size.width * size.height];
+        for (int r = 0; r < size.height; ++r)
+            for (int c = 0; c < size.width; ++c) {
+                const bool edge = r == 0 || c == 0 || r == size.height - 1;
+                const bool bar = (c > 0 && c < size.width - 1) && ((g >> (r % 6)) & 1) && r > 0;
+                glyph[r * size.width + c] = edge || bar ? GLYPH_INK : 1;
+            }
+    }
+    return font;
+}
+
+std::vector<uint8_t> kit_sprite() {
+    std::vector<uint8_t> bytes(1 << 16);
+    FILE* f = std::fopen(BL_SOURCE_DIR "/tests/render/data/kit_sprite.bin", "rb");
+    if (!f) return {};
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    return bytes;
+}
+
+ScreenQuad quad(double s, std::initializer_list<std::pair<double, double>> corners) {
+    ScreenQuad q{};
+    int i = 0;
+    for (auto [x, y] : corners) q.corner[i++] = {static_cast<int32_t>(x * s * FIX), static_cast<int32_t>(y * s * FIX)};
+    return q;
+}
+
+// The scene, in 640 x 480 units scaled to the build.
+void draw_scene() {
+    const double s = build->screen_width / 640.0;
+    canvas_fill_rect(0, 0, build->screen_width, build->screen_height, rgb555_pack(16, 24, 64));
+    canvas_fill_rect(0, build->view_rows, build->screen_width, build->screen_height - build->view_rows, rgb555_pack(60, 60, 60));
+    // A 64 x 64 16-bit checker and an 8-bit gradient with its palette.
+    static std::vector<uint16_t> checker(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            checker[y * 64 + x] = ((x / 8 + y / 8) & 1) ? rgb555_pack(240, 200, 40) : (x == y ? 0 : rgb555_pack(40, 120, 220));
+    CelControlBlock tex{};
+    tex.pixels = checker.data();
+    tex.pixel_bytes = static_cast<uint32_t>(checker.size() * 2);
+    tex.width = 6;
+    tex.height = 6;
+    tex.format = CCB_FORMAT_16BIT;
+    tex.flags = CCB_FLAG_OPAQUE;
+    static std::vector<uint8_t> indices(32 * 32);
+    for (int i = 0; i < 32 * 32; ++i) indices[i] = static_cast<uint8_t>(1 + ((i % 32) + (i / 32)) % 15);
+    static std::vector<uint8_t> palette;
+    palette.assign(32, 0);
+    for (int i = 1; i < 16; ++i) {
+        const uint16_t c = rgb555_pack(16 * i, 255 - 16 * i, 128);
+        palette[2 * i] = static_cast<uint8_t>(c);
+        palette[2 * i + 1] = static_cast<uint8_t>(c >> 8);
+    }
+    CelControlBlock indexed{};
+    indexed.pixels = indices.data();
+    indexed.pixel_bytes = static_cast<uint32_t>(indices.size());
+    indexed.palette = palette.data();
+    indexed.palette_entries = 16;
+    indexed.width = 32;
+    indexed.height = 32;
+    indexed.format = 1;
+    widetex_create(indexed, palette.data(), 16, indices.data(), indexed.pixel_bytes, nullptr);
+    indexed.width = 5;
+    indexed.height = 5;
+
+    cel_draw(&tex, &(const ScreenQuad&)quad(s, {{40, 30}, {260, 60}, {230, 250}, {20, 200}}));
+    cel_draw(&indexed, &(const ScreenQuad&)quad(s, {{300, 40}, {420, 20}, {470, 150}, {330, 170}}));
+    // A concave quad: drawn as two triangles.
+    cel_draw(&tex, &(const ScreenQuad&)quad(s, {{480, 40}, {620, 60}, {540, 100}, {600, 220}}));
+    canvas_draw_flat_quad(rgb555_pack(200, 40, 40), &(const ScreenQuad&)quad(s, {{60, 260}, {200, 250}, {220, 320}, {40, 330}}));
+    canvas_draw_flat_quad(rgb555_pack(40, 200, 80), &(const ScreenQuad&)quad(s, {{250, 200}, {300, 180}, {330, 300}, {260, 290}}));
+    // The rectangle path: scaled, texel 0 (the checker's diagonal) transparent.
+    cel_draw(&tex, &(const ScreenQuad&)quad(s, {{350, 190}, {446, 190}, {446, 286}, {350, 286}}));
+    // Fogged and flashed.
+    fog_level = 6;
+    cel_draw_keep_shade(&tex, &(const ScreenQuad&)quad(s, {{470, 230}, {560, 235}, {555, 325}, {465, 320}}));
+    fog_level = 0;
+    flash_level = 4;
+    cel_draw_keep_shade(&indexed, &(const ScreenQuad&)quad(s, {{570, 240}, {630, 240}, {630, 330}, {570, 330}}));
+    flash_level = 0;
+    // A cockpit sprite below the view and some text.
+    static std::vector<uint8_t> sprite_bytes;
+    sprite_bytes = kit_sprite();
+    static SpriteView sprite;
+    if (sprite_view_init(&sprite, sprite_bytes.data(), static_cast<uint32_t>(sprite_bytes.size()), 2)) {
+        sprite_convert_pixels(&sprite, 2, colour_to_display);
+        CelControlBlock picture{};
+        picture.sprite = &sprite;
+        picture.x = static_cast<int32_t>(20 * s) * FIX;
+        picture.y = static_cast<int32_t>(360 * s) * FIX;
+        canvas_draw_sprite(&picture);
+    }
+    static std::vector<uint8_t> font;
+    font = test_font();
+    glyph_font_register(font.data(), static_cast<uint32_t>(font.size()));
+    const char* text = "BRASS-0123/az?";
+    for (int i = 0; text[i]; ++i) canvas_draw_glyph(100 + 8 * i, 190, text[i]);
+    glyph_font_clear();
+}
+
+struct GoldenCase {
+    int build_index;
+    int rgb565;
+    const char* name;
+};
+
+class Golden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, SceneMatchesItsPicture) {
+    const GoldenCase c = GetParam();
+    build_select_index(c.build_index);
+    display_rgb565 = c.rgb565;
+    heap_reset();
+    widetex_reset();
+    shade_build_tables();
+    canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
+    std::vector<uint16_t> pixels(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
+    canvas_pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    canvas_pitch = build->screen_width * 2;
+    canvas_build_row_table();
+    draw_scene();
+    canvas_pixels = nullptr;
+    widetex_reset();
+    display_rgb565 = 0;
+    build_select_index(0);
+
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(pixels)));
+    const std::vector<uint8_t> rgb = to_rgb(pixels, c.rgb565);
+    const int width = static_cast<int>(c.build_index == 0 ? 640 : 320);
+    const int height = static_cast<int>(pixels.size() / width);
+    if (const char* update = std::getenv("BL_GOLDEN_UPDATE"); update && update[0] == '1') {
+        ASSERT_TRUE(png_write_rgb(golden_path(c.name, ".png"), width, height, rgb));
+        std::ofstream(golden_path(c.name, ".hash")) << hash << "\n";
+        return;
+    }
+    std::ifstream in(golden_path(c.name, ".hash"));
+    std::string want;
+    in >> want;
+    if (want != hash) {
+        png_write_rgb(golden_path(c.name, ".new.png"), width, height, rgb);
+        FAIL() << c.name << ": hash " << hash << " differs from " << want << "; see tests/golden/" << c.name
+               << ".new.png";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
+                         ::testing::Values(GoldenCase{0, 0, "scene_640x480_555"}, GoldenCase{0, 1, "scene_640x480_565"},
+                                           GoldenCase{1, 0, "scene_320x240_555"}, GoldenCase{1, 1, "scene_320x240_565"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
