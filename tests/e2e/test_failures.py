@@ -67,14 +67,17 @@ class PlatformFailures(unittest.TestCase):
 
 
 def wait_for_window(scope: str, limit: float = 20.0) -> bool:
-    """Waits until a game window of this scope is open (its one-instance
-    listener appears among the abstract sockets)."""
+    """Waits until a game window of this scope is open: its one-instance
+    socket is listening (flag __SO_ACCEPTCON in /proc/net/unix)."""
     name = f"@brasslark.{scope}.window.BLGameClass.Brasslark (Game)"
+    listening = "00010000"
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
         with open("/proc/net/unix", encoding="utf-8", errors="replace") as f:
-            if any(line.rstrip().endswith(name) for line in f):
-                return True
+            for line in f:
+                fields = line.split(None, 7)
+                if len(fields) == 8 and fields[3] == listening and fields[7].rstrip("\n") == name:
+                    return True
         time.sleep(0.05)
     return False
 
@@ -84,7 +87,7 @@ class SecondCopy(unittest.TestCase):
         require_program(GAME)
         with Install("never_ends", GAME) as inst:
             script = inst.dir / "close.txt"
-            InputScript().close(20000).save(str(script))
+            InputScript().close(8000).save(str(script))
             first = subprocess.Popen(
                 [sys.executable, str(FRONTEND), "run", "--root", str(inst.root), "--headless", "--input", str(script),
                  "--timeout", "120", str(require_program(GAME))],
