@@ -7,6 +7,10 @@
 // injectable faults). The backend is chosen at start-up from BL_PLATFORM
 // ("sdl" or "headless"; default "sdl").
 //
+// The SDL window covers the desktop (desktop full screen) and shows every
+// display mode 4:3, scaled and letterboxed in black. BL_WINDOWED=1 gives a
+// normal resizable window instead (development, screenshots under Xvfb).
+//
 // Nothing outside platform/ includes SDL or operating-system headers.
 #pragma once
 

@@ -1,44 +1,111 @@
-// The SDL2 backend (not built yet: it reports that it cannot start).
+// The SDL2 backend: a real window on the main thread, the real clock and
+// our own periodic timer thread, SDL's keyboard, mouse and joystick.
+//
+// Threads: start, the window operations and wait_events run on the main
+// thread (SDL's rule), which runs the message loop and never blocks for
+// long; the game thread hands each flipped picture over with present; the
+// timer thread reads the devices through copies the main thread keeps.
+#include <SDL.h>
+
 #include <cstdio>
 
 #include "platform/common/backend.h"
+#include "platform/common/events.h"
+#include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_joystick.h"
+#include "platform/sdl/sdl_timer.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace plat {
 namespace {
 
-bool sdl_start() {
-    std::fputs("the SDL backend is not built yet; set BL_PLATFORM=headless\n", stderr);
-    return false;
+constexpr Uint32 SDL_SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+
+bool video_started = false;
+bool joystick_started = false;
+
+void sdl_quit_ours() {
+    if (joystick_started) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    if (video_started) SDL_QuitSubSystem(SDL_SUBSYSTEMS);
+    joystick_started = video_started = false;
+    // Sound starts its own subsystem; SDL itself goes with the last one.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
-void sdl_stop() {}
-bool sdl_window_open(Window*, const char*, int, int) { return false; }
-void sdl_window_show(Window*) {}
-void sdl_window_close(Window*) {}
-void sdl_wait_events(int) {}
-void sdl_wake() {}
-void sdl_bring_to_front(Window*) {}
-void sdl_cursor_show(bool) {}
-void sdl_screen_size(int* w, int* h) { *w = 640; *h = 480; }
-void sdl_display_mode_set(int, int, int) {}
-void sdl_present(const PresentFrame&) {}
-uint32_t sdl_time_ms() { return 0; }
-void sdl_sleep_ms(int) {}
-bool sdl_timer_start(int, TimerCallback) { return false; }
-void sdl_timer_stop() {}
-uint32_t sdl_timer_ticks() { return 0; }
-void sdl_mouse_position(int* x, int* y) { *x = *y = 0; }
-bool sdl_joystick_caps(JoyCaps*) { return false; }
-bool sdl_joystick_position(JoyPos*) { return false; }
-void sdl_message_box(const char* caption, const char* text) { std::fprintf(stderr, "[%s] %s\n", caption, text); }
+
+bool sdl_start() {
+    sdl_window_set_main_thread();
+    sdl_display_mode_clear();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_InitSubSystem(SDL_SUBSYSTEMS) != 0) {
+        std::fprintf(stderr, "cannot open a display: %s\n", SDL_GetError());
+        sdl_quit_ours();
+        return false;
+    }
+    video_started = true;
+    if (!sdl_events_start()) {
+        std::fprintf(stderr, "cannot register the wake-up event: %s\n", SDL_GetError());
+        sdl_quit_ours();
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+        joystick_started = true;
+        sdl_joystick_open_first();
+    } else {
+        std::fprintf(stderr, "no joystick support: %s\n", SDL_GetError());
+    }
+    mouse_position_set(0, 0);
+    return true;
+}
+
+void sdl_stop() {
+    sdl_timer_stop();
+    sdl_window_close(nullptr);
+    sdl_events_stop();
+    sdl_joystick_close();
+    sdl_display_mode_clear();
+    sdl_quit_ours();
+}
+
+void sdl_mouse_position(int* x, int* y) {
+    mouse_position_common(x, y);
+}
+
+// Shown from the calling thread with no owner window, so it works from the
+// game thread and after the window is gone; the text also goes to stderr,
+// where it survives a display that cannot show the box.
+void sdl_message_box(const char* caption, const char* text) {
+    std::fprintf(stderr, "[%s] %s\n", caption, text);
+    if (!video_started) return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0) {
+        std::fprintf(stderr, "(the message box could not be shown: %s)\n", SDL_GetError());
+    }
+}
 
 }  // namespace
 
 const BackendOps SDL_BACKEND = {
-    "sdl",           sdl_start,          sdl_stop,          sdl_window_open,    sdl_window_show,
-    sdl_window_close, sdl_wait_events,   sdl_wake,          sdl_bring_to_front, sdl_cursor_show,
-    sdl_screen_size, sdl_display_mode_set, sdl_present,     sdl_time_ms,        sdl_sleep_ms,
-    sdl_timer_start, sdl_timer_stop,     sdl_timer_ticks,   sdl_mouse_position, sdl_joystick_caps,
-    sdl_joystick_position, sdl_message_box,
+    "sdl",
+    sdl_start,
+    sdl_stop,
+    sdl_window_open,
+    sdl_window_show,
+    sdl_window_close,
+    sdl_wait_events,
+    sdl_wake,
+    sdl_bring_to_front,
+    sdl_cursor_show,
+    sdl_screen_size,
+    sdl_display_mode_set,
+    sdl_present,
+    sdl_time_ms,
+    sdl_sleep_ms,
+    sdl_timer_start,
+    sdl_timer_stop,
+    sdl_timer_ticks,
+    sdl_mouse_position,
+    sdl_joystick_caps,
+    sdl_joystick_position,
+    sdl_message_box,
 };
 
 }  // namespace plat

@@ -1,0 +1,38 @@
+#include "platform/sdl/letterbox.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace plat {
+namespace {
+
+int map_axis(int p, int origin, int extent, int mode_extent) {
+    if (extent <= 0 || mode_extent <= 0) return 0;
+    const int64_t v = int64_t{p - origin} * mode_extent / extent;
+    return static_cast<int>(std::clamp<int64_t>(v, 0, mode_extent - 1));
+}
+
+}  // namespace
+
+PictureRect letterbox_fit(int area_w, int area_h) {
+    PictureRect r;
+    if (area_w <= 0 || area_h <= 0) return r;
+    // 64-bit products: window sizes times the aspect terms stay exact.
+    if (int64_t{area_w} * PICTURE_ASPECT_Y > int64_t{area_h} * PICTURE_ASPECT_X) {
+        r.h = area_h;
+        r.w = static_cast<int>(int64_t{area_h} * PICTURE_ASPECT_X / PICTURE_ASPECT_Y);
+    } else {
+        r.w = area_w;
+        r.h = static_cast<int>(int64_t{area_w} * PICTURE_ASPECT_Y / PICTURE_ASPECT_X);
+    }
+    r.x = (area_w - r.w) / 2;
+    r.y = (area_h - r.h) / 2;
+    return r;
+}
+
+void letterbox_point_to_mode(const PictureRect& picture, int mode_w, int mode_h, int px, int py, int* x, int* y) {
+    *x = map_axis(px, picture.x, picture.w, mode_w);
+    *y = map_axis(py, picture.y, picture.h, mode_h);
+}
+
+}  // namespace plat

@@ -1,0 +1,24 @@
+// SDL's device events turned into window messages (through the shared
+// device-event layer), and the wake-up of the waiting window thread.
+#pragma once
+
+namespace plat {
+
+bool sdl_events_start();
+void sdl_events_stop();
+
+// Window thread: waits up to timeout_ms for SDL events, handles them,
+// then refreshes the joystick and shows the newest picture.
+void sdl_wait_events(int timeout_ms);
+// Makes a waiting sdl_wait_events return (any thread).
+void sdl_wake();
+// Window thread: takes the pointer's place afresh (the display mode, and
+// with it the mapping, has changed).
+void sdl_pointer_refresh();
+
+// The SDL scancode SDL knows by this name (0 for none), and the name of a
+// scancode: how the key table is checked against SDL's own key names.
+int sdl_scancode_from_name(const char* name);
+const char* sdl_scancode_name(int scancode);
+
+}  // namespace plat

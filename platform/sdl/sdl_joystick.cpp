@@ -1,0 +1,111 @@
+#include "platform/sdl/sdl_joystick.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace plat {
+namespace {
+
+constexpr int SDL_AXIS_OFFSET = 32768;
+constexpr uint32_t JOY_AXIS_MAX = 65535;
+constexpr int AXIS_X = 0, AXIS_Y = 1, AXIS_Z = 2;
+constexpr int BUTTON_BITS = 32;
+
+SDL_Joystick* joystick = nullptr;  // window thread only
+SDL_JoystickID joystick_id = -1;
+
+std::mutex state_mutex;  // guards the copy below
+bool state_open = false;
+JoyCaps state_caps;
+JoyPos state_pos;
+
+JoyPos read_position(SDL_Joystick* joy, bool has_z) {
+    JoyPos pos;
+    pos.x = joystick_axis_from_sdl(SDL_JoystickGetAxis(joy, AXIS_X));
+    pos.y = joystick_axis_from_sdl(SDL_JoystickGetAxis(joy, AXIS_Y));
+    if (has_z) pos.z = joystick_axis_from_sdl(SDL_JoystickGetAxis(joy, AXIS_Z));
+    const int buttons = std::min(SDL_JoystickNumButtons(joy), BUTTON_BITS);
+    for (int b = 0; b < buttons; ++b) {
+        if (SDL_JoystickGetButton(joy, b)) pos.buttons |= joystick_button_bit(b);
+    }
+    return pos;
+}
+
+void open_device(int device_index) {
+    SDL_Joystick* joy = SDL_JoystickOpen(device_index);
+    if (!joy) return;
+    const int axes = SDL_JoystickNumAxes(joy);
+    joystick = joy;
+    joystick_id = SDL_JoystickInstanceID(joy);
+    JoyCaps caps{0, JOY_AXIS_MAX, 0, JOY_AXIS_MAX, 0, 0, false, 0};
+    if (axes > AXIS_Z) {
+        caps.has_z = true;
+        caps.z_max = JOY_AXIS_MAX;
+    }
+    caps.buttons = std::min(std::max(SDL_JoystickNumButtons(joy), 0), BUTTON_BITS);
+    const JoyPos pos = read_position(joy, caps.has_z);
+    std::lock_guard<std::mutex> lock(state_mutex);
+    state_open = true;
+    state_caps = caps;
+    state_pos = pos;
+}
+
+}  // namespace
+
+uint32_t joystick_axis_from_sdl(int value) {
+    return static_cast<uint32_t>(std::clamp(value + SDL_AXIS_OFFSET, 0, static_cast<int>(JOY_AXIS_MAX)));
+}
+
+uint32_t joystick_button_bit(int button) {
+    return button >= 0 && button < BUTTON_BITS ? uint32_t{1} << button : 0;
+}
+
+void sdl_joystick_open_first() {
+    if (!joystick && SDL_NumJoysticks() > 0) open_device(0);
+}
+
+void sdl_joystick_added(int device_index) {
+    if (!joystick) open_device(device_index);
+}
+
+void sdl_joystick_removed(int instance_id) {
+    if (joystick && instance_id == joystick_id) sdl_joystick_close();
+}
+
+void sdl_joystick_refresh() {
+    if (!joystick) return;
+    bool has_z;
+    {
+        std::lock_guard<std::mutex> lock(state_mutex);
+        has_z = state_caps.has_z;
+    }
+    const JoyPos pos = read_position(joystick, has_z);
+    std::lock_guard<std::mutex> lock(state_mutex);
+    state_pos = pos;
+}
+
+void sdl_joystick_close() {
+    if (joystick) SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    joystick_id = -1;
+    std::lock_guard<std::mutex> lock(state_mutex);
+    state_open = false;
+}
+
+bool sdl_joystick_caps(JoyCaps* out) {
+    std::lock_guard<std::mutex> lock(state_mutex);
+    if (!state_open) return false;
+    *out = state_caps;
+    return true;
+}
+
+bool sdl_joystick_position(JoyPos* out) {
+    std::lock_guard<std::mutex> lock(state_mutex);
+    if (!state_open) return false;
+    *out = state_pos;
+    return true;
+}
+
+}  // namespace plat

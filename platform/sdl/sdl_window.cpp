@@ -1,0 +1,294 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/letterbox.h"
+#include "platform/sdl/sdl_events.h"
+
+namespace plat {
+namespace {
+
+constexpr int WINDOWED_BASE_W = 640, WINDOWED_BASE_H = 480;
+constexpr int WINDOWED_DESKTOP_PERCENT = 90;  // a windowed window leaves room for the desktop
+constexpr int FALLBACK_SCREEN_W = 640, FALLBACK_SCREEN_H = 480;
+constexpr int XRGB_BYTES = 4;
+
+std::thread::id main_thread;
+
+// Window thread only.
+SDL_Window* sdl_window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+int texture_w = 0, texture_h = 0;
+bool have_picture = false;
+std::vector<uint32_t> shown_pixels;
+int shown_w = 0, shown_h = 0;
+
+std::atomic<int> mode_w{0}, mode_h{0};
+
+// The hand-over between the game thread and the window thread.
+std::mutex frame_mutex;
+std::condition_variable frame_cv;
+bool window_live = false;
+std::vector<uint32_t> pending_pixels;
+int pending_w = 0, pending_h = 0;
+uint64_t posted = 0;  // pictures handed over
+uint64_t shown = 0;   // pictures taken by the window thread
+uint64_t dropped = 0; // pictures replaced before they were taken
+
+bool windowed_requested() {
+    const char* v = std::getenv("BL_WINDOWED");
+    return v && std::strcmp(v, "1") == 0;
+}
+
+// The largest whole multiple of 640x480 that leaves some of the desktop
+// free (at least 1x).
+void windowed_size(int* w, int* h) {
+    int desk_w = 0, desk_h = 0;
+    SDL_DisplayMode dm;
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+        desk_w = dm.w;
+        desk_h = dm.h;
+    }
+    const int fit_w = desk_w * WINDOWED_DESKTOP_PERCENT / 100 / WINDOWED_BASE_W;
+    const int fit_h = desk_h * WINDOWED_DESKTOP_PERCENT / 100 / WINDOWED_BASE_H;
+    const int scale = std::max(1, std::min(fit_w, fit_h));
+    *w = WINDOWED_BASE_W * scale;
+    *h = WINDOWED_BASE_H * scale;
+}
+
+bool ensure_texture(int w, int h) {
+    if (!renderer) return false;
+    if (texture && texture_w == w && texture_h == h) return true;
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    texture_w = texture ? w : 0;
+    texture_h = texture ? h : 0;
+    have_picture = false;
+    if (!texture) std::fprintf(stderr, "cannot make a %dx%d display texture: %s\n", w, h, SDL_GetError());
+    return texture != nullptr;
+}
+
+void upload_shown() {
+    if (!ensure_texture(shown_w, shown_h)) return;
+    have_picture = SDL_UpdateTexture(texture, nullptr, shown_pixels.data(), shown_w * XRGB_BYTES) == 0;
+}
+
+void render() {
+    if (!renderer) return;
+    // A hidden window may never finish a synchronised present.
+    if (SDL_GetWindowFlags(sdl_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0) return;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer);
+    if (have_picture) {
+        const PictureRect r = letterbox_fit(out_w, out_h);
+        const SDL_Rect dst{r.x, r.y, r.w, r.h};
+        SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void store_pending(const PresentFrame& frame) {
+    if (shown < posted) ++dropped;
+    const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    pending_pixels.assign(frame.xrgb, frame.xrgb + count);
+    pending_w = frame.width;
+    pending_h = frame.height;
+    ++posted;
+}
+
+// SDL's choice of renderer (SDL_RENDER_DRIVER can name one), synchronised
+// with the display where the renderer can be.
+SDL_Renderer* make_renderer(SDL_Window* w) {
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
+    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    if (r) SDL_RenderSetVSync(r, 1);
+    return r;
+}
+
+}  // namespace
+
+void sdl_window_set_main_thread() {
+    main_thread = std::this_thread::get_id();
+}
+
+bool sdl_on_main_thread() {
+    return std::this_thread::get_id() == main_thread;
+}
+
+bool sdl_window_open(Window*, const char* title, int width, int height) {
+    if (sdl_window) return false;
+    const bool windowed = windowed_requested();
+    int w = width > 0 ? width : FALLBACK_SCREEN_W;
+    int h = height > 0 ? height : FALLBACK_SCREEN_H;
+    if (windowed) windowed_size(&w, &h);
+    const Uint32 flags = SDL_WINDOW_HIDDEN | (windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), w, h,
+                                  flags);
+    if (!sdl_window) {
+        std::fprintf(stderr, "cannot open the game window: %s\n", SDL_GetError());
+        return false;
+    }
+    renderer = make_renderer(sdl_window);
+    if (!renderer) {
+        std::fprintf(stderr, "cannot draw into the game window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(sdl_window);
+        sdl_window = nullptr;
+        return false;
+    }
+    // Characters come from the key table with their keys, not from an
+    // input method.
+    SDL_StopTextInput();
+    {
+        std::lock_guard<std::mutex> lock(frame_mutex);
+        window_live = true;
+        posted = shown = dropped = 0;
+    }
+    if (mode_w.load() > 0) ensure_texture(mode_w.load(), mode_h.load());
+    return true;
+}
+
+void sdl_window_show(Window*) {
+    if (!sdl_window) return;
+    SDL_ShowWindow(sdl_window);
+    render();
+}
+
+void sdl_window_close(Window*) {
+    {
+        std::lock_guard<std::mutex> lock(frame_mutex);
+        window_live = false;
+    }
+    frame_cv.notify_all();
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (sdl_window) SDL_DestroyWindow(sdl_window);
+    texture = nullptr;
+    renderer = nullptr;
+    sdl_window = nullptr;
+    texture_w = texture_h = 0;
+    have_picture = false;
+}
+
+void sdl_bring_to_front(Window*) {
+    if (!sdl_window) return;
+    if (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(sdl_window);
+    SDL_RaiseWindow(sdl_window);
+}
+
+void sdl_cursor_show(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void sdl_screen_size(int* width, int* height) {
+    if (mode_w.load() > 0) {
+        *width = mode_w.load();
+        *height = mode_h.load();
+        return;
+    }
+    SDL_DisplayMode dm;
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0) {
+        *width = dm.w;
+        *height = dm.h;
+        return;
+    }
+    *width = FALLBACK_SCREEN_W;
+    *height = FALLBACK_SCREEN_H;
+}
+
+void sdl_display_mode_set(int width, int height, int) {
+    if (width <= 0 || height <= 0) return;
+    mode_w.store(width);
+    mode_h.store(height);
+    if (!sdl_on_main_thread()) return;
+    ensure_texture(width, height);
+    sdl_pointer_refresh();
+}
+
+void sdl_display_mode_clear() {
+    mode_w.store(0);
+    mode_h.store(0);
+}
+
+void sdl_present(const PresentFrame& frame) {
+    if (!frame.xrgb || frame.width <= 0 || frame.height <= 0) return;
+    if (sdl_on_main_thread()) {
+        {
+            std::lock_guard<std::mutex> lock(frame_mutex);
+            if (!window_live) return;
+            store_pending(frame);
+        }
+        sdl_window_show_newest();
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(frame_mutex);
+        frame_cv.wait_for(lock, std::chrono::milliseconds(PRESENT_WAIT_LIMIT_MS),
+                          [] { return shown >= posted || !window_live; });
+        if (!window_live) return;
+        // A picture the window thread did not take in time is replaced.
+        store_pending(frame);
+    }
+    sdl_wake();
+}
+
+void sdl_window_show_newest() {
+    {
+        std::lock_guard<std::mutex> lock(frame_mutex);
+        if (shown >= posted) return;
+        std::swap(pending_pixels, shown_pixels);
+        shown_w = pending_w;
+        shown_h = pending_h;
+        shown = posted;
+    }
+    frame_cv.notify_all();
+    upload_shown();
+    render();
+}
+
+void sdl_window_redraw() {
+    render();
+}
+
+void sdl_window_point_to_mode(int wx, int wy, int* x, int* y) {
+    int win_w = 0, win_h = 0;
+    if (sdl_window) SDL_GetWindowSize(sdl_window, &win_w, &win_h);
+    int mw = mode_w.load(), mh = mode_h.load();
+    if (mw <= 0 || mh <= 0) {
+        // No mode yet: the window is the screen.
+        *x = std::clamp(wx, 0, std::max(win_w - 1, 0));
+        *y = std::clamp(wy, 0, std::max(win_h - 1, 0));
+        return;
+    }
+    letterbox_point_to_mode(letterbox_fit(win_w, win_h), mw, mh, wx, wy, x, y);
+}
+
+uint64_t sdl_window_pictures_posted() {
+    std::lock_guard<std::mutex> lock(frame_mutex);
+    return posted;
+}
+
+uint64_t sdl_window_pictures_shown() {
+    std::lock_guard<std::mutex> lock(frame_mutex);
+    return shown;
+}
+
+uint64_t sdl_window_pictures_dropped() {
+    std::lock_guard<std::mutex> lock(frame_mutex);
+    return dropped;
+}
+
+}  // namespace plat

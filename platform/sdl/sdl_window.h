@@ -1,0 +1,48 @@
+// The game window of the SDL backend: one window with a renderer and a
+// streaming texture of the display mode's size. SDL wants its windows on
+// the main thread, which is the window thread; the game thread only hands
+// pictures over (sdl_present) and the window thread shows them.
+#pragma once
+
+#include "platform/common/backend.h"
+
+namespace plat {
+
+// Called by start on the thread that runs the message loop.
+void sdl_window_set_main_thread();
+bool sdl_on_main_thread();
+
+bool sdl_window_open(Window* window, const char* title, int width, int height);
+void sdl_window_show(Window* window);
+void sdl_window_close(Window* window);
+void sdl_bring_to_front(Window* window);
+void sdl_cursor_show(bool visible);
+// The desktop's size until a display mode is set, then the mode's.
+void sdl_screen_size(int* width, int* height);
+void sdl_display_mode_set(int width, int height, int bits_per_pixel);
+// The display mode forgotten (start and stop).
+void sdl_display_mode_clear();
+
+// Hands a picture to the window thread and wakes it. Off the window
+// thread it first waits, at most PRESENT_WAIT_LIMIT_MS, until the picture
+// before it has been taken, which paces the game at the display's rate;
+// it never waits once the window is gone. On the window thread it shows
+// the picture at once.
+constexpr int PRESENT_WAIT_LIMIT_MS = 100;
+void sdl_present(const PresentFrame& frame);
+
+// Window thread: show the newest picture handed over, if any; draw the
+// current one again (the window was exposed or resized).
+void sdl_window_show_newest();
+void sdl_window_redraw();
+// A point in window coordinates as display-mode coordinates, through the
+// letterbox and clamped to the picture.
+void sdl_window_point_to_mode(int wx, int wy, int* x, int* y);
+
+// Pictures handed over, taken by the window thread, and replaced before
+// it took them (the flip's wait ran out).
+uint64_t sdl_window_pictures_posted();
+uint64_t sdl_window_pictures_shown();
+uint64_t sdl_window_pictures_dropped();
+
+}  // namespace plat

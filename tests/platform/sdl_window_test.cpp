@@ -1,0 +1,264 @@
+// The SDL backend's window, picture hand-over and wake-up, run on SDL's
+// dummy video driver (no display needed); skipped where SDL video cannot
+// start at all.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/common/backend.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* CLASS_NAME = "SdlWindowTestClass";
+constexpr uint32_t WM_TEST_PING = 0x0400;
+
+// Sets or clears an environment variable until the end of the scope.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~EnvGuard() {
+        if (had_) {
+            setenv(name_.c_str(), old_.c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+std::vector<uint32_t> received;  // window thread only
+
+intptr_t record_proc(plat::Window*, uint32_t msg, uintptr_t, intptr_t) {
+    received.push_back(msg);
+    return 0;
+}
+
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// Every test binary runs on the headless backend; these tests stop it,
+// run on SDL's dummy video driver and start headless again afterwards.
+class SdlWindow : public ::testing::Test {
+protected:
+    std::optional<EnvGuard> platform_, driver_, windowed_, faults_;
+    plat::Window* window_ = nullptr;
+    plat::Surface* primary_ = nullptr;
+
+    void SetUp() override {
+        plat::shutdown();
+        platform_.emplace("BL_PLATFORM", "sdl");
+        driver_.emplace("SDL_VIDEODRIVER", "dummy");
+        windowed_.emplace("BL_WINDOWED", nullptr);
+        faults_.emplace("BL_FAULTS", nullptr);
+        if (!plat::init()) GTEST_SKIP() << "SDL video cannot start here";
+        ASSERT_EQ(plat::backend(), plat::Backend::Sdl);
+        static bool registered = plat::window_register_class(CLASS_NAME, record_proc);
+        ASSERT_TRUE(registered);
+        received.clear();
+    }
+
+    void TearDown() override {
+        if (window_) plat::window_destroy(window_);
+        plat::dd_release();
+        plat::shutdown();
+        platform_.reset();
+        driver_.reset();
+        windowed_.reset();
+        faults_.reset();
+        ASSERT_TRUE(plat::init());
+    }
+
+    void open_window_and_display(int w, int h) {
+        int sw = 0, sh = 0;
+        plat::screen_size(&sw, &sh);
+        window_ = plat::window_create(CLASS_NAME, "SDL window test", sw, sh);
+        ASSERT_NE(window_, nullptr);
+        plat::window_show(window_);
+        ASSERT_TRUE(plat::dd_create());
+        ASSERT_TRUE(plat::dd_set_cooperative_level(window_, plat::DDSCL_FULLSCREEN | plat::DDSCL_EXCLUSIVE));
+        ASSERT_TRUE(plat::dd_set_display_mode(w, h, 16));
+        primary_ = plat::dd_create_primary(1);
+        ASSERT_NE(primary_, nullptr);
+    }
+
+    double flip_on_game_thread_ms() {
+        double ms = 0;
+        std::thread game([&] {
+            const Clock::time_point t = Clock::now();
+            plat::surface_flip(primary_);
+            ms = ms_since(t);
+        });
+        game.join();
+        return ms;
+    }
+
+    void pump_until(const std::atomic<bool>& done) {
+        const Clock::time_point start = Clock::now();
+        while (!done.load() && ms_since(start) < 5000) plat::backend_ops().wait_events(20);
+        plat::backend_ops().wait_events(0);
+    }
+};
+
+TEST_F(SdlWindow, ScreenSizeIsTheDesktopUntilAModeIsSet) {
+    int w = 0, h = 0;
+    plat::screen_size(&w, &h);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    open_window_and_display(320, 200);
+    plat::screen_size(&w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+}
+
+// Small pictures keep the flips' own conversion work (slow in sanitizer
+// builds) well below the wait limit the tests measure.
+constexpr int MODE_W = 320, MODE_H = 200;
+
+TEST_F(SdlWindow, PicturesFlippedOnTheGameThreadAreShownByTheWindowThread) {
+    open_window_and_display(MODE_W, MODE_H);
+    const uint64_t before = plat::sdl_window_pictures_posted();
+    std::atomic<bool> done{false};
+    std::thread game([&] {
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(plat::surface_flip(primary_), plat::DD_OK);
+        done = true;
+    });
+    pump_until(done);
+    game.join();
+    EXPECT_EQ(plat::sdl_window_pictures_posted(), before + 5);
+    EXPECT_EQ(plat::sdl_window_pictures_shown(), plat::sdl_window_pictures_posted());
+    // With the window thread pumping, every picture was taken in time.
+    EXPECT_EQ(plat::sdl_window_pictures_dropped(), 0u);
+}
+
+TEST_F(SdlWindow, AFlipOnTheWindowThreadIsShownAtOnce) {
+    open_window_and_display(MODE_W, MODE_H);  // as the start-up flips before the game thread exists
+    ASSERT_EQ(plat::surface_flip(primary_), plat::DD_OK);
+    EXPECT_GT(plat::sdl_window_pictures_shown(), 0u);
+    EXPECT_EQ(plat::sdl_window_pictures_shown(), plat::sdl_window_pictures_posted());
+}
+
+TEST_F(SdlWindow, TheFlipWaitIsBoundedWhenTheWindowThreadDoesNotPump) {
+    open_window_and_display(MODE_W, MODE_H);
+    // Nothing waiting to be shown: a flip does not wait. The fastest of a
+    // few tries keeps a busy machine's noise out.
+    double no_wait_ms = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        no_wait_ms = std::min(no_wait_ms, flip_on_game_thread_ms());
+        plat::backend_ops().wait_events(0);  // the window thread takes it
+    }
+    EXPECT_LT(no_wait_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.5);
+    flip_on_game_thread_ms();  // handed over, and this time nobody takes it
+    const double waited_ms = flip_on_game_thread_ms();  // waits its limit, then replaces it
+    EXPECT_GE(waited_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.9);
+    EXPECT_LT(waited_ms, plat::PRESENT_WAIT_LIMIT_MS * 10);
+    EXPECT_EQ(plat::sdl_window_pictures_dropped(), 1u);
+    const uint64_t posted = plat::sdl_window_pictures_posted();
+    plat::backend_ops().wait_events(0);
+    EXPECT_EQ(plat::sdl_window_pictures_shown(), posted);
+}
+
+TEST_F(SdlWindow, AFlipNeverWaitsOnceTheWindowIsGone) {
+    open_window_and_display(MODE_W, MODE_H);
+    std::thread first([&] { plat::surface_flip(primary_); });
+    first.join();  // handed over, not shown
+    plat::window_destroy(window_);
+    window_ = nullptr;
+    const uint64_t posted = plat::sdl_window_pictures_posted();
+    double ms = 0;
+    std::thread game([&] {
+        const Clock::time_point t = Clock::now();
+        for (int i = 0; i < 5; ++i) plat::surface_flip(primary_);
+        ms = ms_since(t);
+    });
+    game.join();
+    EXPECT_LT(ms, 4 * plat::PRESENT_WAIT_LIMIT_MS);  // five flips that waited would take five limits
+    EXPECT_EQ(plat::sdl_window_pictures_posted(), posted);
+    plat::surface_flip(primary_);  // and on the window thread, after the window (the closing black frame)
+}
+
+TEST_F(SdlWindow, AMessagePostedFromAnotherThreadEndsTheWaitEarly) {
+    open_window_and_display(640, 480);
+    plat::backend_ops().wait_events(0);  // start from an empty event queue
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        plat::window_post(window_, WM_TEST_PING, 0, 0);
+    });
+    const Clock::time_point start = Clock::now();
+    plat::backend_ops().wait_events(3000);
+    const double waited = ms_since(start);
+    poster.join();
+    EXPECT_LT(waited, 1500);
+    plat::Message m;
+    ASSERT_TRUE(plat::message_get(&m));
+    EXPECT_EQ(m.msg, WM_TEST_PING);
+}
+
+TEST_F(SdlWindow, ASystemQuitBecomesACloseMessageForTheGame) {
+    open_window_and_display(640, 480);
+    // SDL turns SIGINT into its quit event; the game gets WM_CLOSE and
+    // decides itself when to end.
+    std::raise(SIGINT);
+    const Clock::time_point start = Clock::now();
+    while (ms_since(start) < 2000 && plat::queue_size() == 0) plat::backend_ops().wait_events(20);
+    plat::Message m;
+    bool closed = false;
+    while (plat::queue_size() > 0 && plat::message_get(&m)) closed = closed || m.msg == plat::WM_CLOSE;
+    EXPECT_TRUE(closed);
+    EXPECT_NE(plat::window_main(), nullptr);  // the window stays until the game destroys it
+}
+
+TEST_F(SdlWindow, JoystickCapsAndPositionAgree) {
+    plat::JoyCaps caps;
+    plat::JoyPos pos;
+    const bool has_caps = plat::joystick_caps(&caps);
+    EXPECT_EQ(plat::joystick_position(&pos), has_caps);
+    if (has_caps) {
+        EXPECT_EQ(caps.x_max, 65535u);
+        EXPECT_EQ(caps.y_max, 65535u);
+        EXPECT_LE(pos.x, 65535u);
+        EXPECT_LE(pos.y, 65535u);
+    }
+}
+
+TEST(SdlStart, FailsCleanlyWithoutADisplay) {
+    plat::shutdown();
+    {
+        EnvGuard platform("BL_PLATFORM", "sdl");
+        EnvGuard driver("SDL_VIDEODRIVER", "x11");
+        EnvGuard display("DISPLAY", nullptr);
+        EnvGuard wayland("WAYLAND_DISPLAY", nullptr);
+        EXPECT_FALSE(plat::init());
+        plat::shutdown();
+    }
+    ASSERT_TRUE(plat::init());
+    EXPECT_TRUE(plat::is_headless());
+}
+
+}  // namespace
