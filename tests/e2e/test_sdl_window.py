@@ -64,18 +64,44 @@ def screenshot(path: Path) -> tuple[int, bytes, int, int]:
     return read_xwd(path)
 
 
+def picture_points(geometry: dict[str, str]) -> list[tuple[int, int]]:
+    """Points near the corners and at the centre of the window."""
+    x, y = int(geometry["X"]), int(geometry["Y"])
+    w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+    return [(x + 5, y + 5), (x + w // 2, y + h // 2), (x + w - 6, y + h - 6)]
+
+
 def wait_painted(path: Path, geometry: dict[str, str]) -> bool:
-    """Takes screenshots until the window's centre is black (its first
-    picture is up), for at most PAINT_WAIT_S; the last one stays in path."""
-    cx = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
-    cy = int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
+    """Takes screenshots until the whole window shows its black picture,
+    for at most PAINT_WAIT_S; the last one stays in path."""
+    points = picture_points(geometry)
     deadline = time.monotonic() + PAINT_WAIT_S
     while True:
-        if pixel(screenshot(path), cx, cy) == 0 or time.monotonic() > deadline:
-            break
+        dump = screenshot(path)
+        if all(pixel(dump, px, py) == 0 for px, py in points):
+            return True
+        if time.monotonic() > deadline:
+            return False
         time.sleep(0.2)
-    time.sleep(0.2)  # and a few frames more
-    return pixel(screenshot(path), cx, cy) == 0
+
+
+def window_geometry(window: str) -> dict[str, str]:
+    text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True,
+                          timeout=10).stdout
+    return dict(line.split("=", 1) for line in text.split() if "=" in line)
+
+
+def settled_geometry(window: str) -> dict[str, str]:
+    """The window's geometry once two readings 0.2 s apart agree."""
+    last = window_geometry(window)
+    deadline = time.monotonic() + PAINT_WAIT_S
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        now = window_geometry(window)
+        if now == last:
+            return now
+        last = now
+    return last
 
 
 def run_inside(args: dict[str, object]) -> dict[str, object]:
@@ -109,10 +135,14 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
         window = found.stdout.split()[0] if found.stdout.split() else ""
         out["window"] = window
         if window:
-            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True,
-                                      text=True, timeout=10).stdout
-            out["geometry"] = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            out["geometry"] = settled_geometry(window)
             out["painted"] = wait_painted(Path(str(args["shot"])), out["geometry"])
+            # A slow start may still move the window after its first picture:
+            # the picture is judged where the window finally is.
+            settled = settled_geometry(window)
+            if settled != out["geometry"]:
+                out["geometry"] = settled
+                out["painted"] = wait_painted(Path(str(args["shot"])), settled)
             if args["close"] == "keys":
                 subprocess.run(["xdotool", "key", "--window", window, "alt+F4"], capture_output=True, timeout=10)
             else:
