@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -54,15 +55,50 @@ RunClip clip_run(int64_t cx, int64_t n, int32_t width) {
 
 }  // namespace
 
+namespace {
+
+struct FrameSpan {
+    uint64_t start;
+    uint64_t extent;
+};
+
+// Frames may share their data (the same offset) but must not overlap
+// otherwise, nor the head and its offset table: the in-place conversion
+// rewrites pixels, which must never be another frame's control bytes.
+bool frames_are_disjoint(std::vector<FrameSpan> spans, uint64_t table_end) {
+    std::sort(spans.begin(), spans.end(), [](const FrameSpan& a, const FrameSpan& b) { return a.start < b.start; });
+    uint64_t end = table_end;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        if (i > 0 && spans[i].start == spans[i - 1].start) continue;
+        if (spans[i].start < end) return false;
+        end = spans[i].start + spans[i].extent;
+    }
+    return true;
+}
+
+bool frame_seen_before(const SpriteView& sprite, uint32_t frame) {
+    for (uint32_t earlier = 0; earlier < frame; ++earlier) {
+        if (sprite_frame(sprite, earlier) == sprite_frame(sprite, frame)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int sprite_view_init(SpriteView* view, uint8_t* bytes, uint32_t size, uint32_t frame_count) {
     *view = SpriteView{nullptr, 0, 0, 0, 2};
     if (bytes == nullptr) return 0;
     const uint64_t table_end = SPRITE_HEAD_BYTES + uint64_t{frame_count} * 4;
     if (size < SPRITE_HEAD_BYTES || table_end > size) return 0;
+    std::vector<FrameSpan> spans;
+    spans.reserve(frame_count);
     for (uint32_t frame = 0; frame < frame_count; ++frame) {
         const uint64_t start = SPRITE_HEAD_BYTES + uint64_t{read_u32(bytes + SPRITE_HEAD_BYTES + 4 * frame)};
-        if (frame_extent(bytes, size, start, 2) == 0) return 0;
+        const uint64_t extent = frame_extent(bytes, size, start, 2);
+        if (extent == 0) return 0;
+        spans.push_back({start, extent});
     }
+    if (!frames_are_disjoint(std::move(spans), table_end)) return 0;
     *view = SpriteView{bytes, size, frame_count, read_u32(bytes), 2};
     return 1;
 }
@@ -75,6 +111,7 @@ void sprite_convert_pixels(SpriteView* sprite, uint32_t frame_count, uint16_t (*
     if (sprite->bytes == nullptr || sprite->pixel_bytes != 2) return;
     frame_count = std::min(frame_count, sprite->frame_count);
     for (uint32_t frame = 0; frame < frame_count; ++frame) {
+        if (frame_seen_before(*sprite, frame)) continue;  // shared data is converted once
         uint8_t* p = const_cast<uint8_t*>(sprite_frame(*sprite, frame));
         const uint32_t rows = *p++;
         for (uint32_t row = 0; row < rows; ++row) {

@@ -27,8 +27,9 @@ struct SpriteView {
     uint32_t pixel_bytes;    // 2 (Colour555 or display pixels), 1 once converted to palette indices
 };
 
-// 0 when any frame runs past size or holds a run of kind 0; the view is
-// then empty.
+// 0 when any frame runs past size, holds a run of kind 0, or overlaps the
+// offset table or another frame other than by sharing its offset; the
+// view is then empty.
 int sprite_view_init(SpriteView* view, uint8_t* bytes, uint32_t size, uint32_t frame_count);
 // The frame's row-count byte.
 const uint8_t* sprite_frame(const SpriteView& sprite, uint32_t frame);

@@ -124,6 +124,12 @@ TEST(Sprite, MalformedDataIsRejected) {
     auto kind_zero = good;
     kind_zero[13] = 0x05;  // first run of frame 0
     auto endless_row = std::vector<uint8_t>{0, 0, 0, 0, 4, 0, 0, 0, 2, SPRITE_RUN_SKIP | 1};
+    // Frame 1 starting inside frame 0's pixels: converting frame 0 would
+    // rewrite frame 1's control bytes after they were checked.
+    auto overlapping = std::vector<uint8_t>{0, 0, 0, 0, 8, 0, 0, 0, 10, 0, 0, 0,
+                                            1, SPRITE_RUN_LITERAL | 0, 0x00, 0x00, 0};  // frame 1 = its pixel
+    // A frame over the offset table itself.
+    auto over_table = std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0};
     const BadSprite cases[] = {
         {"shorter than its head", {0, 0}, 1},
         {"frame table past the end", {0, 0, 0, 0, 0, 0}, 2},
@@ -132,6 +138,8 @@ TEST(Sprite, MalformedDataIsRejected) {
         {"run of kind 0", kind_zero, 2},
         {"rows without their end", endless_row, 1},
         {"more frames than offsets", good, 1000},
+        {"frames overlapping", overlapping, 2},
+        {"a frame over the offset table", over_table, 1},
     };
     for (const BadSprite& c : cases) {
         auto bytes = c.bytes;
@@ -157,6 +165,18 @@ TEST(Sprite, ConversionTouchesOnlyPixels) {
     size_t changed = 0;
     for (size_t i = 0; i < bytes.size(); ++i) changed += bytes[i] != before[i];
     EXPECT_LE(changed, 2u * (3 * 4 + 1));  // 13 pixels of 2 bytes at most
+}
+
+TEST(Sprite, FramesSharingTheirDataAreConvertedOnce) {
+    auto bytes = two_frame_sprite();
+    for (int i = 0; i < 4; ++i) bytes[8 + i] = bytes[4 + i];  // frame 1 = frame 0
+    SpriteView sprite;
+    ASSERT_EQ(sprite_view_init(&sprite, bytes.data(), static_cast<uint32_t>(bytes.size()), 2), 1);
+    sprite_convert_pixels(&sprite, 2, [](uint16_t c) { return static_cast<uint16_t>(c + 1000); });
+    sprite.current_frame = 1;
+    GuardedCanvas<uint16_t> canvas(40, 20, 20);
+    canvas_blit_sprite<uint16_t>(canvas.target, 0, 0, sprite);
+    EXPECT_EQ(canvas.at(0, 0), 1011);  // not 2011
 }
 
 }  // namespace
