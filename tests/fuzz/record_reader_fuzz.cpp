@@ -13,6 +13,7 @@
 #include "engine/stream_ring.h"
 #include "engine/var.h"
 #include "pending/pending.h"
+#include "render/horizon.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -90,6 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!stream_exhausted()) __builtin_trap();
     resident_list_free_all();
+    // The horizon keeps its record outside the resident list until the
+    // next one replaces it (the process ends with it); give it back here.
+    if (horizon_record() != nullptr) {
+        mem_free(const_cast<StreamRecord*>(horizon_record()));
+        horizon_reset();
+    }
     for (int i = 0; i < heap_descriptor_count(); ++i) {
         if (heap_table[i].state == HEAP_ALLOCATED) __builtin_trap();
     }
