@@ -171,7 +171,9 @@ class SdlWindowRun(unittest.TestCase):
         if missing:
             self.skipTest(f"{missing} is not installed")
         self.program = require_program(PROGRAM)
-        self.inst = Install("demo", PROGRAM)
+        # A mission that never ends by itself: however slow the run, only the
+        # test's close ends it (with the aborted result).
+        self.inst = Install("never_ends", PROGRAM)
         self.addCleanup(self.inst.cleanup)
         self.root = self.inst.root
 
