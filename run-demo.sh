@@ -11,7 +11,7 @@ cmake --build build -j"$(bl_jobs)"
 program="${1:-game_640x480_16}"
 root="build/demo-install"
 rm -rf "$root"
-python3 tools/frontend.py install --root "$root" --mission demo
+python3 tools/frontend.py install --root "$root" --mission demo --program "$program"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     python3 tools/frontend.py run --root "$root" "build/bin/$program"
 else
