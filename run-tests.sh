@@ -18,7 +18,11 @@ cmake --build build-asan -j"$jobs"
 echo "== threaded and end-to-end tests with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBL_SANITIZE=thread -DBL_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs"
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest -j"$jobs" --timeout 600 -L 'e2e|platform')
+# The real-window run under Xvfb is left to the first stage: under the
+# thread sanitizer on two cores its screenshots and key presses race the
+# slowed window; the SDL backend's threads are covered by its own tests.
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest -j"$jobs" --timeout 600 -L 'e2e|platform' -E 'e2e.test_sdl_window')
 
 echo "== fuzz targets (clang, libFuzzer), briefly on their seed corpora"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBL_FUZZ=ON \

@@ -87,7 +87,7 @@ def wait_painted(path: Path, geometry: dict[str, str]) -> bool:
 
 def window_geometry(window: str) -> dict[str, str]:
     text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True,
-                          timeout=10).stdout
+                          timeout=30).stdout
     return dict(line.split("=", 1) for line in text.split() if "=" in line)
 
 
@@ -144,7 +144,7 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
                 out["geometry"] = settled
                 out["painted"] = wait_painted(Path(str(args["shot"])), settled)
             if args["close"] == "keys":
-                subprocess.run(["xdotool", "key", "--window", window, "alt+F4"], capture_output=True, timeout=10)
+                subprocess.run(["xdotool", "key", "--window", window, "alt+F4"], capture_output=True, timeout=30)
             else:
                 game.send_signal(signal.SIGTERM)
         stdout, stderr = game.communicate(timeout=EXIT_WAIT_S)
@@ -203,6 +203,7 @@ class SdlWindowRun(unittest.TestCase):
         before = self.inst.registry_path.stat()
         result, shot = self.run_game("1024x768", windowed=True, close="keys")
         self.assertTrue(result.get("window"), result)
+        self.assertIn("geometry", result, result)
         geometry = result["geometry"]
         self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (640, 480))
         dump = read_xwd(shot)
@@ -217,6 +218,7 @@ class SdlWindowRun(unittest.TestCase):
         before = self.inst.registry_path.stat()
         result, shot = self.run_game("1280x720", windowed=False, close="signal")
         self.assertTrue(result.get("window"), result)
+        self.assertIn("geometry", result, result)
         geometry = result["geometry"]
         self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (1280, 720))
         dump = read_xwd(shot)
