@@ -59,7 +59,7 @@ struct CelControlBlock {
     int32_t height;
     uint32_t pixel_bytes;         // bytes readable at pixels
     uint32_t palette_entries;     // entries readable at palette
-    const SpriteView* sprite;     // cockpit pictures: the run-coded frames
+    SpriteView* sprite;           // cockpit pictures: the run-coded frames (converted in place)
 };
 
 // The native cel of 68 file bytes; pixels, palette and sprite none.

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/canvas.h"
+#include "render/ccb.h"
+#include "render/sprite.h"
 
 uint16_t colour_to_display(uint16_t colour) {
     return display_rgb565 ? colour_to_565(colour) : colour;
@@ -22,4 +24,9 @@ void colour_convert_buffer_565(uint16_t* buffer, int32_t n) {
         std::memcpy(buffer + i, &pair, 4);
     }
     if (i < n) buffer[i] = colour_to_565(buffer[i]);
+}
+
+void colour_convert_sprite(CelControlBlock* cel, uint32_t frame_count) {
+    if (cel == nullptr || cel->sprite == nullptr) return;
+    sprite_convert_pixels(cel->sprite, frame_count, colour_to_display);
 }

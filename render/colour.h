@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct CelControlBlock;
+
 // The display pixel of a Colour555 (bit 15 is not part of the colour).
 uint16_t colour_to_display(uint16_t colour);
 // ((c & 0x7FE0) << 1) | (c & 0x1F), whatever the display.
@@ -17,3 +19,7 @@ void colour_convert_buffer(uint16_t* buffer, int32_t n);
 // On an RGB565 display, two pixels a word plus an odd last one; on 555
 // nothing.
 void colour_convert_buffer_565(uint16_t* buffer, int32_t n);
+
+// Frames 0 .. frame_count - 1 of the cel's sprite to display pixels, in
+// place, once after loading (frames sharing their data are converted once).
+void colour_convert_sprite(CelControlBlock* cel, uint32_t frame_count);

@@ -148,9 +148,9 @@ void draw_scene() {
     sprite_bytes = kit_sprite();
     static SpriteView sprite;
     if (sprite_view_init(&sprite, sprite_bytes.data(), static_cast<uint32_t>(sprite_bytes.size()), 2)) {
-        sprite_convert_pixels(&sprite, 2, colour_to_display);
         CelControlBlock picture{};
         picture.sprite = &sprite;
+        colour_convert_sprite(&picture, 2);
         picture.x = static_cast<int32_t>(20 * s) * FIX;
         picture.y = static_cast<int32_t>(360 * s) * FIX;
         canvas_draw_sprite(&picture);
