@@ -16,6 +16,7 @@
 #include "engine/canvas.h"
 #include "engine/game_main.h"
 #include "engine/heap.h"
+#include "platform/common/png.h"
 #include "render/canvas_draw.h"
 #include "render/cel.h"
 #include "render/cliprect.h"
@@ -25,7 +26,6 @@
 #include "render/shade.h"
 #include "render/sprite.h"
 #include "render/widetex.h"
-#include "tests/support/png_writer.h"
 
 namespace {
 
@@ -46,16 +46,18 @@ uint64_t fnv1a(const std::vector<uint16_t>& pixels) {
     return h;
 }
 
-std::vector<uint8_t> to_rgb(const std::vector<uint16_t>& pixels, bool rgb565) {
-    std::vector<uint8_t> rgb;
-    rgb.reserve(pixels.size() * 3);
+std::vector<uint32_t> to_xrgb(const std::vector<uint16_t>& pixels, bool rgb565) {
+    std::vector<uint32_t> xrgb;
+    xrgb.reserve(pixels.size());
     for (uint16_t p : pixels) {
-        const int r = rgb565 ? p >> 11 & 31 : p >> 10 & 31;
-        const int g = rgb565 ? (p >> 5 & 63) >> 1 : p >> 5 & 31;
-        const int b = p & 31;
-        for (int c : {r, g, b}) rgb.push_back(static_cast<uint8_t>(c << 3 | c >> 2));
+        const uint32_t r = rgb565 ? p >> 11 & 31 : p >> 10 & 31;
+        const uint32_t g = rgb565 ? (p >> 5 & 63) >> 1 : p >> 5 & 31;
+        const uint32_t b = p & 31;
+        uint32_t pixel = 0;
+        for (uint32_t c : {r, g, b}) pixel = pixel << 8 | (c << 3 | c >> 2);
+        xrgb.push_back(pixel);
     }
-    return rgb;
+    return xrgb;
 }
 
 // 38 glyphs of the build's size: a frame with the glyph's number in bars.
@@ -191,11 +193,11 @@ TEST_P(Golden, SceneMatchesItsPicture) {
 
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(pixels)));
-    const std::vector<uint8_t> rgb = to_rgb(pixels, c.rgb565);
+    const std::vector<uint32_t> xrgb = to_xrgb(pixels, c.rgb565);
     const int width = static_cast<int>(c.build_index == 0 ? 640 : 320);
     const int height = static_cast<int>(pixels.size() / width);
     if (const char* update = std::getenv("BL_GOLDEN_UPDATE"); update && update[0] == '1') {
-        ASSERT_TRUE(png_write_rgb(golden_path(c.name, ".png"), width, height, rgb));
+        ASSERT_TRUE(plat::png_write_xrgb(golden_path(c.name, ".png"), xrgb.data(), width, height));
         std::ofstream(golden_path(c.name, ".hash")) << hash << "\n";
         return;
     }
@@ -203,7 +205,7 @@ TEST_P(Golden, SceneMatchesItsPicture) {
     std::string want;
     in >> want;
     if (want != hash) {
-        png_write_rgb(golden_path(c.name, ".new.png"), width, height, rgb);
+        plat::png_write_xrgb(golden_path(c.name, ".new.png"), xrgb.data(), width, height);
         FAIL() << c.name << ": hash " << hash << " differs from " << want << "; see tests/golden/" << c.name
                << ".new.png";
     }
