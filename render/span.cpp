@@ -4,30 +4,34 @@
 
 #include "render/draw_target.h"
 
-template <class Pixel, int LogWidth>
-void span_opaque(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const Pixel* texels,
-                 int32_t du, int32_t dv, const Pixel* shade) {
+namespace {
+
+// One row loop for both kinds: Keyed leaves texel 0 transparent.
+template <class Pixel, int LogWidth, bool Keyed>
+void span_row(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const Pixel* texels, int32_t du,
+              int32_t dv, const Pixel* shade) {
     const uint32_t step_u = LogWidth == 0 ? 0 : static_cast<uint32_t>(du);
     const uint32_t step_v = static_cast<uint32_t>(dv);
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t texel = texels[((v >> 16) << LogWidth) + (u >> 16)] & SHADE_INDEX_MASK<Pixel>;
-        destination[i] = shade[texel];
+        if (!Keyed || texel != 0) destination[i] = shade[texel];
         u += step_u;
         v += step_v;
     }
 }
 
+}  // namespace
+
+template <class Pixel, int LogWidth>
+void span_opaque(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const Pixel* texels,
+                 int32_t du, int32_t dv, const Pixel* shade) {
+    span_row<Pixel, LogWidth, false>(destination, count, u, v, texels, du, dv, shade);
+}
+
 template <class Pixel, int LogWidth>
 void span_keyed(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const Pixel* texels,
                 int32_t du, int32_t dv, const Pixel* shade) {
-    const uint32_t step_u = LogWidth == 0 ? 0 : static_cast<uint32_t>(du);
-    const uint32_t step_v = static_cast<uint32_t>(dv);
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t texel = texels[((v >> 16) << LogWidth) + (u >> 16)] & SHADE_INDEX_MASK<Pixel>;
-        if (texel != 0) destination[i] = shade[texel];
-        u += step_u;
-        v += step_v;
-    }
+    span_row<Pixel, LogWidth, true>(destination, count, u, v, texels, du, dv, shade);
 }
 
 namespace {
