@@ -18,25 +18,31 @@ cmake --build build-asan -j"$jobs"
 echo "== threaded and end-to-end tests with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBL_SANITIZE=thread -DBL_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs"
-# The real-window run under Xvfb is left to the first stage: under the
-# thread sanitizer on two cores its screenshots and key presses race the
+# The real-window runs under Xvfb are left to the first stage: under the
+# thread sanitizer on two cores their screenshots and key presses race the
 # slowed window; the SDL backend's threads are covered by its own tests.
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest -j"$jobs" --timeout 600 -L 'e2e|platform' -E 'e2e.test_sdl_window')
+    ctest -j"$jobs" --timeout 600 -L 'e2e|platform' -E 'e2e.test_sdl_window|e2e.test_setup_window')
 
 echo "== fuzz targets (clang, libFuzzer), briefly on their seed corpora"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBL_FUZZ=ON \
     -DBL_SANITIZE=address,undefined -DBL_TESTS=ON -DBL_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target bl_fuzz_all
-for target in build-fuzz/bin/*_fuzz; do
-    [ -x "$target" ] || continue
+# The fuzz time is one budget shared by every target (BL_FUZZ_TOTAL_SECONDS,
+# default 180), so adding a target does not lengthen the run;
+# BL_FUZZ_SECONDS sets a time per target instead.
+targets=()
+for target in build-fuzz/bin/*_fuzz; do if [ -x "$target" ]; then targets+=("$target"); fi; done
+per_target="${BL_FUZZ_SECONDS:-$(( ${BL_FUZZ_TOTAL_SECONDS:-180} / (${#targets[@]} > 0 ? ${#targets[@]} : 1) ))}"
+[ "$per_target" -ge 5 ] || per_target=5
+for target in "${targets[@]}"; do
     name="$(basename "$target")"
     corpus="tests/fuzz/corpus/$name"
     work="build-fuzz/corpus-$name"
     rm -rf "$work" && mkdir -p "$work"
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    echo "-- $name"
-    "$target" -max_total_time="${BL_FUZZ_SECONDS:-30}" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>&1 | tail -3
+    echo "-- $name (${per_target} s)"
+    "$target" -max_total_time="$per_target" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>&1 | tail -3
 done
 
 echo "== benchmarks build"

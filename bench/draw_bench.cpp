@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "render/cel.h"
-#include "render/raster.h"
-#include "render/shade.h"
+#include "render/image/cel.h"
+#include "render/raster/raster.h"
+#include "render/colour/shade.h"
 
 namespace {
 

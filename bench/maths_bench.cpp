@@ -4,12 +4,12 @@
 #include <random>
 #include <vector>
 
-#include "engine/build_settings.h"
-#include "engine/points.h"
-#include "engine/vec2.h"
-#include "engine/vec3.h"
-#include "render/camera.h"
-#include "render/view.h"
+#include "engine/shell/build_settings.h"
+#include "engine/maths/points.h"
+#include "engine/maths/vec2.h"
+#include "engine/maths/vec3.h"
+#include "render/view/camera.h"
+#include "render/view/view.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/common/sound_mixer.h"
+#include "platform/common/sound/sound_mixer.h"
 
 namespace {
 

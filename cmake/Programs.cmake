@@ -1,6 +1,6 @@
 # The five game programs: one entry file, compiled once per program with
 # the program's name; every difference between them is a row of the build
-# settings table in engine/build_settings.cpp.
+# settings table in engine/shell/build_settings.cpp.
 set(BL_GAME_PROGRAMS
   game_640x480_16
   game_320x240_16
@@ -9,7 +9,7 @@ set(BL_GAME_PROGRAMS
   game_320x240_8)
 
 foreach(program IN LISTS BL_GAME_PROGRAMS)
-  add_executable(${program} ${CMAKE_SOURCE_DIR}/engine/program_main.cpp)
+  add_executable(${program} ${CMAKE_SOURCE_DIR}/engine/shell/program_main.cpp)
   target_compile_definitions(${program} PRIVATE BL_PROGRAM_NAME="${program}")
   target_link_libraries(${program} PRIVATE bl_game)
   bl_apply_flags(${program})

@@ -1,8 +1,18 @@
-// The movie player is not built yet; the target exists so that all seven
-// programs build from the start.
-#include <cstdio>
+// The movie player's entry: the command-line tail (the arguments joined by
+// single spaces, as the one command line they came from) is the AVI path.
+#include <string>
 
-int main() {
-    std::fputs("movieplayer: not built yet\n", stderr);
-    return 1;
+#include "movieplayer/movie_shell.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) tail += ' ';
+        tail += argv[i];
+    }
+    if (!plat::init()) return MOVIE_EXIT_STARTUP;
+    const int code = movie_win_main(tail.c_str());
+    plat::shutdown();
+    return code;
 }

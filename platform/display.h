@@ -90,6 +90,9 @@ bool display_is_rgb565();
 // 8-bit palettes: 256 entries of red, green, blue bytes.
 Palette* dd_create_palette(const uint8_t rgb[768]);
 void surface_set_palette(Surface* surface, Palette* palette);
+// Replaces count entries from first (red, green, blue bytes each); entries
+// outside 0..255 are left out.
+void palette_set_entries(Palette* palette, int first, int count, const uint8_t* rgb);
 void palette_release(Palette* palette);
 
 // Marks every surface lost (the window layer calls it on deactivation).

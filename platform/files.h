@@ -16,10 +16,15 @@ namespace plat {
 
 // The host path for a game path ("" when it cannot be mapped).
 std::string path_to_host(const char* game_path);
+// The host folder standing for the drive's root.
+std::string drive_folder();
 
 struct File;
 
 File* file_open_read(const char* game_path);
+// Whether a regular file is there under the game path (an open may still
+// fail for another reason, or by an injected fault).
+bool file_exists(const char* game_path);
 void file_close(File* file);
 // Bytes read (0 at the end), or -1 when the read fails.
 int64_t file_read(File* file, void* dst, int64_t bytes);

@@ -36,5 +36,8 @@ void joystick_set(bool connected, uint32_t x_max, uint32_t y_max, bool has_z, ui
 
 uint64_t frames_presented();
 CapturedFrame last_frame();
+// The last picture of a dialog window (its index counts the dialog's
+// pictures from 1).
+CapturedFrame last_dialog_picture();
 
 }  // namespace plat::headless

@@ -2,6 +2,8 @@
 // message boxes, sleeping, threads and the program's own folder.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +27,9 @@ bool window_bring_existing_to_front(const char* class_name, const char* title);
 // A modal error box: an SDL message box on a display; headless, the text
 // goes to stderr and to the capture hook (and to BL_MESSAGES if set).
 void message_box(const char* caption, const char* text);
+// A message box of a printf-style text cut to at most bytes - 1 characters
+// (the programs' error boxes format into fixed-size texts).
+void message_box_vformat(const char* caption, size_t bytes, const char* format, va_list args);
 using MessageBoxHook = void (*)(const char* caption, const char* text);
 void message_box_set_hook(MessageBoxHook hook);
 

@@ -16,7 +16,9 @@
 // Only one lock per buffer may be open at a time.
 //
 // Faults: "ds_create" (no device), "ds_buffer" / "ds_buffer@N" (buffer
-// creation fails), "ds_lock" / "ds_lock@N" (lock fails).
+// creation fails), "ds_lock" / "ds_lock@N" (lock fails), "ds_play" /
+// "ds_play@N" (play fails: the buffer stays stopped, as on a device that
+// never plays).
 #pragma once
 
 #include <cstdint>

@@ -75,6 +75,15 @@ void post_quit_message(int exit_code);
 // The message loop (window thread only). message_get waits for the next
 // message and returns false for WM_QUIT (its wParam in *out).
 bool message_get(Message* out);
+// The loop of a program that works between messages (PeekMessage with
+// removal): takes the next message without waiting; false when none is
+// queued. A posted quit comes out as WM_QUIT (true, msg WM_QUIT).
+bool message_peek(Message* out);
+// WaitMessage, bounded: returns when a message is queued or after
+// timeout_ms. Headless, waiting is time passing: the virtual clock moves
+// on (delivering the scripted input on the way) until a message is queued
+// or the time is up, so a program with one thread still gets its input.
+void message_wait(int timeout_ms);
 void message_translate(const Message& message);
 intptr_t message_dispatch(const Message& message);
 intptr_t window_default_proc(Window* window, uint32_t msg, uintptr_t wparam, intptr_t lparam);

@@ -1,8 +1,14 @@
-// The setup launcher is not built yet; the target exists so that all seven
-// programs build from the start.
-#include <cstdio>
+// The setup program's entry: the platform, then the launcher's own main.
+#include "platform/platform.h"
+#include "setup/setup.h"
 
-int main() {
-    std::fputs("setup: not built yet\n", stderr);
-    return 1;
+namespace {
+constexpr int SHOW_NORMAL = 1;
+}
+
+int main(int, char**) {
+    if (!plat::init()) return SETUP_EXIT_STARTUP;
+    const int code = setup_win_main("", SHOW_NORMAL);
+    plat::shutdown();
+    return code;
 }

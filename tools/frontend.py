@@ -6,6 +6,8 @@ runs a program against it with the front end's mutex held.
     frontend.py run --root DIR [--headless] [--frames DIR2] ... PROGRAM [ARGS...]
     frontend.py env --root DIR [--headless]
     frontend.py hold --root DIR
+    frontend.py movie --root DIR [--seconds S] [--name NAME]
+    frontend.py media --root DIR [--mission NAME] [--program PROGRAM]
     frontend.py missions
 
 See docs/FRONTEND.md.
@@ -26,7 +28,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from kit.builds import BUILDS, DEFAULT_PROGRAM  # noqa: E402
 from kit.inputscript import InputScriptError, parse_input_script  # noqa: E402
 from kit.install import InstallOptions, default_mode, write_install  # noqa: E402
+from kit.media import second_stage_path, write_media  # noqa: E402
 from kit.missions import get_mission, mission_names  # noqa: E402
+from kit.movies import DEMO_MOVIE, place_movie, write_demo_movie  # noqa: E402
 from kit.mutex import NamedMutex, scope_for_root  # noqa: E402
 from kit.registry import GAME_KEY, load as load_registry  # noqa: E402
 from kit.runner import RunSettings, program_env, run_program  # noqa: E402
@@ -107,8 +111,8 @@ def resolve_program(program: str) -> str:
 
 def cmd_run(a: argparse.Namespace) -> int:
     a.program = resolve_program(a.program)
-    if not (Path(a.root) / "registry.reg").is_file():
-        print(f"frontend: no install under {a.root} (run install first)", file=sys.stderr)
+    if not (Path(a.root) / "registry.reg").is_file() and not second_stage_path(a.root).parent.is_dir():
+        print(f"frontend: no install or setup media under {a.root} (run install or media first)", file=sys.stderr)
         return 2
     if not os.access(a.program, os.X_OK):
         print(f"frontend: {a.program} is not an executable program", file=sys.stderr)
@@ -123,6 +127,10 @@ def cmd_run(a: argparse.Namespace) -> int:
         Path(a.frames).mkdir(parents=True, exist_ok=True)
     if a.mode is not None:
         _set_mode(a.root, a.mode, a.program)
+    # The movie player opens its movie by game path: a host file goes into
+    # the install's drive first.
+    if Path(a.program).name == "movieplayer" and len(a.args) == 1 and Path(a.args[0]).is_file():
+        a.args = [place_movie(a.root, a.args[0])]
     result = run_program(a.root, a.program, a.args, _settings(a), a.timeout, hold_mutex=not a.no_mutex)
     if result.timed_out:
         print(f"frontend: {a.program} did not end within {a.timeout} s and was stopped", file=sys.stderr)
@@ -148,6 +156,24 @@ def cmd_hold(a: argparse.Namespace) -> int:
             signal.pause()
         except KeyboardInterrupt:
             pass
+    return 0
+
+
+def cmd_movie(a: argparse.Namespace) -> int:
+    if not (Path(a.root) / "registry.reg").is_file():
+        print(f"frontend: no install under {a.root} (run install first)", file=sys.stderr)
+        return 2
+    print(write_demo_movie(a.root, a.seconds, a.name))
+    return 0
+
+
+def cmd_media(a: argparse.Namespace) -> int:
+    try:
+        path = write_media(a.root, a.mission, a.program)
+    except (KeyError, ValueError) as e:
+        print(f"frontend: {e}", file=sys.stderr)
+        return 2
+    print(json.dumps({"second_stage": str(path), "scope": scope_for_root(Path(a.root).resolve())}))
     return 0
 
 
@@ -207,6 +233,19 @@ def parser() -> argparse.ArgumentParser:
     p = sub.add_parser("hold", help="hold the install's mutex until stopped")
     p.add_argument("--root", required=True)
     p.set_defaults(func=cmd_hold)
+
+    p = sub.add_parser("movie", help="write the kit's demo movie into an install; prints its game path")
+    p.add_argument("--root", required=True)
+    p.add_argument("--seconds", type=float, default=10.0)
+    p.add_argument("--name", default=DEMO_MOVIE, help="file name in the install's MOVIES folder")
+    p.set_defaults(func=cmd_movie)
+
+    p = sub.add_parser("media", help="write the setup media with the stand-in second stage")
+    p.add_argument("--root", required=True)
+    p.add_argument("--mission", default="demo", help="the mission the second stage installs")
+    p.add_argument("--program", default=DEFAULT_PROGRAM, choices=sorted(BUILDS),
+                   help="the game program the second stage installs for")
+    p.set_defaults(func=cmd_media)
 
     p = sub.add_parser("missions", help="list the kit missions")
     p.set_defaults(func=cmd_missions)

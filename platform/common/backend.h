@@ -13,9 +13,17 @@ namespace plat {
 
 struct Window;
 
-// The picture a flip shows: the front surface converted to 0x00RRGGBB.
+// The picture a flip shows: either already 0x00RRGGBB (xrgb), or the front
+// surface's own pixels, which present_to_xrgb converts when the backend
+// needs them (a headless run that neither hashes nor saves a frame never
+// does). Everything pointed at is valid only during present().
 struct PresentFrame {
     const uint32_t* xrgb = nullptr;
+    const uint8_t* pixels = nullptr;      // rows of width pixels, pitch bytes apart
+    int pitch = 0;
+    int bpp = 0;                          // 8 or 16
+    const uint8_t* palette_rgb = nullptr;  // 256 x RGB for 8 bpp; none shows black
+    bool rgb565 = true;                   // 16 bpp: 5-6-5, else 5-5-5
     int width = 0;
     int height = 0;
     uint64_t index = 0;  // flips since the display was created, from 1
@@ -56,6 +64,11 @@ struct BackendOps {
     bool (*joystick_position)(JoyPos* out);
 
     void (*message_box)(const char* caption, const char* text);
+
+    // Window thread with nothing to do (message_wait): waits at most
+    // timeout_ms for a message. Headless, the virtual clock moves on by that
+    // much instead, as the waiting thread is the one whose sleeps move time.
+    void (*wait_idle)(int timeout_ms);
 };
 
 extern const BackendOps HEADLESS_BACKEND;

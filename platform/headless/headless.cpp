@@ -5,10 +5,13 @@
 // thread and waits for it. So the game thread sees the same messages and
 // ticks at the same points of its work on every run.
 #include <chrono>
+#include <signal.h>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -16,10 +19,13 @@
 #include <vector>
 
 #include "platform/common/backend.h"
-#include "platform/common/events.h"
+#include "platform/common/window/events.h"
+#include "platform/common/window/window_internal.h"
 #include "platform/common/faults.h"
-#include "platform/common/png.h"
+#include "platform/common/display/png.h"
+#include "platform/common/display/present.h"
 #include "platform/headless.h"
+#include "platform/headless/headless_capture.h"
 #include "platform/headless/input_script.h"
 #include "platform/window.h"
 
@@ -30,6 +36,7 @@ constexpr int DEFAULT_FRAME_MS = 33;
 constexpr int DESKTOP_WIDTH = 1024, DESKTOP_HEIGHT = 768;
 constexpr auto HANDSHAKE_LIMIT = std::chrono::seconds(5);
 constexpr uint32_t JOY_AXIS_MAX = 65535;
+constexpr int IDLE_PERIOD_MS = 16;  // a scripted tick of a program without a timer
 
 struct HeadlessSettings {
     int frame_ms = DEFAULT_FRAME_MS;
@@ -56,6 +63,43 @@ int timer_period = 0;
 uint64_t next_tick_ms = 0;
 std::atomic<uint32_t> ticks_run{0};
 uint32_t tick_index = 0;  // periods passed since the timer started
+// A program that never starts the periodic timer (the movie player) gets
+// its scripted input by the virtual clock instead: period n ends n x 16 ms
+// after the platform started. Guarded by advance_mutex.
+constexpr int SCRIPT_PERIOD_MS = 16;
+bool timer_ever_started = false;
+uint64_t script_origin_ms = 0;
+uint32_t clock_tick_index = 0;
+
+// SIGTERM or SIGINT (a front end stopping the program, Ctrl+C in a
+// terminal) asks the window to close, as the SDL backend's quit event does,
+// so the game ends its mission and writes back its variables.
+std::atomic<bool> close_signalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void on_close_signal(int) { close_signalled.store(true); }
+
+// The handlers we replaced, put back when the backend stops (the SDL
+// backend installs its own only over the default ones).
+constexpr int CLOSE_SIGNALS[] = {SIGTERM, SIGINT};
+struct sigaction replaced_actions[std::size(CLOSE_SIGNALS)];
+bool close_signals_installed = false;
+
+void install_close_signals() {
+    if (close_signals_installed) return;
+    struct sigaction action {};
+    action.sa_handler = on_close_signal;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(CLOSE_SIGNALS); ++i) sigaction(CLOSE_SIGNALS[i], &action, &replaced_actions[i]);
+    close_signals_installed = true;
+}
+
+void remove_close_signals() {
+    if (!close_signals_installed) return;
+    for (size_t i = 0; i < std::size(CLOSE_SIGNALS); ++i) sigaction(CLOSE_SIGNALS[i], &replaced_actions[i], nullptr);
+    close_signals_installed = false;
+    close_signalled.store(false);
+}
 
 // The window thread's handshake.
 std::mutex window_mutex;
@@ -76,11 +120,52 @@ JoyPos joy_pos;
 // Captured frames.
 std::mutex frame_mutex;
 headless::CapturedFrame last;
-bool last_hashed = false;  // the hash is worked out when someone asks
+headless::CapturedFrame last_dialog;  // hashed when captured
+// The last flip's pixels as handed over: most runs never look at a picture,
+// so it is converted (and hashed) only when someone asks.
+struct RawFrame {
+    std::vector<uint8_t> pixels;
+    int pitch = 0, bpp = 0;
+    bool rgb565 = true;
+    bool has_palette = false;
+    uint8_t palette_rgb[768] = {};
+};
+RawFrame last_raw;
+bool last_converted = true;
+bool last_hashed = false;
+
+void raw_frame_keep(const PresentFrame& frame) {
+    last_raw.pitch = frame.pitch;
+    last_raw.bpp = frame.bpp;
+    last_raw.rgb565 = frame.rgb565;
+    last_raw.has_palette = frame.palette_rgb != nullptr;
+    if (frame.palette_rgb) std::memcpy(last_raw.palette_rgb, frame.palette_rgb, sizeof last_raw.palette_rgb);
+    const size_t bytes = frame.height > 0 ? static_cast<size_t>(frame.height - 1) * static_cast<size_t>(frame.pitch) +
+                                                static_cast<size_t>(frame.width) * static_cast<size_t>(frame.bpp / 8)
+                                          : 0;
+    last_raw.pixels.assign(frame.pixels, frame.pixels + bytes);
+}
+
+// The last frame's picture (frame_mutex held).
+void last_frame_convert() {
+    if (last_converted) return;
+    PresentFrame frame;
+    frame.pixels = last_raw.pixels.data();
+    frame.pitch = last_raw.pitch;
+    frame.bpp = last_raw.bpp;
+    frame.rgb565 = last_raw.rgb565;
+    frame.palette_rgb = last_raw.has_palette ? last_raw.palette_rgb : nullptr;
+    frame.width = last.width;
+    frame.height = last.height;
+    last.xrgb.resize(static_cast<size_t>(last.width) * static_cast<size_t>(last.height));
+    present_to_xrgb(frame, last.xrgb.data());
+    last_converted = true;
+}
 
 // The last frame's hash (frame_mutex held).
 uint64_t last_frame_hash() {
     if (!last_hashed) {
+        last_frame_convert();
         last.hash = frame_hash_xrgb(last.xrgb.data(), last.width, last.height);
         last_hashed = true;
     }
@@ -152,6 +237,10 @@ void wait_window_idle() {
 
 bool deliver_script(uint32_t tick) {
     bool any = false;
+    if (close_signalled.exchange(false)) {
+        event_close();
+        any = true;
+    }
     std::lock_guard<std::mutex> lock(script_mutex);
     while (script_next < script.size() && script[script_next].tick <= tick) {
         apply_event(script[script_next++]);
@@ -192,6 +281,13 @@ bool hl_start() {
     settings.hashes_path = env_text("BL_FRAME_HASHES");
     window_thread = std::this_thread::get_id();
     window_gone = false;
+    install_close_signals();
+    {
+        std::lock_guard<std::recursive_mutex> advance(advance_mutex);
+        timer_ever_started = false;
+        script_origin_ms = vclock.load();
+        clock_tick_index = 0;
+    }
     if (!settings.hashes_path.empty()) {
         hashes = std::fopen(settings.hashes_path.c_str(), "w");
         if (!hashes) std::fprintf(stderr, "cannot write %s\n", settings.hashes_path.c_str());
@@ -215,9 +311,11 @@ bool hl_start() {
 }
 
 void hl_timer_stop();
+bool deliver_idle_script();
 
 void hl_stop() {
     hl_timer_stop();
+    remove_close_signals();
     {
         std::lock_guard<std::mutex> lock(window_mutex);
         window_gone = true;
@@ -242,6 +340,7 @@ void hl_window_close(Window*) {
 }
 
 void hl_wait_events(int timeout_ms) {
+    if (deliver_idle_script()) return;
     std::unique_lock<std::mutex> lock(window_mutex);
     const uint64_t gen = post_generation;
     if (queue_size() == 0 && idle_generation < gen) {
@@ -271,28 +370,75 @@ void hl_display_mode_set(int w, int h, int) {
     screen_h = h;
 }
 
+// A dialog waits for its input with no periodic timer: when nothing is
+// queued, the clock moves on to the next scripted event's tick and that
+// tick's events are delivered. Once the script is done, waits are real.
+bool deliver_idle_script() {
+    Window* w = window_main();
+    if (!w || !w->dialog || queue_size() != 0) return false;
+    std::lock_guard<std::recursive_mutex> advance(advance_mutex);
+    {
+        std::lock_guard<std::mutex> tl(timer_mutex);
+        if (timer_running) return false;
+    }
+    uint32_t tick = 0;
+    {
+        std::lock_guard<std::mutex> lock(script_mutex);
+        if (script_next >= script.size()) return false;
+        tick = script[script_next].tick;
+    }
+    if (tick > tick_index) {
+        vclock.fetch_add(static_cast<uint64_t>(tick - tick_index) * IDLE_PERIOD_MS);
+        tick_index = tick;
+    }
+    return deliver_script(tick_index);
+}
+
 void hl_present(const PresentFrame& frame) {
+    headless_capture(frame, CaptureKind::Display);
+    headless::advance_ms(settings.frame_ms);
+}
+
+}  // namespace
+
+void headless_capture(const PresentFrame& frame, CaptureKind kind) {
     const uint32_t tick = ticks_run.load();
     {
         std::lock_guard<std::mutex> lock(frame_mutex);
-        last.index = frame.index;
-        last.tick = tick;
-        last.width = frame.width;
-        last.height = frame.height;
-        last.xrgb.assign(frame.xrgb, frame.xrgb + static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
-        last_hashed = false;
+        // A dialog's pictures are kept apart from the display's flips.
+        headless::CapturedFrame& slot = kind == CaptureKind::Dialog ? last_dialog : last;
+        slot.index = frame.index;
+        slot.tick = tick;
+        slot.width = frame.width;
+        slot.height = frame.height;
+        const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+        if (kind == CaptureKind::Dialog || !frame.pixels) {
+            slot.xrgb.resize(count);
+            present_to_xrgb(frame, slot.xrgb.data());
+        }
+        if (kind == CaptureKind::Dialog) {
+            slot.hash = frame_hash_xrgb(slot.xrgb.data(), slot.width, slot.height);
+        } else {
+            if (frame.pixels) raw_frame_keep(frame);
+            last_converted = !frame.pixels;
+            last_hashed = false;
+        }
         if (hashes) {
+            const uint64_t hash = kind == CaptureKind::Dialog ? slot.hash : last_frame_hash();
             std::fprintf(hashes, "%llu %u %016llx\n", static_cast<unsigned long long>(frame.index), tick,
-                         static_cast<unsigned long long>(last_frame_hash()));
+                         static_cast<unsigned long long>(hash));
         }
     }
     if (!settings.frames_dir.empty() && frame.index % settings.frame_every == 0) {
         char name[64];
         std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(frame.index));
-        png_write_xrgb(settings.frames_dir + name, frame.xrgb, frame.width, frame.height);
+        std::vector<uint32_t> picture(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
+        present_to_xrgb(frame, picture.data());
+        png_write_xrgb(settings.frames_dir + name, picture.data(), frame.width, frame.height);
     }
-    headless::advance_ms(settings.frame_ms);
 }
+
+namespace {
 
 uint32_t hl_time_ms() { return static_cast<uint32_t>(vclock.load()); }
 
@@ -305,6 +451,7 @@ bool hl_timer_start(int period_ms, TimerCallback callback) {
     timer_fn = callback;
     timer_period = period_ms;
     timer_running = true;
+    timer_ever_started = true;
     timer_quit = false;
     timer_request = false;
     tick_index = 0;
@@ -357,7 +504,7 @@ const BackendOps HEADLESS_BACKEND = {
     hl_window_close,    hl_wait_events,    hl_wake,           hl_bring_to_front,   hl_cursor_show,
     hl_screen_size,     hl_display_mode_set, hl_present,      hl_time_ms,          hl_sleep_ms,
     hl_timer_start,     hl_timer_stop,     hl_timer_ticks,    hl_mouse_position,   hl_joystick_caps,
-    hl_joystick_position, hl_message_box,
+    hl_joystick_position, hl_message_box, hl_sleep_ms,
 };
 
 namespace headless {
@@ -381,12 +528,24 @@ void advance_ms(int ms) {
         if (deliver_script(tick_index)) wait_window_idle();
         run_timer_callback();
     }
+    while (!timer_ever_started &&
+           script_origin_ms + uint64_t{clock_tick_index + 1} * SCRIPT_PERIOD_MS <= target) {
+        ++clock_tick_index;
+        vclock.store(script_origin_ms + uint64_t{clock_tick_index} * SCRIPT_PERIOD_MS);
+        if (deliver_script(clock_tick_index)) wait_window_idle();
+    }
     vclock.store(target);
 }
 
 bool input_script_set(const std::string& text, std::string* error) {
     std::vector<ScriptEvent> events;
     if (!input_script_parse(text, &events, error)) return false;
+    std::lock_guard<std::recursive_mutex> advance(advance_mutex);
+    {
+        // Without a timer, the new script's ticks count from now.
+        std::lock_guard<std::mutex> tl(timer_mutex);
+        if (!timer_running) tick_index = 0;
+    }
     std::lock_guard<std::mutex> lock(script_mutex);
     script = std::move(events);
     script_next = 0;
@@ -403,6 +562,11 @@ void joystick_set(bool connected, uint32_t x_max, uint32_t y_max, bool has_z, ui
 uint64_t frames_presented() {
     std::lock_guard<std::mutex> lock(frame_mutex);
     return last.index;
+}
+
+CapturedFrame last_dialog_picture() {
+    std::lock_guard<std::mutex> lock(frame_mutex);
+    return last_dialog;
 }
 
 CapturedFrame last_frame() {

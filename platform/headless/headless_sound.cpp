@@ -3,7 +3,7 @@
 // between the last catch-up and the clock's now (22050 per virtual second
 // since the device was created). Nothing moves between calls, so this
 // gives the same cursors and the same output as mixing continuously.
-#include "platform/common/sound_backend.h"
+#include "platform/common/sound/sound_backend.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "platform/common/backend.h"
-#include "platform/common/events.h"
+#include "platform/common/window/events.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_timer.h"
@@ -106,6 +106,7 @@ const BackendOps SDL_BACKEND = {
     sdl_joystick_caps,
     sdl_joystick_position,
     sdl_message_box,
+    sdl_wait_events,
 };
 
 }  // namespace plat

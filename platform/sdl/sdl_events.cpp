@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "platform/common/events.h"
+#include "platform/common/window/events.h"
 #include "platform/input.h"
 #include "platform/sdl/sdl_joystick.h"
 #include "platform/sdl/sdl_window.h"

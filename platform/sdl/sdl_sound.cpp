@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/common/sound_backend.h"
+#include "platform/common/sound/sound_backend.h"
 #include "platform/sound.h"
 
 namespace plat {

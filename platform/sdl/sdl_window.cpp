@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/common/display/present.h"
 #include "platform/sdl/letterbox.h"
 #include "platform/sdl/sdl_events.h"
 
@@ -32,6 +33,7 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 int texture_w = 0, texture_h = 0;
 bool have_picture = false;
+bool dialog_style = false;  // a dialog's picture is its window, shown 1:1
 std::vector<uint32_t> shown_pixels;
 int shown_w = 0, shown_h = 0;
 
@@ -94,7 +96,7 @@ void render() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer);
     if (have_picture) {
-        const PictureRect r = letterbox_fit(out_w, out_h);
+        const PictureRect r = dialog_style ? PictureRect{0, 0, texture_w, texture_h} : letterbox_fit(out_w, out_h);
         const SDL_Rect dst{r.x, r.y, r.w, r.h};
         SDL_RenderCopy(renderer, texture, nullptr, &dst);
     }
@@ -104,7 +106,8 @@ void render() {
 void store_pending(const PresentFrame& frame) {
     if (shown < posted) ++dropped;
     const size_t count = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
-    pending_pixels.assign(frame.xrgb, frame.xrgb + count);
+    pending_pixels.resize(count);
+    present_to_xrgb(frame, pending_pixels.data());
     pending_w = frame.width;
     pending_h = frame.height;
     ++posted;
@@ -129,13 +132,10 @@ bool sdl_on_main_thread() {
     return std::this_thread::get_id() == main_thread;
 }
 
-bool sdl_window_open(Window*, const char* title, int width, int height) {
+namespace {
+
+bool open_window(const char* title, int w, int h, Uint32 flags) {
     if (sdl_window) return false;
-    const bool windowed = windowed_requested();
-    int w = width > 0 ? width : FALLBACK_SCREEN_W;
-    int h = height > 0 ? height : FALLBACK_SCREEN_H;
-    if (windowed) windowed_size(&w, &h);
-    const Uint32 flags = SDL_WINDOW_HIDDEN | (windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP);
     sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), w, h,
                                   flags);
     if (!sdl_window) {
@@ -159,6 +159,28 @@ bool sdl_window_open(Window*, const char* title, int width, int height) {
     }
     if (mode_w.load() > 0) ensure_texture(mode_w.load(), mode_h.load());
     return true;
+}
+
+}  // namespace
+
+bool sdl_window_open(Window*, const char* title, int width, int height) {
+    const bool windowed = windowed_requested();
+    int w = width > 0 ? width : FALLBACK_SCREEN_W;
+    int h = height > 0 ? height : FALLBACK_SCREEN_H;
+    if (windowed) windowed_size(&w, &h);
+    dialog_style = false;
+    return open_window(title, w, h,
+                       SDL_WINDOW_HIDDEN | (windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP));
+}
+
+bool sdl_window_open_dialog(const char* title, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    dialog_style = true;
+    return open_window(title, width, height, SDL_WINDOW_HIDDEN);
+}
+
+void sdl_window_move(int x, int y) {
+    if (sdl_window) SDL_SetWindowPosition(sdl_window, x, y);
 }
 
 void sdl_window_show(Window*) {
@@ -224,7 +246,7 @@ void sdl_display_mode_clear() {
 }
 
 void sdl_present(const PresentFrame& frame) {
-    if (!frame.xrgb || frame.width <= 0 || frame.height <= 0) return;
+    if ((!frame.xrgb && !frame.pixels) || frame.width <= 0 || frame.height <= 0) return;
     if (sdl_on_main_thread()) {
         {
             std::lock_guard<std::mutex> lock(frame_mutex);

@@ -13,6 +13,10 @@ void sdl_window_set_main_thread();
 bool sdl_on_main_thread();
 
 bool sdl_window_open(Window* window, const char* title, int width, int height);
+// A dialog's window: a normal window of exactly this client size, whose
+// pictures are shown 1:1 (no display mode, no letterbox).
+bool sdl_window_open_dialog(const char* title, int width, int height);
+void sdl_window_move(int x, int y);
 void sdl_window_show(Window* window);
 void sdl_window_close(Window* window);
 void sdl_bring_to_front(Window* window);

@@ -22,6 +22,9 @@ if str(TOOLS) not in sys.path:
     sys.path.insert(0, str(TOOLS))
 
 DEFAULT_TIMEOUT = 60.0
+# A whole flight of the demo: about a minute under the thread sanitizer on
+# a loaded machine, so its runs get room; the limit only catches a hang.
+DEMO_TIMEOUT = 180.0
 
 # The game programs' exit codes (a failed start is not reported as success).
 EXIT_OK = 0

@@ -2,6 +2,7 @@
 no timer resolution, each display step, a PlayerVars write; a second copy
 started while one runs; and the same run giving the same frames."""
 
+import signal
 import subprocess
 import sys
 import time
@@ -16,13 +17,15 @@ from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_FAILURE
 GAME = "game_640x480_16"
 CAPTION = "Brasslark (Game) Error"
 RESULT_INT = 9  # script variable 4 in PlayerVars
+SHORT_MISSION = "direct_play"  # plays 100 ticks, then ends with success
 
 
 class PlatformFailures(unittest.TestCase):
     def setUp(self):
         require_program(GAME)
         # The previous mission's result must not survive a run that never played.
-        self.inst = Install("demo", GAME, "--player-var", f"{RESULT_INT}={MISSION_RESULT_FAILURE}")
+        # A short mission: these runs are about the platform, not the content.
+        self.inst = Install(SHORT_MISSION, GAME, "--player-var", f"{RESULT_INT}={MISSION_RESULT_FAILURE}")
         self.addCleanup(self.inst.cleanup)
 
     def run_with(self, faults):
@@ -60,7 +63,7 @@ class PlatformFailures(unittest.TestCase):
 
     def test_a_lost_surface_or_a_failed_lock_does_not_stop_the_mission(self):
         for faults in ("surface_loss@5", "lock@3", "lock@7"):
-            with self.subTest(faults=faults), Install("demo", GAME) as inst:
+            with self.subTest(faults=faults), Install(SHORT_MISSION, GAME) as inst:
                 report = inst.run("--faults", faults, timeout=60)
                 self.assertEqual(report.exit, EXIT_OK)
                 self.assertEqual(report.player_vars, inst.manifest()["expected_player_vars"])
@@ -86,21 +89,22 @@ class SecondCopy(unittest.TestCase):
     def test_a_second_copy_steps_aside_and_leaves_the_registry_alone(self):
         require_program(GAME)
         with Install("never_ends", GAME) as inst:
-            script = inst.dir / "close.txt"
-            InputScript().close(8000).save(str(script))
+            # The first copy plays until the front end is stopped: SIGTERM
+            # to it becomes a close request to the game's window.
             first = subprocess.Popen(
-                [sys.executable, str(FRONTEND), "run", "--root", str(inst.root), "--headless", "--input", str(script),
-                 "--timeout", "120", str(require_program(GAME))],
+                [sys.executable, str(FRONTEND), "run", "--root", str(inst.root), "--headless",
+                 "--timeout", "240", str(require_program(GAME))],
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             try:
                 self.assertTrue(wait_for_window(inst.manifest()["scope"]), "the first copy never opened its window")
                 before = inst.registry_path.read_bytes()
-                second = inst.run("--no-mutex", timeout=30)
+                second = inst.run("--no-mutex", timeout=60)
                 self.assertEqual(second.exit, EXIT_OK, second.stdout + second.stderr)
                 self.assertEqual(inst.registry_path.read_bytes(), before)
                 self.assertIsNone(first.poll(), "the first copy must go on")
             finally:
-                out, _ = first.communicate(timeout=150)
+                first.send_signal(signal.SIGTERM)
+                out, _ = first.communicate(timeout=250)
             self.assertIn('"result": 3', out.strip().splitlines()[-1])
 
 

@@ -5,7 +5,6 @@ import unittest
 
 from harness import EXIT_OK, Install, require_program
 
-from kit.builds import BUILDS
 from kit.inputscript import InputScript
 from kit.missions import get_mission, mission_names
 from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_SUCCESS
@@ -21,34 +20,27 @@ class Missions(unittest.TestCase):
         require_program(GAME)
         for name in mission_names():
             mission = get_mission(name, GAME)
-            if mission.expected_result is None:
-                continue
+            if mission.expected_result is None or name == "demo":
+                continue  # the demo has its own tests (test_demo, test_builds)
             with self.subTest(mission=name), Install(name, GAME) as inst:
-                report = inst.run(timeout=60)
+                report = inst.run(timeout=120)
                 self.assertEqual(report.exit, EXIT_OK, report.stderr)
                 self.assertEqual(report.result, mission.expected_result)
                 self.assertEqual(report.player_vars, mission.expected_player_vars())
 
-    def test_demo_in_every_build(self):
-        for program in BUILDS:
-            with self.subTest(program=program):
-                require_program(program)
-                with Install("demo", program) as inst:
-                    report = inst.run(timeout=60)
-                    self.assertEqual(report.exit, EXIT_OK, report.stderr)
-                    self.assertEqual(report.player_vars, get_mission("demo", program).expected_player_vars())
-
     def test_never_ends_until_closed(self):
         require_program(GAME)
         with Install("never_ends", GAME) as inst:
-            report = inst.run(timeout=15)
-            self.assertIsNone(report.exit)
+            first = inst.run(timeout=15)
+            self.assertIsNone(first.exit)  # stopped by the runner
+            # Stopping it closes its window, so it may have written back.
+            plays_before = first.player_vars[5] if first.player_vars else 0
             script = inst.dir / "close.txt"
             InputScript().close(400).save(str(script))
             report = inst.run("--input", str(script), timeout=60)
             self.assertEqual(report.exit, EXIT_OK)
             self.assertEqual(report.result, MISSION_RESULT_ABORTED)
-            self.assertEqual(report.player_vars[5], 1)
+            self.assertEqual(report.player_vars[5], plays_before + 1)
 
 
 def longest_flip_gap(hashes_path) -> int:

@@ -1,5 +1,5 @@
 """The game program in a real SDL window under a virtual X server (Xvfb):
-the window opens and shows its black frame, a close from the keyboard
+the window opens and shows its picture, a close from the keyboard
 (Alt+F4) or from the system (SIGTERM) ends the program with 0 after the
 player variables are written back.
 
@@ -11,9 +11,7 @@ from __future__ import annotations
 
 import json
 import os
-import shutil
 import signal
-import struct
 import subprocess
 import sys
 import time
@@ -21,47 +19,20 @@ import unittest
 from pathlib import Path
 
 from harness import EXIT_OK, Install, require_program
+from xwindow import (WINDOW_FAILURES, find_window, finish, pixel, read_xwd, screenshot, settled_geometry,
+                     tools_missing, window_env)
 
 from kit.mutex import NamedMutex
 from kit.results import MISSION_RESULT_ABORTED
 from kit.playervars import SCRIPT_VAR_BASE
-from kit.runner import RunSettings, program_env, read_player_vars
+from kit.runner import read_player_vars
 from kit.script import VAR_MISSION_RESULT
 
 PROGRAM = "game_640x480_16"
 TITLE_PATTERN = r"^Brasslark \(Game\)$"
-WINDOW_WAIT_S = 20
 EXIT_WAIT_S = 30
 PAINT_WAIT_S = 10
 RUN_LIMIT_S = 90
-# What the SDL backend says when the window or its picture fails.
-WINDOW_FAILURES = ("cannot open the game window", "cannot draw into the game window", "display texture",
-                   "cannot open a display")
-
-
-def read_xwd(path: Path) -> tuple[int, bytes, int, int]:
-    """Width, pixel rows, bytes per line and bytes per pixel of a
-    true-colour XWD dump (xwd may call 4-byte pixels 24-bit)."""
-    data = path.read_bytes()
-    fields = struct.unpack(">25I", data[:100])
-    header_size, width, height = fields[0], fields[4], fields[5]
-    bytes_per_line, ncolors = fields[12], fields[19]
-    pixel_bytes = bytes_per_line // width if width else 0
-    if pixel_bytes not in (3, 4):
-        raise AssertionError(f"unexpected XWD layout: {fields}")
-    start = header_size + 12 * ncolors
-    return width, data[start : start + bytes_per_line * height], bytes_per_line, pixel_bytes
-
-
-def pixel(dump: tuple[int, bytes, int, int], x: int, y: int) -> int:
-    _, rows, bpl, pixel_bytes = dump
-    at = y * bpl + pixel_bytes * x
-    return int.from_bytes(rows[at : at + 3], "little")
-
-
-def screenshot(path: Path) -> tuple[int, bytes, int, int]:
-    subprocess.run(["xwd", "-root", "-silent", "-out", str(path)], timeout=20, check=True)
-    return read_xwd(path)
 
 
 def picture_points(geometry: dict[str, str]) -> list[tuple[int, int]]:
@@ -71,68 +42,37 @@ def picture_points(geometry: dict[str, str]) -> list[tuple[int, int]]:
     return [(x + 5, y + 5), (x + w // 2, y + h // 2), (x + w - 6, y + h - 6)]
 
 
+def shows_picture(dump: tuple[int, bytes, int, int], sky: list[tuple[int, int]], black: list[tuple[int, int]]) -> bool:
+    """The mission's picture: one sky colour over the 3-D view (the top 336
+    of the picture's 480 rows), black below it and round it."""
+    colours = {pixel(dump, px, py) for px, py in sky}
+    return len(colours) == 1 and 0 not in colours and all(pixel(dump, px, py) == 0 for px, py in black)
+
+
 def wait_painted(path: Path, geometry: dict[str, str]) -> bool:
-    """Takes screenshots until the whole window shows its black picture,
-    for at most PAINT_WAIT_S; the last one stays in path."""
-    points = picture_points(geometry)
+    """Takes screenshots until the whole window shows its picture, for at
+    most PAINT_WAIT_S; the last one stays in path."""
+    top_left, centre, bottom_right = picture_points(geometry)
     deadline = time.monotonic() + PAINT_WAIT_S
     while True:
         dump = screenshot(path)
-        if all(pixel(dump, px, py) == 0 for px, py in points):
+        if shows_picture(dump, [top_left, centre], [bottom_right]):
             return True
         if time.monotonic() > deadline:
             return False
         time.sleep(0.2)
 
 
-def window_geometry(window: str) -> dict[str, str]:
-    text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True,
-                          timeout=30).stdout
-    return dict(line.split("=", 1) for line in text.split() if "=" in line)
-
-
-def settled_geometry(window: str) -> dict[str, str]:
-    """The window's geometry once two readings 0.2 s apart agree."""
-    last = window_geometry(window)
-    deadline = time.monotonic() + PAINT_WAIT_S
-    while time.monotonic() < deadline:
-        time.sleep(0.2)
-        now = window_geometry(window)
-        if now == last:
-            return now
-        last = now
-    return last
-
-
 def run_inside(args: dict[str, object]) -> dict[str, object]:
     """Runs under the virtual display: one game run, its window, a
     screenshot and the chosen way of closing it."""
-    env = dict(os.environ)
-    env.update(program_env(str(args["root"]), RunSettings(headless=False)))
-    env.update({
-        # The system's D-Bus library keeps its globals at exit; a sanitizer
-        # build would report them as ours.
-        "ASAN_OPTIONS": (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"),
-        # SDL's own software renderer: on a virtual display GL is a software
-        # rasteriser anyway, whose worker threads and code generator the
-        # thread sanitizer cannot follow.
-        "SDL_RENDER_DRIVER": "software",
-        "SDL_FRAMEBUFFER_ACCELERATION": "0",
-        # No sound card is needed to show a window.
-        "SDL_AUDIODRIVER": "dummy",
-    })
-    if args["windowed"]:
-        env["BL_WINDOWED"] = "1"
-    else:
-        env.pop("BL_WINDOWED", None)
+    env = window_env(str(args["root"]), bool(args["windowed"]))
     out: dict[str, object] = {}
     mutex = NamedMutex(env["BL_SCOPE"])
     game = subprocess.Popen([str(args["program"])], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True)
     try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", TITLE_PATTERN], capture_output=True,
-                               text=True, timeout=WINDOW_WAIT_S)
-        window = found.stdout.split()[0] if found.stdout.split() else ""
+        window = find_window(TITLE_PATTERN)
         out["window"] = window
         if window:
             out["geometry"] = settled_geometry(window)
@@ -147,22 +87,13 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
                 subprocess.run(["xdotool", "key", "--window", window, "alt+F4"], capture_output=True, timeout=30)
             else:
                 game.send_signal(signal.SIGTERM)
-        stdout, stderr = game.communicate(timeout=EXIT_WAIT_S)
-        out.update(exit=game.returncode, stdout=stdout, stderr=stderr)
-    except subprocess.TimeoutExpired as e:
-        game.kill()
-        stdout, stderr = game.communicate()
-        out.update(exit=None, timeout=str(e), stdout=stdout, stderr=stderr)
+        # Without a window nothing would close it: it is ended at once.
+        return finish(game, out, EXIT_WAIT_S if window else 0)
+    except subprocess.TimeoutExpired as e:  # a tool that hung
+        out["tool_timeout"] = str(e)
+        return finish(game, out, 0)
     finally:
         mutex.close()
-    return out
-
-
-def tools_missing() -> str:
-    for tool in ("xvfb-run", "xdotool", "xwd"):
-        if shutil.which(tool) is None:
-            return tool
-    return ""
 
 
 class SdlWindowRun(unittest.TestCase):
@@ -199,7 +130,7 @@ class SdlWindowRun(unittest.TestCase):
         for failure in WINDOW_FAILURES:
             self.assertNotIn(failure, str(result.get("stderr", "")))
 
-    def test_windowed_run_shows_the_black_frame_and_alt_f4_ends_it(self) -> None:
+    def test_windowed_run_shows_its_picture_and_alt_f4_ends_it(self) -> None:
         before = self.inst.registry_path.stat()
         result, shot = self.run_game("1024x768", windowed=True, close="keys")
         self.assertTrue(result.get("window"), result)
@@ -208,9 +139,9 @@ class SdlWindowRun(unittest.TestCase):
         self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (640, 480))
         dump = read_xwd(shot)
         x, y = int(geometry["X"]), int(geometry["Y"])
-        # The window holds the (black) picture; the white root shows around it.
-        for px, py in ((x + 5, y + 5), (x + 320, y + 240), (x + 634, y + 474)):
-            self.assertEqual(pixel(dump, px, py), 0x000000, (px, py))
+        # The window holds the picture (the sky over the view, black below);
+        # the white root shows around it.
+        self.assertTrue(shows_picture(dump, [(x + 5, y + 5), (x + 320, y + 240)], [(x + 634, y + 474)]))
         self.assertEqual(pixel(dump, 2, 2), 0xFFFFFF)
         self.assert_clean_end(result, before)
 
@@ -222,8 +153,9 @@ class SdlWindowRun(unittest.TestCase):
         geometry = result["geometry"]
         self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (1280, 720))
         dump = read_xwd(shot)
-        for px, py in ((2, 2), (640, 360), (1277, 717)):
-            self.assertEqual(pixel(dump, px, py), 0x000000, (px, py))
+        # The 4:3 picture in the middle (the sky at its centre), black bars
+        # beside it.
+        self.assertTrue(shows_picture(dump, [(640, 360), (640, 20)], [(2, 2), (1277, 717)]))
         self.assert_clean_end(result, before)
 
 

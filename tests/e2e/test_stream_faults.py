@@ -10,6 +10,7 @@ from kit.missions import get_mission
 from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_SUCCESS
 
 GAME = "game_640x480_16"
+CLIP_MISSION = "clip_while_loading"
 STREAM_MESSAGE = ("Brasslark (Game) Error", "Cannot open 'C:\\BRASSLAR\\MISSION.TMP'")
 
 
@@ -31,16 +32,18 @@ class StreamFaults(unittest.TestCase):
             self.assertEqual(report.result, MISSION_RESULT_ABORTED)
 
     def test_missing_or_unopenable_clip_file_leaves_the_mission_without_clips(self):
+        # A short mission whose clip would hold the stream back while loading:
+        # without its clip file it still loads, plays and ends by itself.
         require_program(GAME)
-        expected = get_mission("demo", GAME).expected_player_vars()
+        expected = get_mission(CLIP_MISSION, GAME).expected_player_vars()
         for how in ("deleted", "open fault"):
-            with self.subTest(how=how), Install("demo", GAME) as inst:
+            with self.subTest(how=how), Install(CLIP_MISSION, GAME) as inst:
                 options = []
                 if how == "deleted":
                     for clip in (inst.root / "drive" / "BL_DIRO" / "MISSIONS").glob("*.STR"):
                         clip.unlink()
                 else:
-                    options = ["--faults", "open:DEMO.STR"]
+                    options = ["--faults", "open:" + CLIP_MISSION.upper() + ".STR"]
                 report = inst.run(*options, timeout=60)
                 self.assertEqual(report.exit, EXIT_OK, report.stderr)
                 self.assertEqual(report.result, MISSION_RESULT_SUCCESS)

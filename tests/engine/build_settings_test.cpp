@@ -1,4 +1,4 @@
-#include "engine/build_settings.h"
+#include "engine/shell/build_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The canvas and the present for each kind of display-mode record.
-#include "engine/canvas.h"
+#include "engine/display/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_shell.h"
+#include "engine/shell/game_shell.h"
 #include "platform/common/faults.h"
 #include "platform/display.h"
 #include "platform/headless.h"

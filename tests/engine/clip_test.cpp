@@ -1,9 +1,10 @@
-#include "engine/block_ring.h"
-#include "engine/clip.h"
-#include "engine/dashboard.h"
-#include "engine/game_shell.h"
-#include "engine/stream.h"
-#include "engine/stream_ring.h"
+#include "engine/stream/block_ring.h"
+#include "engine/stream/clip.h"
+#include "engine/shell/dashboard.h"
+#include "engine/shell/game_shell.h"
+#include "engine/stream/stream.h"
+#include "engine/stream/stream_ring.h"
+#include "platform/headless.h"
 #include "tests/support/mission_fixture.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,32 @@ TEST_F(ClipTest, OpeningIsRetriedAndThenGivenUp) {
         EXPECT_EQ(f.opens, c.attempts);
     }
     quit_requested = 0;
+}
+
+// Most missions have no clip file: one that is not there is not waited
+// for, while one that is there but does not open yet is tried again.
+TEST_F(ClipTest, AMissingFileIsGivenUpAtOnce) {
+    const uint64_t before = plat::headless::clock_ms();
     EXPECT_FALSE(clip_file_open("\\BL_DIRO\\MISSIONS\\NONE.STR"));
+    EXPECT_EQ(plat::headless::clock_ms(), before);
+    MemFile& f = memfs_add(CLIP_PATH, clip_file({1}));
+    f.opens_to_fail = 2;
+    EXPECT_TRUE(clip_file_open(CLIP_PATH));
+    EXPECT_EQ(plat::headless::clock_ms(), before + 2 * 40);
+}
+
+TEST_F(ClipTest, AClipOfNoBlocksIsPassedOver) {
+    memfs_add(CLIP_PATH, clip_file({1, 0, 1}));
+    ASSERT_TRUE(clip_file_open(CLIP_PATH));
+    EXPECT_FALSE(clip_start(1));
+    clip_skip_next();
+    clip_queue_next();  // 1: no blocks
+    clip_queue_next();  // 2
+    EXPECT_EQ(clip_start_queued(), 1);
+    EXPECT_EQ(clip_queue_count(), 0);
+    uint8_t b = 0;
+    clip_read(&b, 1);
+    EXPECT_EQ(b, expected_byte(2, 0, 0));
 }
 
 TEST_F(ClipTest, TheIndexReadIsRetriedAndAShortIndexIsNoFile) {
@@ -165,6 +191,7 @@ TEST_F(ClipTest, AFailedReadIsRetriedAndOneThatKeepsFailingEndsTheClips) {
     EXPECT_EQ(clip_read(out.data(), 2048), 0u);
     EXPECT_EQ(f.reads - before, FILE_RETRY_ATTEMPTS);
     EXPECT_FALSE(clip_file_is_open());
+    EXPECT_FALSE(clip_is_reading());  // the record ring is topped up again
     EXPECT_FALSE(clip_start(1));  // the mission goes on without clips
 }
 

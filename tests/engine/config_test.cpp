@@ -1,5 +1,5 @@
 // Configuration from the registry store, "BRASSLAR.CFG" and "COLORS.INF".
-#include "engine/config.h"
+#include "engine/config/config.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/canvas.h"
-#include "engine/colors.h"
+#include "engine/display/canvas.h"
+#include "engine/config/colors.h"
 #include "platform/common/faults.h"
 #include "platform/process.h"
 #include "tests/support/platform_env.h"
@@ -144,7 +144,7 @@ TEST_F(ConfigTest, MissingInstallDirLooksAtTheDriveRoot) {
 }
 
 TEST_F(ConfigTest, ARecordOutsideTheFileIsReportedNotUsed) {
-    for (int32_t record : {0, -2, 4, 1000000000}) {
+    for (int32_t record : {0, -2, 4, 1000000000, INT32_MIN}) {
         boxes.clear();
         Install in;
         in.config_record = record;

@@ -1,4 +1,4 @@
-#include "engine/fix.h"
+#include "engine/maths/fix.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "engine/bit.h"
+#include "engine/maths/bit.h"
 
 namespace {
 
@@ -237,3 +237,18 @@ TEST(BitLowestIndex, PowersAndMixedWords) {
 }
 
 }  // namespace
+
+TEST(FixQuotient, EqualsTheSixtyFourBitDivisionEverywhere) {
+    // Both widths, both signs, the ends of the 32-bit range and the one
+    // 32-bit quotient that overflows (INT32_MIN / -1).
+    const int64_t values[] = {0,          1,          -1,         7,          -7,         65535,
+                              -65536,     INT32_MAX,  INT32_MIN,  int64_t{INT32_MAX} + 1,
+                              int64_t{INT32_MIN} - 1, int64_t{1} << 40, -(int64_t{1} << 40), INT64_MAX,
+                              INT64_MIN + 1};
+    for (const int64_t a : values) {
+        for (const int64_t b : values) {
+            if (b == 0) continue;
+            EXPECT_EQ(fix_quotient(a, b), a / b) << a << " / " << b;
+        }
+    }
+}

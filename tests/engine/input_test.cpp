@@ -1,13 +1,13 @@
-#include "engine/input.h"
+#include "engine/input/input.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/canvas.h"
-#include "engine/config.h"
-#include "engine/game_shell.h"
-#include "engine/timer.h"
+#include "engine/display/canvas.h"
+#include "engine/config/config.h"
+#include "engine/shell/game_shell.h"
+#include "engine/shell/timer.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 

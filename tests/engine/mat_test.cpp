@@ -1,4 +1,4 @@
-#include "engine/mat.h"
+#include "engine/maths/mat.h"
 
 #include <gtest/gtest.h>
 

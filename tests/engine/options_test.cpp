@@ -1,4 +1,4 @@
-#include "engine/options.h"
+#include "engine/config/options.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_shell.h"
+#include "engine/shell/game_shell.h"
 #include "pending/pending.h"
+#include "world/effects/effects.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/points.h"
+#include "engine/maths/points.h"
 
 #include <gtest/gtest.h>
 

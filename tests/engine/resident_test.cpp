@@ -1,9 +1,9 @@
-#include "engine/chunk.h"
-#include "engine/heap.h"
-#include "engine/mem.h"
-#include "engine/record.h"
-#include "engine/resident.h"
-#include "engine/var.h"
+#include "engine/stream/chunk.h"
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/stream/record.h"
+#include "engine/stream/resident.h"
+#include "engine/script/var.h"
 #include "tests/support/mission_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +19,7 @@ protected:
 
     // A record as the reader leaves it, with its unload script in the body.
     static StreamRecord* make(const char (&tag)[5], int32_t id, int32_t expiry, const std::string& unload = "") {
-        const uint32_t body = static_cast<uint32_t>(unload.size() + 1);
-        auto* r = static_cast<StreamRecord*>(mem_alloc(sizeof(StreamRecord) + body, MEM_MODE_ARENA));
-        std::memset(r, 0, sizeof(StreamRecord));
-        std::memcpy(record_body(r), unload.c_str(), body);
-        r->tag = chunk_tag(tag);
-        r->parameter = id;
-        r->expiry = expiry;
-        r->unload_argument = 1;
-        r->unload_script = reinterpret_cast<const char*>(record_body(r));
-        r->load_condition = r->load_action = "";
-        r->payload = record_body(r) + body;
-        return r;
+        return make_record(tag, id, expiry, unload);
     }
 
     static StreamRecord* resident(const char (&tag)[5], int32_t id, int32_t expiry, const std::string& unload = "") {
@@ -89,10 +78,37 @@ TEST_F(ResidentTest, UnloadScriptsSeeOneWhenDroppedAndZeroOnExpiryOrShutDown) {
     held->use_count = 3;
     resident_record_free(dropped);
     resident_list_expire(100);
+    const int blocks = allocated_blocks();
     resident_list_free_all();
     EXPECT_EQ(var_get(0), 1112);
     EXPECT_EQ(list_length(), 0);
-    EXPECT_EQ(allocated_blocks(), 0);  // shut-down frees held records too
+    // The held record is unloaded but keeps its memory for its holders,
+    // until the last step of the shut-down drops it.
+    EXPECT_EQ(allocated_blocks(), blocks - 1);
+    EXPECT_EQ(held->tag, chunk_tag("Cobj"));
+    resident_list_drop_retired();
+    EXPECT_EQ(allocated_blocks(), 0);
+}
+
+TEST_F(ResidentTest, APinKeepsTheMemoryButNotTheExpiryOrder) {
+    // Expired together: a pinned record does not count as held, so it goes
+    // in the first walk, in list order, and its memory waits for the unpin.
+    StreamRecord* pinned = resident("Cobj", 1, 100, note(1));
+    StreamRecord* used = resident("Cobj", 2, 100, note(2));
+    resident("Cobj", 3, 100, note(3));
+    resident_record_pin(pinned);
+    used->use_count = 1;
+    resident_list_expire(100);
+    EXPECT_EQ(var_get(0), 132);
+    EXPECT_EQ(list_length(), 0);
+    const int blocks = allocated_blocks();
+    resident_record_release(used);
+    EXPECT_EQ(allocated_blocks(), blocks - 1);
+    resident_record_pin(pinned);  // a second holder
+    resident_record_unpin(pinned);
+    EXPECT_EQ(allocated_blocks(), blocks - 1);
+    resident_record_unpin(pinned);
+    EXPECT_EQ(allocated_blocks(), 0);
 }
 
 TEST_F(ResidentTest, MergeAndAcquireFindByTagAndId) {
@@ -208,6 +224,30 @@ TEST_F(ResidentTest, FreeRunsCallbackThenUnlinksThenUnloads) {
     EXPECT_EQ(var_get(0), 34);
     EXPECT_EQ(list_length(), 1);
     resident_list_free_all();
+    EXPECT_EQ(allocated_blocks(), 0);
+}
+
+int releases = 0;
+void count_release(StreamRecord* r) {
+    ++releases;
+    EXPECT_EQ(r->use_count, 0u);
+}
+
+// The release callback runs with the memory: at once for a record nobody
+// holds, at the last release for a held one, and never twice.
+TEST_F(ResidentTest, ReleaseCallbackRunsWhenTheMemoryGoes) {
+    releases = 0;
+    StreamRecord* free_one = resident("Cobj", 1, 100);
+    free_one->release_callback = count_release;
+    StreamRecord* held = resident("Cobj", 2, 100);
+    held->release_callback = count_release;
+    held->use_count = 2;
+    resident_list_expire(100);
+    EXPECT_EQ(releases, 1);
+    resident_record_release(held);
+    EXPECT_EQ(releases, 1);
+    resident_record_release(held);
+    EXPECT_EQ(releases, 2);
     EXPECT_EQ(allocated_blocks(), 0);
 }
 

@@ -1,9 +1,14 @@
-#include "engine/game_main.h"
-#include "engine/game_shell.h"
-#include "engine/script.h"
-#include "engine/var.h"
+#include "engine/main/game_main.h"
+#include "engine/shell/game_shell.h"
+#include "engine/script/script.h"
+#include "engine/script/var.h"
 #include "pending/pending.h"
+#include "world/cockpit/text.h"
+#include "world/course/corridor.h"
+#include "world/objects/objective.h"
+#include "world/player/player.h"
 #include "tests/support/mission_fixture.h"
+#include "world/weapons/missile.h"
 
 #include <gtest/gtest.h>
 

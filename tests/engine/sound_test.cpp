@@ -1,7 +1,7 @@
 // The game's sound on the headless sound service: what each call leaves in
 // the platform's buffers (volume, frequency, status, contents), the calls
 // it makes (the service's log) and, where timing matters, what was heard.
-#include "engine/sound.h"
+#include "engine/sound/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/clip.h"
-#include "engine/game_shell.h"
+#include "engine/stream/clip.h"
+#include "engine/shell/game_shell.h"
 #include "pending/pending.h"
+#include "world/player/player.h"
 #include "platform/common/faults.h"
 #include "platform/headless.h"
 #include "platform/headless_sound.h"
 #include "platform/sound.h"
-#include "render/camera.h"
+#include "render/view/camera.h"
 #include "tests/support/mission_fixture.h"
 
 namespace {

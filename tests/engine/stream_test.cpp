@@ -1,19 +1,24 @@
-#include "engine/block_ring.h"
-#include "engine/build_settings.h"
-#include "engine/clip.h"
-#include "engine/game_main.h"
-#include "engine/game_shell.h"
-#include "engine/game_state.h"
-#include "engine/heap.h"
-#include "engine/mem.h"
-#include "engine/record.h"
-#include "engine/stream.h"
-#include "engine/stream_ring.h"
-#include "engine/tag_table.h"
-#include "engine/var.h"
+#include "engine/stream/block_ring.h"
+#include "engine/shell/build_settings.h"
+#include "engine/stream/clip.h"
+#include "engine/main/game_main.h"
+#include "engine/shell/game_shell.h"
+#include "engine/main/game_state.h"
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/stream/record.h"
+#include "engine/stream/stream.h"
+#include "engine/stream/stream_ring.h"
+#include "engine/stream/tag_table.h"
+#include "engine/script/var.h"
 #include "pending/pending.h"
-#include "engine/resident.h"
-#include "render/horizon.h"
+#include "world/cockpit/hud.h"
+#include "world/cockpit/text.h"
+#include "world/course/course.h"
+#include "world/player/player.h"
+#include "engine/stream/resident.h"
+#include "render/image/horizon.h"
+#include "render/model/model_load.h"
 #include "tests/support/mission_fixture.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +221,7 @@ TEST_F(StreamTest, RecordHeadFieldsComeFromTheHeaderAndBody) {
     EXPECT_EQ(r->use_count, 0u);
     EXPECT_EQ(r->user_word, 0);
     EXPECT_EQ(r->free_callback, nullptr);
+    EXPECT_EQ(r->release_callback, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % 8, 0u);
 }
 
@@ -257,16 +263,17 @@ TEST_F(StreamTest, TheRestartRuleDropsWhatLiesBeforeTheRestartPosition) {
     EXPECT_EQ(clip_queue.next_clip, 2);
     EXPECT_EQ(clip_queue.write_index, 1);
     EXPECT_EQ(clip_queue.entries[0], 1);
+    resident_list_free_all();  // the models stay resident
     EXPECT_EQ(allocated_blocks(), 0);
 }
 
 TEST_F(StreamTest, ReadingWaitsForTheReadTimeDuringPlay) {
     open_stream(stream_bytes({{"Cxyz", 0, 500, 0, 0, 0, "", "", "1 0 !"}}));
     game_state = GAME_STATE_PLAYING;
-    pending_course_position = 100;
+    fixture_set_course_position(100);
     passes(5);
     EXPECT_EQ(var_get(0), 0);  // the header is read, the body waits
-    pending_course_position = 500;
+    fixture_set_course_position(500);
     passes(1);
     EXPECT_EQ(var_get(0), 1);
     EXPECT_EQ(stream_pending_head(), nullptr);  // dispatched in the same pass (due at 0)
@@ -277,7 +284,7 @@ TEST_F(StreamTest, ReadTimesDoNotHoldWhileWaitingForClipsOrWithoutAPlayer) {
         engine_fixture_reset();
         open_stream(stream_bytes({{"Cxyz", 0, 500, 0, 0, 0, "", "", "1 0 !"}}));
         game_state = state;
-        pending_course_position = state == GAME_STATE_WAIT_CLIPS ? 100 : 0;
+        fixture_set_course_position(state == GAME_STATE_WAIT_CLIPS ? 100 : 0);
         passes(2);
         EXPECT_EQ(var_get(0), 1) << state;
     }
@@ -297,7 +304,7 @@ TEST_F(StreamTest, TheDueTestHoldsRecordsOnlyDuringPlay) {
         engine_fixture_reset();
         open_stream(stream_bytes({{"Cxyz", 0, 0, 300}, {"Cxyz", 0, 0, 100}}));
         game_state = c.state;
-        pending_course_position = 200;
+        fixture_set_course_position(200);
         passes(4);
         // The first (due at 300) stays in PLAYING and PAUSED; the one behind
         // it (due at 100) goes in the same pass.
@@ -315,7 +322,7 @@ TEST_F(StreamTest, TheBudgetEndsAPassAfterTwoMilliseconds) {
     passes(10);
     ASSERT_EQ(pending_count(), 5);
     fake_clock_install(1000, 1);  // every reading is 1 ms later
-    pending_course_position = 10;
+    fixture_set_course_position(10);
     stream_dispatch();
     EXPECT_EQ(pending_count(), 3);
     stream_dispatch();
@@ -429,8 +436,11 @@ TEST_F(StreamTest, EveryTagFreesItsRecordOneWayOrAnother) {
         open_stream(stream_bytes(records));
         run_to_end();
         // Backdrops stay resident until they expire or the game ends; the
-        // horizon keeps its record until the next one replaces it.
+        // horizon and the player keep their records until the next one
+        // replaces them.
         resident_list_free_all();
+        ASSERT_NE(player_source_record, nullptr);
+        player_shutdown();
         ASSERT_NE(horizon_record(), nullptr);
         mem_free(const_cast<StreamRecord*>(horizon_record()));
         horizon_reset();
@@ -506,6 +516,7 @@ TEST_F(StreamTest, MalformedFramingIsSkippedOrEndsTheStream) {
         EXPECT_LT(run_to_end(), 200);
         EXPECT_TRUE(stream_exhausted());
         EXPECT_EQ(var_get(0), c.good_follows ? 1 : 0);
+        resident_list_free_all();  // a model record that was whole stays resident
         EXPECT_EQ(allocated_blocks(), 0);
     }
 }
@@ -560,7 +571,7 @@ TEST_F(StreamTest, ExhaustedWaitsForThePendingList) {
     game_state = GAME_STATE_PLAYING;
     passes(10);
     EXPECT_FALSE(stream_exhausted());
-    pending_course_position = 50;
+    fixture_set_course_position(50);
     stream_dispatch();
     EXPECT_TRUE(stream_exhausted());
 }

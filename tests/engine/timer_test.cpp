@@ -1,8 +1,8 @@
-#include "engine/timer.h"
+#include "engine/shell/timer.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/game_shell.h"
+#include "engine/shell/game_shell.h"
 #include "platform/headless.h"
 
 namespace {

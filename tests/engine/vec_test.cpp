@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <random>
 
-#include "engine/mat.h"
-#include "engine/vec2.h"
-#include "engine/vec3.h"
+#include "engine/maths/mat.h"
+#include "engine/maths/vec2.h"
+#include "engine/maths/vec3.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // flags.
 #include <gtest/gtest.h>
 
-#include "engine/dashboard.h"
-#include "engine/game_shell.h"
+#include "engine/shell/dashboard.h"
+#include "engine/shell/game_shell.h"
 #include "platform/window.h"
 
 namespace {

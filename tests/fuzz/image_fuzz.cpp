@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/build_settings.h"
-#include "engine/heap.h"
-#include "render/ccb.h"
-#include "render/image.h"
-#include "render/payload.h"
-#include "render/sprite.h"
-#include "render/widetex.h"
+#include "engine/shell/build_settings.h"
+#include "engine/memory/heap.h"
+#include "render/image/ccb.h"
+#include "render/image/image.h"
+#include "render/image/payload.h"
+#include "render/draw2d/sprite.h"
+#include "render/image/widetex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {

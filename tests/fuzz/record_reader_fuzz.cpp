@@ -2,18 +2,20 @@
 // Input: byte 0 picks the game state, byte 1 the course position, byte 2
 // the restart position; the rest is the file. Every record must end up
 // freed: the arena is empty again once the stream is exhausted.
-#include "engine/clip.h"
-#include "engine/file_ops.h"
-#include "engine/game_state.h"
-#include "engine/heap.h"
-#include "engine/mem.h"
-#include "engine/resident.h"
-#include "engine/script.h"
-#include "engine/stream.h"
-#include "engine/stream_ring.h"
-#include "engine/var.h"
+#include "engine/stream/clip.h"
+#include "engine/stream/file_ops.h"
+#include "engine/main/game_state.h"
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/stream/resident.h"
+#include "engine/script/script.h"
+#include "engine/stream/stream.h"
+#include "engine/stream/stream_ring.h"
+#include "engine/script/var.h"
 #include "pending/pending.h"
-#include "render/horizon.h"
+#include "world/player/player.h"
+#include "render/image/horizon.h"
+#include "world/cockpit/hud.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +60,11 @@ int64_t fuzz_size(plat::File*) {
     return fuzz_file.size;
 }
 
-const FileOps FUZZ_OPS = {fuzz_open, fuzz_close, fuzz_read, fuzz_seek, fuzz_tell, fuzz_size};
+bool fuzz_exists(const char*) {
+    return true;
+}
+
+const FileOps FUZZ_OPS = {fuzz_open, fuzz_close, fuzz_read, fuzz_seek, fuzz_tell, fuzz_size, fuzz_exists};
 
 const int STATES[] = {GAME_STATE_LOADING, GAME_STATE_IDLE, GAME_STATE_PLAYING, GAME_STATE_PAUSED,
                       GAME_STATE_WAIT_CLIPS};
@@ -76,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script_vars_init(player_ints);
     resident_list_init();
     clip_reset();
+    hud_init();
     var_set(VAR_RESTART_POSITION, data[2] * 100);
     fuzz_file = FuzzFile{data + 3, static_cast<int64_t>(size - 3), 0};
     stream_open("\\MISSION.TMP");
@@ -86,11 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int pass = 0; pass < max_passes && !stream_exhausted(); ++pass) {
         // The state may be changed by the records themselves; put it back.
         game_state = STATES[data[0] % 5];
-        pending_course_position = pass < max_passes / 2 ? data[1] * 100 : INT32_MAX;
+        the_player = &player_record;
+        player_record.course_position = pass < max_passes / 2 ? data[1] * 100 : INT32_MAX;
         stream_dispatch();
     }
     if (!stream_exhausted()) __builtin_trap();
     resident_list_free_all();
+    // A "Cplr" keeps its record until the next one or the shut-down; so do
+    // the cockpit's pictures and font.
+    player_shutdown();
+    hud_shutdown();
     // The horizon keeps its record outside the resident list until the
     // next one replaces it (the process ends with it); give it back here.
     if (horizon_record() != nullptr) {
@@ -101,6 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (heap_table[i].state == HEAP_ALLOCATED) __builtin_trap();
     }
     stream_close();
-    pending_course_position = 0;
+    the_player = nullptr;
     return 0;
 }

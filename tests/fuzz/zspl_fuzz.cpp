@@ -1,7 +1,7 @@
 // Fuzzes the "Zspl" walk: the input is the payload, held in a block of
 // exactly its size, loaded into the slots of a headless sound device.
-#include "engine/game_shell.h"
-#include "engine/sound.h"
+#include "engine/shell/game_shell.h"
+#include "engine/sound/sound.h"
 #include "platform/platform.h"
 
 #include <cstddef>

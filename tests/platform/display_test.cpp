@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/common/faults.h"
@@ -92,6 +93,36 @@ TEST_F(DisplayTest, FlipSwapsAndCapturesTheFrontPicture) {
     EXPECT_EQ(f.xrgb[0], 0xFF0000u);
 }
 
+TEST_F(DisplayTest, FillCoversExactlyItsRectangle) {
+    const plat::Rect r{3, 2, 9, 6};
+    ASSERT_EQ(plat::surface_fill(back_, &r, 0xBEEF), plat::DD_OK);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const bool inside = x >= 3 && x < 9 && y >= 2 && y < 6;
+            EXPECT_EQ(pixel(back_, x, y), inside ? 0xBEEF : 0) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(DisplayTest, TheCapturedPictureIsTheOneFlipped) {
+    // What is drawn into the surfaces after a flip, or a pixel format chosen
+    // after it, does not change the picture the flip showed.
+    ASSERT_EQ(plat::surface_fill(back_, nullptr, 0xF800), plat::DD_OK);
+    ASSERT_EQ(plat::surface_flip(primary_), plat::DD_OK);
+    ASSERT_EQ(plat::surface_fill(primary_, nullptr, 0x07E0), plat::DD_OK);
+    ASSERT_EQ(plat::surface_fill(back_, nullptr, 0x001F), plat::DD_OK);
+    setenv("BL_PIXEL_FORMAT", "555", 1);
+    const plat::headless::CapturedFrame f = plat::headless::last_frame();
+    ASSERT_EQ(f.xrgb.size(), 640u * 480u);
+    EXPECT_EQ(f.xrgb.front(), 0xFF0000u);
+    EXPECT_EQ(f.xrgb.back(), 0xFF0000u);
+    // The next flip is shown as 5-5-5: 0x7C00 is pure red there.
+    ASSERT_EQ(plat::surface_fill(back_, nullptr, 0x7C00), plat::DD_OK);
+    ASSERT_EQ(plat::surface_flip(primary_), plat::DD_OK);
+    unsetenv("BL_PIXEL_FORMAT");
+    EXPECT_EQ(plat::headless::last_frame().xrgb[0], 0xFF0000u);
+}
+
 TEST_F(DisplayTest, LostSurfacesFailUntilRestored) {
     plat::display_mark_all_lost();
     plat::SurfaceLock l;
@@ -131,6 +162,21 @@ TEST_F(DisplayTest, PaletteShowsEightBitPictures) {
     ASSERT_EQ(plat::surface_fill(plat::surface_back_buffer(p), nullptr, 7), plat::DD_OK);
     ASSERT_EQ(plat::surface_flip(p), plat::DD_OK);
     EXPECT_EQ(plat::headless::last_frame().xrgb[0], 0x0A141Eu);
+    // Entries replaced later show at the next flip; those past 255 are left out.
+    const uint8_t two[6] = {1, 2, 3, 4, 5, 6};
+    plat::palette_set_entries(pal, 6, 2, two);
+    plat::palette_set_entries(pal, 255, 2, two);
+    plat::palette_set_entries(pal, 256, 1, two);
+    plat::palette_set_entries(pal, -1, 2, two);
+    const plat::Rect right{1, 0, 2, 1};
+    ASSERT_EQ(plat::surface_fill(plat::surface_back_buffer(p), nullptr, 7), plat::DD_OK);
+    ASSERT_EQ(plat::surface_fill(plat::surface_back_buffer(p), &right, 255), plat::DD_OK);
+    ASSERT_EQ(plat::surface_flip(p), plat::DD_OK);
+    EXPECT_EQ(plat::headless::last_frame().xrgb[0], 0x040506u);
+    EXPECT_EQ(plat::headless::last_frame().xrgb[1], 0x010203u);
+    // A palette changed after the flip shows only at the next one.
+    plat::palette_set_entries(pal, 7, 1, two);
+    EXPECT_EQ(plat::headless::last_frame().xrgb[0], 0x040506u);
     plat::palette_release(pal);
 }
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/common/named.h"
+#include "platform/common/system/named.h"
 #include "platform/process.h"
 #include "tests/support/platform_env.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/common/sound_mixer.h"
+#include "platform/common/sound/sound_mixer.h"
 
 namespace {
 

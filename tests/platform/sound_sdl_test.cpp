@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/sound_backend.h"
+#include "platform/common/sound/sound_backend.h"
 #include "platform/sound.h"
 #include "tests/support/platform_env.h"
 

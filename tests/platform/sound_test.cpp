@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/common/faults.h"
-#include "platform/common/sound_mixer.h"
+#include "platform/common/sound/sound_mixer.h"
 #include "platform/headless.h"
 #include "platform/headless_sound.h"
 #include "platform/platform.h"
@@ -406,6 +406,19 @@ TEST_F(SoundService, FaultsFailCreationAndLocks) {
     EXPECT_EQ(sound_buffer_lock(b, 0, 10, &l, 0), DSERR_GENERIC);
     EXPECT_EQ(sound_buffer_lock(b, 0, 10, &l, 0), DS_OK);
     EXPECT_EQ(sound_buffer_unlock(b, l), DS_OK);
+}
+
+TEST_F(SoundService, PlayFaultLeavesTheBufferStoppedAsADeviceThatNeverPlays) {
+    faults_set("ds_play@1");
+    SoundBuffer* b = mono(ramp(4410));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(sound_buffer_play(b, DSBPLAY_LOOPING), DSERR_GENERIC);
+    headless::advance_ms(100 * MS);
+    EXPECT_EQ(play_cursor(b), 0u);
+    EXPECT_EQ(status(b), 0u);
+    EXPECT_EQ(sound_buffer_play(b, DSBPLAY_LOOPING), DS_OK);
+    headless::advance_ms(100 * MS);
+    EXPECT_EQ(play_cursor(b), FRAMES_PER_100_MS);
 }
 
 TEST_F(SoundService, LogNamesTheCallsThatReachedABuffer) {

@@ -1,12 +1,12 @@
-#include "render/camera.h"
+#include "render/view/camera.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "engine/build_settings.h"
-#include "render/view.h"
+#include "engine/shell/build_settings.h"
+#include "render/view/view.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/build_settings.h"
-#include "engine/canvas.h"
-#include "render/canvas_draw.h"
-#include "render/cliprect.h"
+#include "engine/shell/build_settings.h"
+#include "engine/display/canvas.h"
+#include "render/draw2d/canvas_draw.h"
+#include "render/raster/cliprect.h"
 #include "tests/support/guarded_canvas.h"
 
 namespace {

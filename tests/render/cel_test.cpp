@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "engine/build_settings.h"
-#include "engine/canvas.h"
-#include "engine/game_main.h"
-#include "engine/heap.h"
-#include "render/canvas_draw.h"
-#include "render/cel.h"
-#include "render/shade.h"
-#include "render/widetex.h"
+#include "engine/shell/build_settings.h"
+#include "engine/display/canvas.h"
+#include "engine/main/game_main.h"
+#include "engine/memory/heap.h"
+#include "render/draw2d/canvas_draw.h"
+#include "render/image/cel.h"
+#include "render/colour/shade.h"
+#include "render/image/widetex.h"
 #include "tests/support/guarded_canvas.h"
 
 namespace {
@@ -118,6 +118,22 @@ TEST_F(CelTarget, TexelZeroTransparentOnTheRectanglePathOnlyForOpaqueCels) {
     canvas.clear(1);
     canvas_draw_cel_quad<uint16_t>(canvas.target, keyed, turned);
     EXPECT_EQ(canvas.at(104, 106), 1);
+}
+
+// The key is the raw texel: black with the flag bit (0x8000) is drawn on
+// both paths, as entry 0 of the shade table.
+TEST_F(CelTarget, FlaggedBlackIsNotTheKey) {
+    const std::vector<uint16_t> texels = {0x8000, 5, 5, 0};
+    const CelControlBlock keyed = cel_of(texels, 1, 1, 0);
+    canvas.clear(1);
+    canvas_draw_cel_quad<uint16_t>(canvas.target, keyed, rect(0, 0, 20, 20));
+    EXPECT_EQ(canvas.at(2, 2), marked<uint16_t>(0));
+    EXPECT_EQ(canvas.at(15, 15), 1);
+    ScreenQuad turned = rect(100, 100, 140, 140);
+    turned.corner[1].y += FIX;
+    canvas_draw_cel_quad<uint16_t>(canvas.target, keyed, turned);
+    EXPECT_EQ(canvas.at(104, 106), marked<uint16_t>(0));
+    EXPECT_EQ(canvas.at(135, 135), 1);
 }
 
 TEST_F(CelTarget, ViewShakeMovesEveryCorner) {

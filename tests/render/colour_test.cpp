@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/canvas.h"
-#include "render/colour.h"
-#include "render/rgb555.h"
-#include "render/shade.h"
+#include "engine/display/canvas.h"
+#include "render/colour/colour.h"
+#include "render/colour/rgb555.h"
+#include "render/colour/shade.h"
 
 namespace {
 

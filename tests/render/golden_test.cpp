@@ -1,64 +1,29 @@
 // Golden pictures: a small scene drawn by the real drawing entries into
-// the canvas, in 555 and 565 at 640x480 and 320x240. Each is compared by
-// the hash of its pixels with tests/golden/NAME.hash; on a mismatch the
-// new picture is written beside the old (NAME.new.png) for review. With
-// BL_GOLDEN_UPDATE=1 the picture and hash are rewritten.
+// the canvas, in 555 and 565 at 640x480 and 320x240 (tests/support/golden.h).
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/build_settings.h"
-#include "engine/canvas.h"
-#include "engine/game_main.h"
-#include "engine/heap.h"
-#include "platform/common/png.h"
-#include "render/canvas_draw.h"
-#include "render/cel.h"
-#include "render/cliprect.h"
-#include "render/colour.h"
-#include "render/glyph.h"
-#include "render/rgb555.h"
-#include "render/shade.h"
-#include "render/sprite.h"
-#include "render/widetex.h"
+#include "engine/shell/build_settings.h"
+#include "engine/display/canvas.h"
+#include "engine/main/game_main.h"
+#include "engine/memory/heap.h"
+#include "render/draw2d/canvas_draw.h"
+#include "render/image/cel.h"
+#include "render/raster/cliprect.h"
+#include "render/colour/colour.h"
+#include "render/draw2d/glyph.h"
+#include "render/colour/rgb555.h"
+#include "render/colour/shade.h"
+#include "render/draw2d/sprite.h"
+#include "render/image/widetex.h"
+#include "tests/support/golden.h"
 
 namespace {
 
 constexpr int32_t FIX = 65536;
-
-std::string golden_path(const std::string& name, const char* ext) {
-    return std::string(BL_SOURCE_DIR) + "/tests/golden/" + name + ext;
-}
-
-uint64_t fnv1a(const std::vector<uint16_t>& pixels) {
-    uint64_t h = 1469598103934665603ull;
-    for (uint16_t p : pixels) {
-        for (int b = 0; b < 2; ++b) {
-            h ^= static_cast<uint8_t>(p >> (8 * b));
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
-}
-
-std::vector<uint32_t> to_xrgb(const std::vector<uint16_t>& pixels, bool rgb565) {
-    std::vector<uint32_t> xrgb;
-    xrgb.reserve(pixels.size());
-    for (uint16_t p : pixels) {
-        const uint32_t r = rgb565 ? p >> 11 & 31 : p >> 10 & 31;
-        const uint32_t g = rgb565 ? (p >> 5 & 63) >> 1 : p >> 5 & 31;
-        const uint32_t b = p & 31;
-        uint32_t pixel = 0;
-        for (uint32_t c : {r, g, b}) pixel = pixel << 8 | (c << 3 | c >> 2);
-        xrgb.push_back(pixel);
-    }
-    return xrgb;
-}
 
 // 38 glyphs of the build's size: a frame with the glyph's number in bars.
 std::vector<uint8_t> test_font() {
@@ -191,24 +156,9 @@ TEST_P(Golden, SceneMatchesItsPicture) {
     display_rgb565 = 0;
     build_select_index(0);
 
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(pixels)));
-    const std::vector<uint32_t> xrgb = to_xrgb(pixels, c.rgb565);
-    const int width = static_cast<int>(c.build_index == 0 ? 640 : 320);
-    const int height = static_cast<int>(pixels.size() / width);
-    if (const char* update = std::getenv("BL_GOLDEN_UPDATE"); update && update[0] == '1') {
-        ASSERT_TRUE(plat::png_write_xrgb(golden_path(c.name, ".png"), xrgb.data(), width, height));
-        std::ofstream(golden_path(c.name, ".hash")) << hash << "\n";
-        return;
-    }
-    std::ifstream in(golden_path(c.name, ".hash"));
-    std::string want;
-    in >> want;
-    if (want != hash) {
-        plat::png_write_xrgb(golden_path(c.name, ".new.png"), xrgb.data(), width, height);
-        FAIL() << c.name << ": hash " << hash << " differs from " << want << "; see tests/golden/" << c.name
-               << ".new.png";
-    }
+    const int width = c.build_index == 0 ? 640 : 320;
+    const std::string difference = golden_compare(c.name, pixels, width, c.rgb565);
+    EXPECT_TRUE(difference.empty()) << difference;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,

@@ -3,17 +3,21 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/build_settings.h"
-#include "engine/heap.h"
-#include "engine/mem.h"
-#include "engine/record.h"
-#include "engine/resident.h"
-#include "render/backdrop.h"
-#include "render/ccb.h"
-#include "render/horizon.h"
-#include "render/image.h"
-#include "render/payload.h"
-#include "render/widetex.h"
+#include "engine/shell/build_settings.h"
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/stream/record.h"
+#include "engine/stream/resident.h"
+#include "render/image/backdrop.h"
+#include "render/image/ccb.h"
+#include "render/image/horizon.h"
+#include "render/image/image.h"
+#include "render/image/payload.h"
+#include "render/image/widetex.h"
+#include "render/draw2d/screen.h"
+#include "platform/headless.h"
+
+#include <chrono>
 
 namespace {
 
@@ -48,7 +52,7 @@ Bytes plut_item(int entries) {
     put32(body, static_cast<uint32_t>(entries));
     for (int i = 0; i < entries; ++i) {
         body.push_back(static_cast<uint8_t>(i));
-        body.push_back(static_cast<uint8_t>(0x80));  // bit 15 set: dropped by the copy
+        body.push_back(static_cast<uint8_t>(0x80));  // bit 15 set: kept by the copy
     }
     return item("PLUT", body);
 }
@@ -179,7 +183,7 @@ TEST_F(ImageRecords, TwoFramesWithoutAnimUseTheLast) {
     WideTexture wide;
     ASSERT_TRUE(widetex_find(cel->pixels, &wide));
     EXPECT_EQ(wide.count, 64u * 32u);
-    EXPECT_EQ(wide.texels[0], 2);  // entry 2 of the palette, bit 15 dropped
+    EXPECT_EQ(wide.texels[0], 0x8002);  // entry 2 of the palette as it is
     EXPECT_EQ(widetex_lookup(r->payload), r->payload);
 }
 
@@ -229,7 +233,7 @@ TEST_F(ImageRecords, MalformedImagesAreRejectedCleanly) {
     }
 }
 
-TEST_F(ImageRecords, SixteenBitCelsAtOddAddressesOrWithBit15GetACleanCopy) {
+TEST_F(ImageRecords, SixteenBitCelsAtOddAddressesGetAnAlignedCopyAsTheyAre) {
     Bytes pixels;
     for (int i = 0; i < 16; ++i) {
         pixels.push_back(0x34);
@@ -241,7 +245,8 @@ TEST_F(ImageRecords, SixteenBitCelsAtOddAddressesOrWithBit15GetACleanCopy) {
     ASSERT_NE(cel, nullptr);
     WideTexture wide;
     ASSERT_TRUE(widetex_find(cel->pixels, &wide));
-    EXPECT_EQ(wide.texels[5], 0x1234);
+    EXPECT_EQ(wide.texels[5], 0x9234);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.texels) % 2, 0u);
 }
 
 TEST_F(ImageRecords, AFullTableSaysSoAndMakesNoCopy) {
@@ -255,8 +260,11 @@ TEST_F(ImageRecords, AFullTableSaysSoAndMakesNoCopy) {
     std::vector<Bytes> sources(WIDE_TEXTURE_SLOTS + 1, indices);
     for (int i = 0; i < WIDE_TEXTURE_SLOTS; ++i)
         ASSERT_EQ(widetex_create(cel, palette.data(), 1, sources[i].data(), 4, owners[i & 1]), 1) << i;
-    // Headless, the message returns at once.
+    // The message waits for Enter, here in vain: it gives up after its
+    // polls, 40 ms each of virtual time.
+    const uint64_t before = plat::headless::clock_ms();
     EXPECT_EQ(widetex_create(cel, palette.data(), 1, sources[WIDE_TEXTURE_SLOTS].data(), 4, owners[0]), 0);
+    EXPECT_EQ(plat::headless::clock_ms() - before, uint64_t{FATAL_MESSAGE_MAX_POLLS} * 40);
     EXPECT_EQ(widetex_lookup(sources[WIDE_TEXTURE_SLOTS].data()), sources[WIDE_TEXTURE_SLOTS].data());
     widetex_free_owner(owners[1]);
     EXPECT_EQ(widetex_slots_used(), WIDE_TEXTURE_SLOTS / 2);
@@ -264,6 +272,39 @@ TEST_F(ImageRecords, AFullTableSaysSoAndMakesNoCopy) {
     widetex_free_owner(nullptr);
     widetex_free_owner(owners[0]);
     EXPECT_EQ(widetex_slots_used(), 0);
+}
+
+// The frames are found in one walk of the payload: a payload declaring tens
+// of thousands of them loads in moments, not minutes.
+TEST_F(ImageRecords, ManyFramesLoadInOneWalk) {
+    build_select_index(2);  // no wide textures: only the walk and the checks
+    constexpr uint32_t FRAMES = 40000;
+    Bytes p = cat({ccb_item(1, 1, 1), plut_item(2), anim_item(FRAMES, 1)});
+    for (uint32_t f = 0; f < FRAMES; ++f) {
+        const Bytes frame = pdat_item(1, 1);
+        p.insert(p.end(), frame.begin(), frame.end());
+    }
+    StreamRecord* r = record(chunk_tag("Cbck"), 4, p);
+    const auto start = std::chrono::steady_clock::now();
+    backdrop_load(r);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(backdrop_cel(r), nullptr);
+    EXPECT_EQ(backdrop_cel(r)->pixels, chunk_find_nth(r->payload, r->payload_length, TAG_PDAT, FRAMES));
+    EXPECT_LT(seconds, 5.0);
+}
+
+TEST(Payload, FindNextVisitsEachItemOfATagOnce) {
+    const Bytes p = cat({pdat_item(2, 1), item("PLUT", Bytes(4, 0)), pdat_item(3, 2), pdat_item(1, 3)});
+    uint32_t offset = 0, bytes = 0;
+    std::vector<uint32_t> sizes;
+    while (const uint8_t* body = chunk_find_next(p.data(), static_cast<uint32_t>(p.size()), TAG_PDAT, &offset, &bytes)) {
+        sizes.push_back(bytes);
+        EXPECT_EQ(body[0], sizes.size());
+    }
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{2, 3, 1}));
+    EXPECT_EQ(offset, p.size());
+    EXPECT_EQ(chunk_find_nth(p.data(), static_cast<uint32_t>(p.size()), TAG_PDAT, 3), p.data() + p.size() - 1);
+    EXPECT_EQ(chunk_find_nth(p.data(), static_cast<uint32_t>(p.size()), TAG_PDAT, 4), nullptr);
 }
 
 TEST_F(ImageRecords, HorizonKeepsOneRecord) {

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "render/raster.h"
+#include "render/raster/raster.h"
 #include "tests/support/guarded_canvas.h"
 #include "tests/support/reference_raster.h"
 
@@ -201,10 +201,11 @@ TYPED_TEST(RasterTest, FarOffCornersDrawTheirVisiblePart) {
     EXPECT_EQ(this->canvas.at(WIDTH - 1, VIEW_ROWS - 1), 1);
 }
 
+// A caller's mistake: debug builds stop on it, release builds draw nothing.
 TYPED_TEST(RasterTest, BeyondTheGuardBandNothingIsDrawn) {
     const int32_t far = RASTER_GUARD_BAND + 1;
     const ScreenPoint quad[4] = {{-far, -10}, {far, -10}, {far, 400}, {-far, 400}};
-    raster_fill_flat_quad<TypeParam>(this->canvas.target, quad, 1);
+    EXPECT_DEBUG_DEATH(raster_fill_flat_quad<TypeParam>(this->canvas.target, quad, 1), "guard band");
     EXPECT_LT(coverage(this->canvas)[100].left, 0);
     EXPECT_TRUE(this->canvas.guards_intact());
 }
@@ -402,14 +403,16 @@ TYPED_TEST(RasterTest, KeyedQuadLeavesTexelZero) {
 }
 
 // Texel coordinates that run outside the texture (a caller's fault) skip
-// the row instead of reading past the texels.
+// the row instead of reading past the texels; debug builds stop on them.
 TYPED_TEST(RasterTest, TexelsOutsideTheTextureAreNotRead) {
     using Pixel = TypeParam;
     std::vector<Pixel> texels(4, 9);
     raster_keyed = false;
-    raster_fill_textured_quad(this->canvas.target, RasterTexture<Pixel>{2, 2, texels.data()},
-                              std::array<TexelCoord, 4>{{{0, 0}, {0x7FFFFFFF, 0}, {0x7FFFFFFF, 0x7FFFFFFF}, {0, 0x7FFFFFFF}}}.data(),
-                              std::array<ScreenPoint, 4>{{{0, 0}, {50, 0}, {50, 50}, {0, 50}}}.data());
+    EXPECT_DEBUG_DEATH(
+        raster_fill_textured_quad(this->canvas.target, RasterTexture<Pixel>{2, 2, texels.data()},
+                                  std::array<TexelCoord, 4>{{{0, 0}, {0x7FFFFFFF, 0}, {0x7FFFFFFF, 0x7FFFFFFF}, {0, 0x7FFFFFFF}}}.data(),
+                                  std::array<ScreenPoint, 4>{{{0, 0}, {50, 0}, {50, 50}, {0, 50}}}.data()),
+        "outside its texture");
     EXPECT_EQ(this->canvas.at(40, 40), 0);
 }
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "render/span.h"
+#include "render/raster/span.h"
 #include "tests/support/guarded_canvas.h"
 
 namespace {
@@ -70,13 +70,17 @@ TYPED_TEST(SpanTest, KeyedLeavesTexelZeroOpaqueDrawsIt) {
     }
 }
 
-TEST(Span16, TexelBit15StaysInsideTheShadeTable) {
+// Only a raw 0 is the key: 0x8000 is black with the flag bit and is
+// drawn (as entry 0); every index stays inside the shade table.
+TEST(Span16, TexelBit15StaysInsideTheShadeTableAndIsNotTheKey) {
     const auto shade = marking_shade_table<uint16_t>();
-    const std::vector<uint16_t> texels = {0x8000, 0xFFFF};
-    std::vector<uint16_t> row(2, 1);
-    span_drawer<uint16_t>(true, 1)(row.data(), 2, 0, 0, texels.data(), 1 << 16, 0, shade.data());
-    EXPECT_EQ(row[0], 1);  // 0x8000 is texel 0: transparent
+    const std::vector<uint16_t> texels = {0x8000, 0xFFFF, 0, 0x8001};
+    std::vector<uint16_t> row(4, 1);
+    span_drawer<uint16_t>(true, 2)(row.data(), 4, 0, 0, texels.data(), 1 << 16, 0, shade.data());
+    EXPECT_EQ(row[0], marked<uint16_t>(0));
     EXPECT_EQ(row[1], marked<uint16_t>(0x7FFF));
+    EXPECT_EQ(row[2], 1);
+    EXPECT_EQ(row[3], marked<uint16_t>(1));
 }
 
 TEST(SpanChoice, NoDrawerOutsideOneTo512) {

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "render/sprite.h"
+#include "render/draw2d/sprite.h"
 #include "tests/support/guarded_canvas.h"
 
 namespace {
@@ -38,6 +39,42 @@ std::vector<uint8_t> two_frame_sprite() {
     put_u16(b, 99);
     b.push_back(0);
     return b;
+}
+
+// A payload may declare very many frames sharing one large frame: each
+// distinct frame is checked and converted once, so this takes moments
+// (checking or comparing frame by frame took minutes).
+TEST(Sprite, ManySharedFramesAreIndexedOnce) {
+    constexpr uint32_t FRAMES = 100000;
+    std::vector<uint8_t> b;
+    put_u32(b, 0);
+    for (uint32_t f = 0; f < FRAMES; ++f) put_u32(b, f % 3 == 2 ? 4 * FRAMES + 1 : 4 * FRAMES);
+    // Frame A: 255 rows of 64 literal pixels; frame B, one byte on: skips.
+    b.push_back(255);
+    for (int row = 0; row < 255; ++row) {
+        b.push_back(SPRITE_RUN_LITERAL | 63);
+        for (int i = 0; i < 64; ++i) put_u16(b, static_cast<uint16_t>(row + i));
+        b.push_back(0);
+    }
+    std::vector<uint8_t> shared = b;
+    SpriteView sprite;
+    const auto start = std::chrono::steady_clock::now();
+    // Frame B starts inside frame A: refused, however many frames say so.
+    EXPECT_EQ(sprite_view_init(&sprite, b.data(), static_cast<uint32_t>(b.size()), FRAMES), 0);
+    for (uint32_t f = 0; f < FRAMES; ++f) {
+        for (int i = 0; i < 4; ++i) shared[4 + 4 * f + i] = static_cast<uint8_t>((4 * FRAMES) >> (8 * i));
+    }
+    ASSERT_EQ(sprite_view_init(&sprite, shared.data(), static_cast<uint32_t>(shared.size()), FRAMES), 1);
+    int conversions = 0;
+    static int* counter;
+    counter = &conversions;
+    sprite_convert_pixels(&sprite, FRAMES, [](uint16_t c) {
+        ++*counter;
+        return static_cast<uint16_t>(c + 1);
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(conversions, 255 * 64);  // the shared frame once
+    EXPECT_LT(seconds, 5.0);
 }
 
 TEST(Sprite, DrawsRunsAndLeavesSkips) {

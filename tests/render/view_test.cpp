@@ -1,11 +1,11 @@
-#include "render/view.h"
+#include "render/view/view.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "engine/build_settings.h"
+#include "engine/shell/build_settings.h"
 
 namespace {
 
@@ -153,14 +153,26 @@ TEST_F(ViewTest, SpriteSizes) {
     view_project_sizes(points, 2, entries, out, 4);
     EXPECT_EQ(out[0], 80 * ONE);
     EXPECT_EQ(out[1], 240 * ONE);
-    EXPECT_EQ(out[2], INT32_MIN);  // depth 0: fix_div's saturated word, times 160 saturated
-    EXPECT_EQ(out[3], 0);          // vertex 2 does not exist
+    EXPECT_EQ(out[2], 0);  // depth 0: no size
+    EXPECT_EQ(out[3], 0);  // vertex 2 does not exist
     Fixed untouched[1] = {-1};
     view_project_sizes(points, 2, entries, untouched, 0);
     view_project_sizes(points, 2, entries, untouched, -1);
     EXPECT_EQ(untouched[0], -1);
     view_project_sizes(points, 0, entries, out, 1);
     EXPECT_EQ(out[0], 0);
+}
+
+// Depths at, behind and just beyond the near limit of 1/32.
+TEST_F(ViewTest, SpriteSizesAtTheNearLimit) {
+    const Vec3 points[4] = {{0, 0, 2048}, {0, 0, -ONE}, {0, 0, 2049}, {0, 0, INT32_MIN}};
+    const SpriteSizeEntry entries[4] = {{0, ONE}, {1, ONE}, {2, 1}, {3, ONE}};
+    Fixed out[4] = {-1, -1, -1, -1};
+    view_project_sizes(points, 4, entries, out, 4);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], fix_div(1, 2049) * 160);
+    EXPECT_EQ(out[3], 0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "render/draw_target.h"
+#include "render/raster/draw_target.h"
 
 template <class Pixel>
 class GuardedCanvas {

@@ -1,18 +1,23 @@
 #include "tests/support/mission_fixture.h"
 
-#include "engine/build_settings.h"
-#include "engine/clip.h"
-#include "engine/clock.h"
-#include "engine/file_ops.h"
-#include "engine/game_shell.h"
-#include "engine/game_state.h"
-#include "engine/heap.h"
-#include "engine/mem.h"
-#include "engine/resident.h"
-#include "engine/script.h"
-#include "engine/stream.h"
-#include "engine/stream_ring.h"
+#include "engine/shell/build_settings.h"
+#include "engine/stream/clip.h"
+#include "engine/shell/clock.h"
+#include "engine/stream/file_ops.h"
+#include "engine/shell/game_shell.h"
+#include "engine/main/game_state.h"
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/stream/resident.h"
+#include "engine/script/script.h"
+#include "engine/stream/stream.h"
+#include "engine/stream/stream_ring.h"
 #include "pending/pending.h"
+#include "render/video/video.h"
+#include "world/cockpit/hud.h"
+#include "world/cockpit/radar.h"
+#include "world/course/course.h"
+#include "world/player/player.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,7 +81,11 @@ int64_t mem_size(plat::File* file) {
     return static_cast<int64_t>(as_mem(file)->bytes.size());
 }
 
-const FileOps MEM_OPS = {mem_open, mem_close, mem_read, mem_seek, mem_tell, mem_size};
+bool mem_exists(const char* path) {
+    return memfs_find(path) != nullptr;
+}
+
+const FileOps MEM_OPS = {mem_open, mem_close, mem_read, mem_seek, mem_tell, mem_size, mem_exists};
 
 uint32_t fake_ms = 0;
 uint32_t fake_step = 0;
@@ -193,8 +202,38 @@ void engine_fixture_reset() {
     script_vars_init(fixture_player_ints);
     game_state = GAME_STATE_LOADING;
     quit_requested = 0;
-    pending_course_position = 0;
+    the_player = nullptr;
+    player_source_record = nullptr;
+    course_current = nullptr;
+    video_reset();
+    hud_init();
+    radar_reset();
     memfs_reset();
     memfs_install();
     fake_clock_uninstall();
+}
+
+void fixture_set_course_position(int32_t position) {
+    the_player = &player_record;
+    player_record.course_position = position;
+}
+
+StreamRecord* make_record(const char (&tag)[5], int32_t id, int32_t expiry, const std::string& unload,
+                          const Bytes& payload) {
+    const uint32_t script = static_cast<uint32_t>(unload.size() + 1);
+    const uint32_t body = script + static_cast<uint32_t>(payload.size());
+    auto* r = static_cast<StreamRecord*>(mem_alloc(sizeof(StreamRecord) + body, MEM_MODE_ARENA));
+    std::memset(r, 0, sizeof(StreamRecord));
+    std::memcpy(record_body(r), unload.c_str(), script);
+    if (!payload.empty()) std::memcpy(record_body(r) + script, payload.data(), payload.size());
+    r->tag = chunk_tag(tag);
+    r->parameter = id;
+    r->expiry = expiry;
+    r->unload_argument = 1;
+    r->unload_script = reinterpret_cast<const char*>(record_body(r));
+    r->load_condition = r->load_action = "";
+    r->payload = record_body(r) + script;
+    r->payload_length = static_cast<uint32_t>(payload.size());
+    r->body_length = body;
+    return r;
 }

@@ -3,7 +3,7 @@
 // file layout, and a reset of the engine state the readers use.
 #pragma once
 
-#include "engine/record.h"
+#include "engine/stream/record.h"
 
 #include <cstdint>
 #include <string>
@@ -58,14 +58,22 @@ void append_le32(Bytes& out, uint32_t value);
 Bytes stream_bytes(const std::vector<TestRecord>& records, bool end_tag = true);
 Bytes pad_to_blocks(Bytes bytes);
 
+// An arena record as the reader leaves it: unload script and payload in
+// the body, unload argument 1, not yet resident.
+StreamRecord* make_record(const char (&tag)[5], int32_t id, int32_t expiry, const std::string& unload,
+                          const Bytes& payload = {});
+
 // A millisecond clock that advances step_ms on every reading.
 void fake_clock_install(uint32_t start_ms, uint32_t step_ms);
 void fake_clock_uninstall();
 
 // The game values the readers touch back at their start: build row 0, an
 // empty arena, script variables bound to player_ints (26 ints), empty
-// lists and queues, game state LOADING, no quit.
+// lists and queues, game state LOADING, no quit, the monitor video idle,
+// no cockpit pictures or font, the radar as at start.
 extern int32_t fixture_player_ints[26];
 // Arena blocks allocated now (the object pool's block included).
 int allocated_blocks();
 void engine_fixture_reset();
+// A loaded player at this course position (no player record is held).
+void fixture_set_course_position(int32_t position);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/raster.h"
+#include "render/raster/raster.h"
 
 struct ReferenceSpan {
     int32_t y;

@@ -117,9 +117,10 @@ class ColorsFile(unittest.TestCase):
     def test_inverse_map_is_fast_enough(self):
         pal = INSTALL_PALETTES[2]()
         pal[255] = (1, 2, 3)  # a palette not cached yet
-        start = time.perf_counter()
+        # CPU time, not wall time: a loaded CI machine must not fail this.
+        start = time.process_time()
         inverse_map(tuple(pal))
-        self.assertLess(time.perf_counter() - start, 2.0)
+        self.assertLess(time.process_time() - start, 4.0)
 
 
 if __name__ == "__main__":

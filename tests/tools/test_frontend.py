@@ -14,11 +14,16 @@ import kitpath
 from kit.config import read_option_string
 from kit.install import InstallOptions, write_install
 from kit.missions import get_mission, mission_names
+from kit.payloads.actors import DEMO_ACTORS
+from kit.payloads.weapons import EXPLOSION_MODEL_ID, MISSILE_MODEL_IDS
 from kit.model import player_ints_after_reading
 from kit.mutex import NamedMutex, mutex_address, mutex_exists, scope_for_root
 from kit.registry import GAME_KEY, load
 from kit.stream import parse_stream
 from kit.walk import walk_mission
+from kit.payloads.model_library import LIBRARY as MODELS
+
+WEAPON_MODEL_IDS = (*MISSILE_MODEL_IDS, EXPLOSION_MODEL_ID)
 
 FRONTEND = kitpath.TOOLS / "frontend.py"
 
@@ -80,13 +85,17 @@ class Install(unittest.TestCase):
         self.assertEqual(len(store.get_binary(GAME_KEY, "ModeList")), 320)
         self.assertEqual(len(store.get_binary(GAME_KEY, "PlayerVars")), 144)
         cfg = (self.root / "drive/BRASSLAR/BRASSLAR.CFG").read_bytes()
-        self.assertEqual(read_option_string(cfg, 1), "demo")
-        self.assertEqual(read_option_string(cfg, 2), "-stars 64 demo")
+        # The demo asks for the star field itself; a variant's own words come first.
+        self.assertEqual(read_option_string(cfg, 1), "-stars 2048 demo")
+        self.assertEqual(read_option_string(cfg, 2), "-stars 64 -stars 2048 demo")
         self.assertEqual(len((self.root / "drive/BRASSLAR/COLORS.INF").read_bytes()), 3 * 0x8300)
         stream = (self.root / "drive/BRASSLAR/MISSION.TMP").read_bytes()
         self.assertEqual(len(stream) % 2048, 0)
         self.assertEqual([r.tag for r in parse_stream(stream)],
-                         [b"Zspl", b"Cnot", b"Cctr", b"Zrst", b"Cend", b"Cbck", b"Chrz", b"Cctr"])
+                         [b"Zspl", b"2fnt", b"Zcp2", b"2sig", b"2laz", b"2gol", b"Cnot", b"Cptc"] + [b"Ctil"] * 5
+                         + [b"Cplr", b"Cctr", b"Zrst", b"Cend", b"Cbck", b"Chrz"]
+                         + [b"Cobj"] * (len(MODELS) + len(WEAPON_MODEL_IDS)) + [b"Cact"] * len(DEMO_ACTORS)
+                         + [b"Cctr", b"STRM", b"STRM", b"STRM", b"Cctr", b"Ctxt", b"Cwgr"])
 
     def test_options(self):
         frontend("install", "--root", str(self.root), "--mission", "restart", "--program", "game_320x200_8",
@@ -208,15 +217,19 @@ class Missions(unittest.TestCase):
                 from kit.stream import encode_stream
                 parsed = parse_stream(encode_stream(m.records))
                 self.assertEqual(len(parsed), len(m.records))
+                if m.own_test:
+                    continue  # its runs are checked by its own test
                 walk = walk_mission(m)
                 self.assertEqual(walk.result, m.expected_result)
                 self.assertEqual(walk.player_vars, m.expected_player_vars())
 
     def test_demo_walk(self):
         walk = walk_mission(get_mission("demo"))
-        self.assertEqual(walk.states, ["LOADING", "IDLE", "PLAYING", "OVER"])
+        # The finish ends play through the end fade; then the wait for the stream.
+        self.assertEqual(walk.states, ["LOADING", "IDLE", "PLAYING", "OVER", "WAIT_CLIPS"])
         expected = [0] * 36
         expected[5], expected[6], expected[10], expected[11] = 1, 3, 1, 5
+        expected[17], expected[18] = 120, 7  # the actors' scores and count
         self.assertEqual(get_mission("demo").expected_player_vars(), expected)
 
     def test_reader_model_agrees_with_the_demo_comment(self):

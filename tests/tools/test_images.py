@@ -6,7 +6,7 @@ import kitpath  # noqa: F401
 
 from kit.payloads.images import (CCB_BYTES, FORMAT_16BIT, RUN_LITERAL, RUN_REPEAT, RUN_SKIP, VISIBLE_BLACK, anim_item,
                                  ccb, checked_palette, colour_image, decode_sprite, demo_backdrop_payload,
-                                 demo_horizon_payload, encode_sprite, indexed_image, plut_item, trim_row)
+                                 demo_horizon_payload, encode_sprite, indexed_image, parse_items, plut_item, trim_row)
 
 FIXTURE = Path(__file__).resolve().parents[1] / "render" / "data" / "kit_sprite.bin"
 
@@ -30,15 +30,6 @@ def fixture_frames():
     return frames
 
 
-def items(payload):
-    out, pos = [], 0
-    while pos < len(payload):
-        tag, size = payload[pos:pos + 4], struct.unpack_from("<I", payload, pos + 4)[0]
-        out.append((tag, payload[pos + 8:pos + size]))
-        pos += size
-    return out
-
-
 class Layout(unittest.TestCase):
     def test_ccb_words(self):
         block = ccb(64, 32, 1, flags=0x20)
@@ -56,9 +47,9 @@ class Layout(unittest.TestCase):
 
     def test_indexed_image_items(self):
         payload = indexed_image(2, 2, [bytes([1, 2, 0, 1])] * 3, [0, 0x1F, 0x3E0], period=5)
-        tags = [t for t, _ in items(payload)]
+        tags = [t for t, _ in parse_items(payload)]
         self.assertEqual(tags, [b"CCB ", b"PLUT", b"ANIM", b"PDAT", b"PDAT", b"PDAT"])
-        plut = items(payload)[1][1]
+        plut = parse_items(payload)[1][1]
         self.assertEqual(struct.unpack_from("<I3H", plut), (3, 0, 0x1F, 0x3E0))
         self.assertEqual(struct.unpack_from("<4I", anim_item(3, 5), 8), (0, 0, 3, 5))
 
@@ -72,13 +63,13 @@ class Layout(unittest.TestCase):
 
     def test_colour_image(self):
         payload = colour_image(2, 1, [VISIBLE_BLACK, 0x7FFF])
-        cel, pdat = items(payload)[0][1], items(payload)[1][1]
+        cel, pdat = parse_items(payload)[0][1], parse_items(payload)[1][1]
         self.assertEqual(struct.unpack_from("<17I", cel, 4)[13] & 7, FORMAT_16BIT)
         self.assertEqual(pdat, struct.pack("<2H", VISIBLE_BLACK, 0x7FFF))
 
     def test_demo_images(self):
-        self.assertEqual([t for t, _ in items(demo_backdrop_payload())], [b"CCB ", b"PLUT", b"ANIM", b"PDAT", b"PDAT"])
-        self.assertEqual([t for t, _ in items(demo_horizon_payload())], [b"CCB ", b"PDAT"])
+        self.assertEqual([t for t, _ in parse_items(demo_backdrop_payload())], [b"CCB ", b"PLUT", b"ANIM", b"PDAT", b"PDAT"])
+        self.assertEqual([t for t, _ in parse_items(demo_horizon_payload())], [b"CCB ", b"PDAT"])
 
 
 class Sprites(unittest.TestCase):

@@ -17,7 +17,7 @@ from kit.playervars import SCRIPT_VAR_BASE, decode_player_vars
 from kit.registry import GAME_KEY, RegistryStore, load as load_registry
 from kit.script import VAR_MISSION_RESULT
 
-KILL_GRACE_SECONDS = 2.0
+KILL_GRACE_SECONDS = 10.0  # a stopped game closes its window and writes back first
 
 
 @dataclass
@@ -109,6 +109,22 @@ class RunResult:
         return {"exit": self.exit, "result": self.result, "player_vars": self.player_vars}
 
 
+def _pass_on_termination(proc: subprocess.Popen[bytes]):
+    """While the program runs, a SIGTERM to us asks the program to close its
+    window (it ends its mission and writes back) instead of killing us and
+    leaving it behind. Returns the handler to restore, None off the main
+    thread (where handlers cannot be set)."""
+    def forward(*_: object) -> None:
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    try:
+        return signal.signal(signal.SIGTERM, forward)
+    except ValueError:
+        return None
+
+
 def run_program(root: str | os.PathLike[str], program: str, args: list[str], settings: RunSettings,
                 timeout: float | None = None, hold_mutex: bool = True) -> RunResult:
     env = dict(os.environ)
@@ -120,6 +136,7 @@ def run_program(root: str | os.PathLike[str], program: str, args: list[str], set
     start = time.monotonic()
     try:
         proc = subprocess.Popen([os.path.abspath(program), *args], env=env, start_new_session=True)
+        previous = _pass_on_termination(proc)
         try:
             code: int | None = proc.wait(timeout=timeout)
             timed_out = False
@@ -129,6 +146,9 @@ def run_program(root: str | os.PathLike[str], program: str, args: list[str], set
         except KeyboardInterrupt:
             _stop(proc)
             raise
+        finally:
+            if previous is not None:
+                signal.signal(signal.SIGTERM, previous)
     finally:
         if mutex is not None:
             mutex.close()

@@ -5,8 +5,15 @@ It follows the reader (one stream record per dispatch pass, the restart
 rule, the load scripts), the dispatcher (due test, start of play, the
 control tags) and the game main's loops (loading, idle, fade-in, main
 loop, end fade, end countdown, the wait for the stream after the end
-fade). The course position is always 0 and every frame lasts
-`TICKS_PER_FRAME` ticks; objects, sound and clips are not modelled.
+fade). Every frame lasts `TICKS_PER_FRAME` ticks. The course position is
+0 unless the mission has a map ("Cptc"), a player ("Cplr") and a course
+control of kind 1 or 2: then the player is placed 10 points after the
+course start when play starts and flies on at its normal speed, straight
+along the course, until it reaches the finish, which ends play through
+the end fade. Of the objects only the creation of plain actors is
+modelled: a "Cact" record of type 1 whose slot 1 names a model the walk has
+seen adds to the statistics variables; deaths and unload scripts are not.
+Sound, clips and the corridor are not modelled.
 """
 
 from __future__ import annotations
@@ -27,6 +34,7 @@ from kit.script import (
     script_eval,
     script_test,
 )
+from kit.chunks import find_chunk_data
 from kit.stream import Record
 from kit.tags import tag_bytes
 
@@ -35,7 +43,10 @@ TICKS_PER_FRAME = 2
 FADE_IN_FRAMES = 33
 END_FADE_TICKS = 78
 MAX_FRAMES = 20000
-COURSE_POSITION = 0
+FIX_ONE = 0x10000
+COURSE_START_LEAD = 10
+TICKS_PER_POINT = 170  # the normal speed 0.375: 1/64 of it a tick
+COURSE_FINISH_NONE = 0x40000000
 
 
 @dataclass
@@ -57,6 +68,11 @@ class _Game:
         self.started = False
         self.end_fade = 0
         self.walk = Walk(states=[LOADING])
+        self.has_map = self.has_player = False
+        self.models: set[int] = set()
+        self.course_start, self.course_finish = 0, COURSE_FINISH_NONE
+        self.course_position = 0
+        self.flown_ticks = 0
 
     def set_state(self, state: str) -> None:
         self.state = state
@@ -86,7 +102,7 @@ class _Game:
             if self.armed and not self.started and self.vars.get(VAR_RESTART_POSITION) <= rec.dispatch:
                 self.set_state(PLAYING)
                 self.started = True
-            if rec.dispatch > COURSE_POSITION and self.state == PLAYING:
+            if rec.dispatch > self.course_position and self.state == PLAYING:
                 continue
             self.pending.remove(rec)
             self.handle(rec)
@@ -97,9 +113,64 @@ class _Game:
             self.set_state(IDLE)
         elif tag == b"Cctr" and rec.param == 0:
             self.armed = True
+            self.course_control(rec.payload)
+        elif tag == b"Cptc":
+            self.has_map = True
+        elif tag == b"Cplr":
+            self.has_player = True
         elif tag == b"Cctr" and rec.param == 1:
             self.set_state(COMPLETE)
         elif tag == b"Cend":
+            self.end_trigger()
+        elif tag == b"Cobj":
+            self.models.add(rec.param)
+        elif tag == b"Cact":
+            self.spawn_actor(rec)
+
+    def spawn_actor(self, rec: Record) -> None:
+        from kit.payloads.actors import ARSL, SLOT_MODEL, TACT, TYPE_ACTOR, spawn_statistics
+
+        if rec.param == 0:
+            return
+        pairs, definition = find_chunk_data(rec.payload, ARSL, rec.param), find_chunk_data(rec.payload, TACT, rec.param)
+        if pairs is None or definition is None or len(definition) < 4:
+            return
+        slot = pairs[8 * SLOT_MODEL:8 * SLOT_MODEL + 8]
+        if int.from_bytes(definition[:4], "little") != TYPE_ACTOR or len(slot) < 8 or slot[:4] != b"Cobj":
+            return
+        if int.from_bytes(slot[4:], "little", signed=True) not in self.models:
+            return
+        for var, amount in spawn_statistics(definition).items():
+            self.vars.put(var, self.vars.get(var) + amount)
+
+    def course_control(self, payload: bytes) -> None:
+        words = [int.from_bytes(payload[k:k + 4], "little", signed=True) if len(payload) >= k + 4 else 0
+                 for k in range(0, 16, 4)]
+        kind, a, b, c = words
+        if kind in (1, 2):
+            self.course_start = a * FIX_ONE
+            self.course_finish = (b - 5 if kind == 1 else c) * FIX_ONE
+        else:
+            self.course_start, self.course_finish = 0, COURSE_FINISH_NONE
+        restart = self.vars.get(VAR_RESTART_POSITION)
+        if restart != 0:
+            self.course_start = restart - COURSE_START_LEAD * FIX_ONE
+
+    def flying(self) -> bool:
+        return self.has_map and self.has_player and self.course_finish != COURSE_FINISH_NONE
+
+    def place_player(self) -> None:
+        if self.flying():
+            self.course_position = self.course_start + COURSE_START_LEAD * FIX_ONE
+
+    def fly(self, ticks: int) -> None:
+        """The whole points passed at the normal speed."""
+        if not self.flying():
+            return
+        self.flown_ticks += ticks
+        placed = self.course_start + COURSE_START_LEAD * FIX_ONE
+        self.course_position = placed + (self.flown_ticks // TICKS_PER_POINT) * FIX_ONE
+        if self.course_position >= self.course_finish:
             self.end_trigger()
 
     def end_trigger(self) -> None:
@@ -121,11 +192,13 @@ class _Game:
 
     def main_loop(self) -> bool:
         first = True
+        self.place_player()
         for _ in range(MAX_FRAMES):
             if self.state != PLAYING:
                 return True
             ticks = 0 if first else TICKS_PER_FRAME
             first = False
+            self.fly(ticks)
             self.dispatch_pass()
             if self.end_fade > 0:
                 self.end_fade += ticks
@@ -150,8 +223,10 @@ class _Game:
         if self.state == OVER:
             if self.vars.get(VAR_END_COUNTDOWN) == 0:
                 self.set_state(WAIT_CLIPS)
-                if not self.idle_passes(WAIT_CLIPS):
+                # The wait also ends when the stream has nothing more.
+                if not self.idle_passes(WAIT_CLIPS) and (self.stream or self.pending):
                     return self.walk
+                self.walk.stuck_in = None
             result = MISSION_RESULT_SUCCESS
         elif self.state == COMPLETE:
             result = MISSION_RESULT_SUCCESS

@@ -39,6 +39,10 @@ class Mission:
     # differ from the installed ones.
     expected_result: int | None = None
     expected_vars: dict[int, int] = field(default_factory=dict)
+    # A test of its own that checks the runs (for missions whose scripts
+    # note game values that neither the kit's walk nor a fixed list of
+    # ints can know); the generic checks then only frame the stream.
+    own_test: str | None = None
 
     def installed_player_vars(self) -> list[int]:
         ints = default_player_vars()
@@ -85,4 +89,4 @@ def mission_names() -> list[str]:
 
 
 def _load_all() -> None:
-    from kit.missions import demo, testing  # noqa: F401  (they register themselves)
+    from kit.missions import cockpit, demo, flight, objects, testing, weapons  # noqa: F401  (they register themselves)

@@ -1,7 +1,8 @@
-"""The demo mission: a stream that walks the game through LOADING, IDLE,
-PLAYING and the end fade to a successful result by itself, with no player
-input and no course progress (all read and dispatch times are 0, which the
-course position 0 always reaches).
+"""The demo mission: a short flight over a landscape of hills and a
+valley, from the start of its course to the finish, which it reaches by
+itself with no player input (the craft flies straight on, and the course
+is straight); the finish ends it through the end fade with a successful
+result. All read and dispatch times are 0.
 
 Records, in stream order:
 
@@ -10,8 +11,13 @@ Records, in stream order:
    the mission (effect 13) are heard. No scripts.
 1. "Cnot": arriving while LOADING it makes the game IDLE (the loading loop
    ends). Load action: variable 0 += 1 (0 -> 1).
-2. "Cctr" parameter 0, kind 0: the course finish is out of reach; arms the
-   start of play. Load action: variable 1 += 2 (0 -> 2).
+2. The flight (kit.flight.demo_flight): "Cptc" (the landscape of
+   kit.payloads.terrain: a valley with hills on its rims and a lake the
+   course crosses, with the course's points and edges inside), its five
+   "Ctil" tile sets (grass, rock, sand, water, road), "Cplr" (the
+   player) and "Cctr" parameter 0, kind 2: the course from point 0 to the
+   finish at point 14 (the player starts at point 10); it arms the start
+   of play. Load action: variable 1 += 2 (0 -> 2).
 3. "Zrst" (a checkpoint table of zeros): the first record visited after
    play is armed, so it starts play (restart position 0 <= its dispatch
    time 0): IDLE -> PLAYING. Load condition "variable 0 = 1" holds; load
@@ -20,16 +26,29 @@ Records, in stream order:
    reading, its action (variable 6 += 100) never runs and it never ends the
    mission.
 5. "Cbck" id 1 (a two-frame backdrop image) and "Chrz" (a horizon image):
-   their loaders run; nothing draws them yet.
+   their loaders run; nothing draws them yet. Then the kit's models as
+   resident "Cobj" records (ids 200 on), loaded and kept to the end, the
+   missiles' and their explosion's models ("Cobj" 4 to 7,
+   kit.payloads.weapons), so the player's missiles can be launched, and
+   the actors standing beside the course ("Cact", kit.payloads.actors:
+   buildings, a tower, a radar station, parked tanks and a fighter),
+   resident to the end; their creation counts them in variable 13 and
+   adds their scores to variable 12.
 6. "Cctr" parameter 2 (no effect when dispatched), condition "variable 6 =
-   5" holds; load action: unless a restart position is set, the end
-   countdown (variable 39, written through index 63) = 300 ticks; variable
-   1 += 1 (2 -> 3).
-Then the zero-tag end record.
+   5" holds; load action: variable 1 += 1 (2 -> 3).
+7. The cockpit's share (`kit.payloads.cockpit.demo_cockpit`): its
+   pictures come right after the samples (the font, the cockpit frame and
+   dashboard, crosshair, laser bolts and goal picture); here, three
+   "STRM" records that play the mission's three clips in the monitor,
+   then, held back until the clips have played, a "Ctxt" message and a
+   monitor picture. No scripts.
+Then the zero-tag end record. The "-stars" option words draw a star field
+over the landscape.
 
-The game then plays until the countdown runs out, starts the end fade, and
-after 78 more ticks the game is over: since the countdown ended it, the
-game does not wait for clips, and the result is success (0).
+The craft flies the four points to the finish (about 680 ticks), the
+finish starts the end fade, and after 78 more ticks the game is over; it
+then waits for clips (they have played by then, and the stream has
+ended), and the result is success (0).
 
 Expected written-back PlayerVars (ints; int 5 + k is variable k):
     int 5  (variable 0)  = 1
@@ -37,47 +56,58 @@ Expected written-back PlayerVars (ints; int 5 + k is variable k):
     int 9  (variable 4)  = 0  mission result: success
     int 10 (variable 5)  = 1  the configuration record, as installed
     int 11 (variable 6)  = 5
+    int 17 (variable 12) = 120  the actors' scores
+    int 18 (variable 13) = 7    the actors
     every other int      = 0  (as installed)
 """
 
 from __future__ import annotations
 
+from kit.flight import demo_flight
 from kit.missions import BuildContext, Mission, mission
-from kit.payloads.control import COURSE_KIND_NONE, cctr_arm, cctr_ignored, cend, cnot, zrst
+from kit.payloads.actors import demo_actor_statistics, demo_actors
+from kit.payloads.cockpit import demo_cockpit
+from kit.payloads.control import cctr_ignored, cend, cnot, zrst
 from kit.payloads.images import backdrop, demo_backdrop_payload, demo_horizon_payload, horizon
+from kit.payloads.model_library import demo_models
 from kit.payloads.sound import demo_samples, zspl
+from kit.payloads.terrain import DEMO_STARS
+from kit.payloads.weapons import weapon_models
 from kit.playervars import var_int
 from kit.results import MISSION_RESULT_SUCCESS
 from kit.script import VAR_MISSION_RESULT
 
-DEMO_END_COUNTDOWN_TICKS = 300
-
 
 @mission("demo")
 def demo(ctx: BuildContext) -> Mission:
+    cockpit = demo_cockpit(ctx.program)
     records = [
         zspl(demo_samples(), note="the sound samples"),
+        *cockpit.pictures,
         cnot(action="0 @ 1 + 0 !", note="LOADING -> IDLE; variable 0 = 1"),
-        cctr_arm(COURSE_KIND_NONE, action="1 @ 2 + 1 !", note="arm play; variable 1 = 2"),
+        *demo_flight(action="1 @ 2 + 1 !"),
         zrst(condition="0 @ 1 =", action="6 @ 5 + 6 !", note="starts play; variable 6 = 5"),
         cend(condition="0 @ 5 >", action="6 @ 100 + 6 !", note="condition fails: never ends the mission"),
         backdrop(1, demo_backdrop_payload(), expiry=0x7FFFFFFF, note="a backdrop image, resident"),
         horizon(demo_horizon_payload(), note="the horizon image, kept"),
-        cctr_ignored(
-            condition="6 @ 5 =",
-            action=f"3 @ 0 = {{ {DEMO_END_COUNTDOWN_TICKS} 63 ! }} 1 @ 1 + 1 !",
-            note="end countdown; variable 1 = 3",
-        ),
+        *demo_models(),
+        *weapon_models(),
+        *demo_actors(),
+        cctr_ignored(condition="6 @ 5 =", action="1 @ 1 + 1 !", note="variable 1 = 3"),
+        *cockpit.announcements,
     ]
     return Mission(
         name="demo",
-        description="ends by itself through the end countdown, with the success result",
+        description="a short flight along a course to its finish, with the success result",
         records=records,
+        clips=cockpit.clips,
+        option_words=["-stars", str(DEMO_STARS)],
         expected_result=MISSION_RESULT_SUCCESS,
         expected_vars={
             var_int(0): 1,
             var_int(1): 3,
             var_int(VAR_MISSION_RESULT): MISSION_RESULT_SUCCESS,
             var_int(6): 5,
+            **{var_int(v): n for v, n in demo_actor_statistics().items()},
         },
     )

@@ -54,20 +54,40 @@ def item(tag: str | bytes, body: bytes) -> bytes:
     return tag_bytes(tag) + u32(8 + len(body)) + bytes(body)
 
 
+def parse_items(payload: bytes) -> list[tuple[bytes, bytes]]:
+    """The (tag, body) pairs of a payload of items as item() writes them;
+    an item whose size does not fit the payload is an error."""
+    out, pos = [], 0
+    while pos < len(payload):
+        if pos + 8 > len(payload):
+            raise ValueError(f"an item header at {pos} runs past the payload")
+        size = struct.unpack_from("<I", payload, pos + 4)[0]
+        if size < 8 or pos + size > len(payload):
+            raise ValueError(f"the item at {pos} has size {size}")
+        out.append((payload[pos:pos + 4], payload[pos + 8:pos + size]))
+        pos += size
+    return out
+
+
 def _check_side(n: int, what: str) -> None:
     if n < 1 or n > MAX_SIDE or n & (n - 1):
         raise ValueError(f"{what} {n} is not a power of two from 1 to {MAX_SIDE}")
 
 
-def ccb(width: int, height: int, fmt: int, flags: int = 0, mix: int = 0) -> bytes:
-    _check_side(width, "width")
-    _check_side(height, "height")
+def ccb(width: int, height: int, fmt: int, flags: int = 0, mix: int = 0, power_of_two: bool = True) -> bytes:
+    """Textures need sides that are powers of two; run-coded pictures (the
+    cockpit's) only sides that fit the columns and rows fields."""
+    if power_of_two:
+        _check_side(width, "width")
+        _check_side(height, "height")
+    elif not (1 <= width <= 1024 and 1 <= height <= 512):
+        raise ValueError(f"a {width} x {height} picture does not fit the cel's fields")
     words = [flags, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, mix, fmt | (height - 1) << 6, width - 1, width, height]
     return struct.pack("<17I", *words)
 
 
-def ccb_item(width: int, height: int, fmt: int, flags: int = 0, mix: int = 0) -> bytes:
-    return item("CCB ", u32(0) + ccb(width, height, fmt, flags, mix))
+def ccb_item(width: int, height: int, fmt: int, flags: int = 0, mix: int = 0, power_of_two: bool = True) -> bytes:
+    return item("CCB ", u32(0) + ccb(width, height, fmt, flags, mix, power_of_two))
 
 
 def pdat_item(pixels: bytes) -> bytes:

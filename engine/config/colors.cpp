@@ -1,0 +1,33 @@
+#include "engine/config/colors.h"
+
+#include "engine/config/config.h"
+#include "engine/shell/game_shell.h"
+#include "platform/files.h"
+
+uint8_t palette_bytes[PALETTE_BYTES] = {};
+uint8_t InverseColourMap[INVERSE_COLOUR_MAP_BYTES] = {};
+
+namespace {
+constexpr const char* COLORS_FILE = "\\COLORS.INF";
+constexpr int VAR_CONFIG_RECORD = 5;
+}
+
+void colors_load() {
+    char path[PATH_BYTES];
+    if (!config_install_path(COLORS_FILE, path, sizeof path)) return;
+    plat::File* f = plat::file_open_read(path);
+    if (!f) return;
+    const int32_t record = config_script_var(VAR_CONFIG_RECORD);
+    const int64_t offset = (int64_t{record} - 1) * COLORS_RECORD_BYTES;
+    // Read into scratch first so a short record leaves the tables whole.
+    static uint8_t scratch[PALETTE_BYTES + INVERSE_COLOUR_MAP_BYTES];
+    const bool ok = record >= 1 && offset + int64_t{sizeof scratch} <= plat::file_size(f) &&
+                    plat::file_seek(f, offset) && plat::file_read(f, scratch, sizeof scratch) == int64_t{sizeof scratch};
+    plat::file_close(f);
+    if (!ok) {
+        game_show_error("Cannot read palette record %d of '%s'", record, path);
+        return;
+    }
+    for (int i = 0; i < PALETTE_BYTES; ++i) palette_bytes[i] = scratch[i];
+    for (int i = 0; i < INVERSE_COLOUR_MAP_BYTES; ++i) InverseColourMap[i] = scratch[PALETTE_BYTES + i];
+}

@@ -1,0 +1,35 @@
+// The display surfaces and the canvas: the mode record chosen by the front
+// end, the locked drawing surface, the present by layout and flags, and the
+// colour fill of the 3-D view.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/display/mode_list.h"
+#include "engine/shell/build_settings.h"
+
+// The mode list as read from the registry and the chosen entry.
+extern ModeListEntry mode_list[MODE_LIST_ENTRIES];
+extern const ModeListEntry* current_mode;
+
+// The canvas: set between canvas_open and canvas_close, none otherwise.
+extern uint8_t* canvas_pixels;
+extern int32_t canvas_pitch;
+extern uint8_t* canvas_rows[SCREEN_ROWS_MAX];
+
+// Set when the 16-bit display is RGB565 (else 555).
+extern int display_rgb565;
+
+int canvas_open_display();
+void canvas_close_display();
+int canvas_create_surfaces();
+int canvas_create_offscreen();
+void canvas_open();
+void canvas_close();
+void canvas_present();
+void canvas_fill_view(uint16_t colour555);
+void canvas_restore_surfaces();
+
+// Whether the mode record can be used by this build (bits per pixel, view
+// size and layout fit the surfaces the build draws into).
+bool canvas_mode_fits_build(const ModeListEntry& mode);

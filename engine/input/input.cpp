@@ -1,0 +1,268 @@
+// The input devices, read once a tick into counters and axes.
+#include "engine/input/input.h"
+
+#include <cctype>
+
+#include "engine/display/canvas.h"
+#include "engine/config/config.h"
+#include "engine/shell/game_shell.h"
+#include "engine/main/game_state.h"
+#include "engine/shell/timer.h"
+#include "pending/pending.h"
+#include "world/player/control.h"
+#include "platform/input.h"
+#include "world/cockpit/text.h"
+#include "world/weapons/laser.h"
+
+int control_device = CONTROL_KEYBOARD;
+int32_t control_counters[CONTROL_COUNTERS] = {};
+ControlAxes control_axes = {};
+KeyRamp key_ramp_x = {0, 10, 0, AXIS_MIN, AXIS_MAX};
+KeyRamp key_ramp_y = {0, 5, 0, AXIS_MIN, AXIS_MAX};
+int32_t mouse_x = 0, mouse_y = 0, mouse_centre_row = 240;
+int32_t joystick_x = 0, joystick_y = 0, joystick_throttle = 0;
+uint32_t joystick_buttons = 0;
+
+namespace {
+
+constexpr int MOUSE_CENTRE_COLUMN = 320;
+constexpr int THROTTLE_MAX = 255;
+constexpr int VAR_CONTROL_DEVICE = 20;
+constexpr int MODE_MESSAGE_TICKS = 180;
+constexpr int MODE_MESSAGE_PRIORITY = 1;
+constexpr uint16_t MODE_MESSAGE_COLOUR = 0x7FFF;
+
+int32_t joy_x_range = 0, joy_y_range = 0;
+int32_t joy_x_divisor = 1, joy_y_divisor = 1, joy_throttle_divisor = 0;
+
+int32_t clamp(int64_t v, int32_t lo, int32_t hi) {
+    return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v);
+}
+
+int32_t abs32(int32_t v) { return v < 0 ? -v : v; }
+
+const TickSample& readings() {
+    static TickSample live;
+    if (timer_in_tick()) return timer_current_sample();
+    timer_sample_devices(&live);
+    return live;
+}
+
+bool down(int vk) { return key_is_down(vk) != 0; }
+
+int32_t ramp_step(int32_t target, KeyRamp* r) {
+    int32_t step = (target - r->value + 3) >> 3;
+    if (step > r->max_step) step = r->max_step;
+    if (step < -r->max_step) step = -r->max_step;
+    r->value = clamp(int64_t{r->value} + step, r->minimum, r->maximum);
+    if (abs32(step) <= 1 && abs32(r->value) < r->max_step) {
+        r->value = 0;
+        step = 0;
+    }
+    r->last_step = step;
+    return r->value;
+}
+
+void update_counters(bool fire, bool missile, bool boost, bool up, bool dn, bool right, bool left) {
+    key_counter_update(&control_counters[CONTROL_FIRE], fire);
+    key_counter_update(&control_counters[CONTROL_MISSILE], missile);
+    key_counter_update(&control_counters[CONTROL_BOOST], boost);
+    key_counter_update(&control_counters[CONTROL_STUNT_UP], up);
+    key_counter_update(&control_counters[CONTROL_STUNT_DOWN], dn);
+    key_counter_update(&control_counters[CONTROL_ROLL_RIGHT], right);
+    key_counter_update(&control_counters[CONTROL_ROLL_LEFT], left);
+    key_counter_update(&control_counters[CONTROL_PAUSE], down(plat::VK_PAUSE) || down('P'));
+    key_counter_update(&control_counters[CONTROL_ESCAPE], down(plat::VK_ESCAPE));
+}
+
+void update_keyboard() {
+    const bool space = down(plat::VK_SPACE);
+    update_counters(down(plat::VK_CONTROL), down(plat::VK_MENU), down(plat::VK_SHIFT), space && down(plat::VK_UP),
+                    space && down(plat::VK_DOWN), space && down(plat::VK_RIGHT), space && down(plat::VK_LEFT));
+    if (space) return;  // the arrows drive the stunts; the axes hold
+    axis_smooth(axis_ramp_spring(down(plat::VK_LEFT), down(plat::VK_RIGHT), &key_ramp_x), &control_axes.x,
+                &control_axes.x_change);
+    axis_smooth(axis_ramp_hold(down(plat::VK_UP), down(plat::VK_DOWN), &key_ramp_y), &control_axes.y,
+                &control_axes.y_change);
+}
+
+void update_mouse() {
+    const uint32_t buttons = readings().mouse_buttons;
+    update_counters(buttons & MOUSE_BUTTON_LEFT, buttons & MOUSE_BUTTON_RIGHT, down(plat::VK_SHIFT), down(plat::VK_UP),
+                    down(plat::VK_DOWN), down(plat::VK_RIGHT), down(plat::VK_LEFT));
+    axis_smooth(mouse_x, &control_axes.x, &control_axes.x_change);
+    axis_smooth(mouse_y, &control_axes.y, &control_axes.y_change);
+}
+
+void update_joystick() {
+    update_counters(joystick_buttons & 1, joystick_buttons & 2, (joystick_buttons & 4) || down(plat::VK_SHIFT),
+                    down(plat::VK_UP), down(plat::VK_DOWN), down(plat::VK_RIGHT), down(plat::VK_LEFT));
+    axis_smooth(joystick_x, &control_axes.x, &control_axes.x_change);
+    axis_smooth(joystick_y, &control_axes.y, &control_axes.y_change);
+    axis_smooth(joystick_throttle, &control_axes.throttle, &control_axes.throttle_change);
+}
+
+struct ModeKey {
+    char letter;
+    int device;           // -1: no device change
+    const char* message;
+};
+
+constexpr ModeKey MODE_KEYS[] = {
+    {'J', CONTROL_JOYSTICK, "JOYSTICK"},
+    {'K', CONTROL_KEYBOARD, "KEYBOARD"},
+    {'M', CONTROL_MOUSE, "MOUSE"},
+    {'V', -1, "VER 100F"},
+};
+
+}  // namespace
+
+void mouse_init() {
+    mouse_centre_row = current_mode && current_mode->display_height == 400 ? 200 : 240;
+    mouse_x = mouse_y = 0;
+    mouse_buttons.store(0);
+}
+
+void joystick_init() {
+    plat::JoyCaps caps;
+    joy_x_range = joy_y_range = 0;
+    joy_x_divisor = joy_y_divisor = 1;
+    joy_throttle_divisor = 0;
+    if (plat::joystick_caps(&caps)) {
+        joy_x_range = static_cast<int32_t>(caps.x_max - caps.x_min);
+        joy_y_range = static_cast<int32_t>(caps.y_max - caps.y_min);
+        joy_x_divisor = (joy_x_range >> 9) ? (joy_x_range >> 9) : 1;
+        joy_y_divisor = (joy_y_range >> 9) ? (joy_y_range >> 9) : 1;
+        if (caps.has_z) {
+            const int32_t z_range = static_cast<int32_t>(caps.z_max - caps.z_min);
+            joy_throttle_divisor = (z_range >> 8) ? (z_range >> 8) : 1;
+        }
+    }
+    joystick_x = joystick_y = joystick_throttle = 0;
+    joystick_buttons = 0;
+}
+
+void mouse_read() {
+    const TickSample& s = readings();
+    mouse_x = clamp((s.mouse_x - MOUSE_CENTRE_COLUMN) / 2, AXIS_MIN, AXIS_MAX);
+    mouse_y = clamp(s.mouse_y - mouse_centre_row, AXIS_MIN, AXIS_MAX);
+}
+
+void joystick_read() {
+    const TickSample& s = readings();
+    if (!s.joy_ok) {
+        // No joystick (or no reading): centred and no buttons.
+        joystick_x = joystick_y = 0;
+        joystick_buttons = 0;
+        return;
+    }
+    joystick_x = clamp((int64_t{s.joy_x} - joy_x_range / 2) / joy_x_divisor, AXIS_MIN, AXIS_MAX);
+    joystick_y = clamp((int64_t{s.joy_y} - joy_y_range / 2) / joy_y_divisor, AXIS_MIN, AXIS_MAX);
+    if (joy_throttle_divisor) {
+        joystick_throttle = clamp(s.joy_z / static_cast<uint32_t>(joy_throttle_divisor), 0, THROTTLE_MAX);
+    } else {
+        joystick_throttle = THROTTLE_MAX;
+    }
+    joystick_buttons = s.joy_buttons;
+}
+
+int key_is_down(int vk) {
+    if (timer_in_tick()) return tick_sample_key_down(timer_current_sample(), vk) ? 1 : 0;
+    return plat::key_async_down(vk) ? 1 : 0;
+}
+
+void input_reset() {
+    for (int32_t& c : control_counters) c = 0;
+    control_axes = ControlAxes{};
+    control_device = config_script_var(VAR_CONTROL_DEVICE);
+}
+
+void input_read_devices() {
+    input_poll_device();
+}
+
+void input_poll_device() {
+    if (control_device == CONTROL_MOUSE) mouse_read();
+    if (control_device == CONTROL_JOYSTICK) joystick_read();
+}
+
+void input_update_controls() {
+    switch (control_device) {
+        case CONTROL_KEYBOARD: update_keyboard(); break;
+        case CONTROL_MOUSE: update_mouse(); break;
+        case CONTROL_JOYSTICK: update_joystick(); break;
+        default: break;
+    }
+}
+
+void input_tick() {
+    input_poll_device();
+    input_update_controls();
+    if (game_state != GAME_STATE_PLAYING) return;
+    control_collect_flags();
+    control_steer_tick();
+    control_apply_flags();
+    hud_advance_bolts();
+}
+
+void key_counter_update(int32_t* counter, bool is_down) {
+    if (is_down) {
+        *counter = *counter < 0 ? 0 : *counter + 1;
+    } else {
+        *counter = *counter >= 0 ? -1 : *counter - 1;
+    }
+}
+
+int32_t axis_smooth(int32_t raw, int32_t* axis, int32_t* change) {
+    const int32_t updated = static_cast<int32_t>((int64_t{raw} + 3 * int64_t{*axis}) / 4);
+    *change = updated - *axis;
+    *axis = updated;
+    return updated;
+}
+
+int32_t axis_ramp_spring(bool negative_down, bool positive_down, KeyRamp* ramp) {
+    int32_t target;
+    if (negative_down != positive_down) {
+        target = negative_down ? ramp->minimum : ramp->maximum;
+    } else if (abs32(ramp->value) >= ramp->max_step) {
+        target = ramp->value < 0 ? ramp->maximum : ramp->minimum;
+    } else {
+        target = 0;
+    }
+    return ramp_step(target, ramp);
+}
+
+int32_t axis_ramp_hold(bool negative_down, bool positive_down, KeyRamp* ramp) {
+    int32_t target = ramp->value;
+    if (negative_down != positive_down) target = negative_down ? ramp->minimum : ramp->maximum;
+    return ramp_step(target, ramp);
+}
+
+int32_t input_axis(int n) {
+    switch (n) {
+        case 3: return control_axes.x;
+        case 4: return control_axes.y;
+        case 5: return control_axes.throttle;
+        default: return 0;
+    }
+}
+
+void input_set_device(int device) {
+    control_device = device;
+}
+
+void input_handle_mode_keys() {
+    const uint32_t c = typed_char.load();
+    if (c > 0xFF) return;
+    const char letter = static_cast<char>(std::toupper(static_cast<int>(c)));
+    for (const ModeKey& k : MODE_KEYS) {
+        if (k.letter != letter) continue;
+        typed_char.store(0);
+        if (k.device >= 0) {
+            player_vars[PLAYER_VAR_SCRIPT_FIRST + VAR_CONTROL_DEVICE] = k.device;
+            input_set_device(k.device);
+        }
+        text_show(k.message, 0, MODE_MESSAGE_TICKS, MODE_MESSAGE_PRIORITY, MODE_MESSAGE_COLOUR);
+        return;
+    }
+}

@@ -1,0 +1,36 @@
+// One frame outside play: a black view, the cockpit, and the stream.
+#include "engine/display/canvas.h"
+#include "engine/stream/clip.h"
+#include "engine/shell/clock.h"
+#include "engine/main/game_main.h"
+#include "engine/shell/game_shell.h"
+#include "engine/sound/sound.h"
+#include "engine/stream/stream.h"
+#include "engine/shell/timer.h"
+#include "pending/pending.h"
+#include "render/raster/cliprect.h"
+#include "render/video/video.h"
+#include "world/cockpit/hud.h"
+
+void idle_frame() {
+    timer_drain_ticks();
+    frame_us = frame_timer_start();
+    canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
+    mission_countdown_step();
+    canvas_fill_view(0);
+    canvas_open();
+    hud_draw();
+    hud_draw_cockpit_frame();
+    canvas_close();
+    canvas_present();
+    stream_dispatch();
+    // Esc skips the clip that is playing.
+    std::atomic<uint8_t>& esc = KeyStateTable[KEY_SCAN_ESC];
+    if ((esc.load() & KEY_NEW_PRESS) && video_chunks_left() > 0) {
+        esc.fetch_and(static_cast<uint8_t>(~KEY_NEW_PRESS));
+        video_stop();
+        clip_skip_sound();
+        sound_clear_stream();
+    }
+    frame_timer_stop();
+}

@@ -1,0 +1,62 @@
+// The pause: P stops the game clock and the sound until p, Esc or the
+// focus coming back ends it.
+#include "engine/display/canvas.h"
+#include "engine/shell/clock.h"
+#include "engine/main/game_main.h"
+#include "engine/shell/game_shell.h"
+#include "engine/main/game_state.h"
+#include "engine/input/input.h"
+#include "engine/sound/sound.h"
+#include "engine/shell/timer.h"
+#include "engine/shell/wait.h"
+#include "pending/pending.h"
+#include "world/cockpit/hud.h"
+
+namespace {
+
+constexpr int VK_P = 'P';
+constexpr uint32_t CHAR_ESC = 27;
+
+void wait_until_p_up() {
+    while (key_is_down(VK_P) && !quit_requested.load()) {
+        wait_40ms();
+        timer_drain_ticks();
+    }
+}
+
+}  // namespace
+
+int pause_check() {
+    if (!key_is_down(VK_P)) return 0;
+    frame_timer_stop();
+    sound_set_running(0);
+    const int saved = game_state;
+    game_state = GAME_STATE_PAUSED;
+    canvas_open();
+    hud_draw_pause_menu();
+    canvas_close();
+    canvas_present();
+    wait_until_p_up();
+    typed_char.store(0);
+    while (game_state == GAME_STATE_PAUSED) {
+        if (quit_requested.load()) break;
+        const uint32_t c = typed_char.load();
+        if (c == 'p' || c == 'P') {
+            wait_until_p_up();
+            typed_char.store(0);
+            game_state = saved;
+        } else if (c == CHAR_ESC) {
+            game_state = GAME_STATE_QUIT;
+            typed_char.store(0);
+        }
+        if (app_active.load()) {
+            wait_40ms();
+        } else {
+            while (!app_active.load() && !quit_requested.load()) wait_40ms();
+            if (game_state == GAME_STATE_PAUSED) game_state = saved;
+        }
+        timer_drain_ticks();
+    }
+    if (game_state != GAME_STATE_QUIT) sound_set_running(1);
+    return 1;
+}

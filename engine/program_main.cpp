@@ -1,8 +1,0 @@
-// The entry of the five game programs: compiled once per program with
-// BL_PROGRAM_NAME, which selects the program's row of the build settings.
-#include "engine/build_settings.h"
-#include "engine/game_shell.h"
-
-int main(int argc, char** argv) {
-    return game_program_main(BL_PROGRAM_NAME, argc, argv);
-}

@@ -1,0 +1,212 @@
+#include "engine/stream/clip.h"
+
+#include "engine/stream/block_ring.h"
+#include "engine/maths/byte_order.h"
+#include "engine/shell/dashboard.h"
+#include "engine/stream/file_ops.h"
+#include "engine/shell/game_shell.h"
+#include "engine/sound/sound.h"
+#include "engine/shell/wait.h"
+#include "render/video/video.h"
+
+#include <cstring>
+
+ClipQueue clip_queue{};
+
+namespace {
+
+uint8_t clip_blocks[CLIP_RING_BLOCKS][FILE_BLOCK_BYTES];
+BlockRing clip_ring = {clip_blocks, CLIP_RING_BLOCKS, 0, 0, 0, 0, 0, 0};
+plat::File* clip_file = nullptr;
+int64_t clip_file_bytes = 0;
+ClipIndexEntry clip_index[CLIP_INDEX_ENTRIES];
+int64_t next_block_offset = 0;
+bool clip_reading = false;
+
+// A file that is not there is not waited for: most missions have no clips,
+// and each would otherwise start seconds late.
+plat::File* open_retrying(const char* path) {
+    for (int attempt = 0; attempt < FILE_RETRY_ATTEMPTS; ++attempt) {
+        if (plat::File* file = file_ops->open_read(path)) return file;
+        if (quit_requested.load() || !file_ops->exists(path)) break;
+        wait_40ms();
+    }
+    return nullptr;
+}
+
+bool read_index() {
+    uint8_t bytes[FILE_BLOCK_BYTES];
+    for (int attempt = 0; attempt < FILE_RETRY_ATTEMPTS; ++attempt) {
+        const int64_t got = file_ops->read(clip_file, bytes, FILE_BLOCK_BYTES);
+        if (got == FILE_BLOCK_BYTES) {
+            for (int i = 0; i < CLIP_INDEX_ENTRIES; ++i) {
+                clip_index[i] = ClipIndexEntry{load_le_u32(bytes + 8 * i), load_le_u32(bytes + 8 * i + 4)};
+            }
+            return true;
+        }
+        if (got >= 0 || quit_requested.load()) break;  // a file shorter than its index
+        wait_40ms();
+        file_ops->seek(clip_file, 0);
+    }
+    return false;
+}
+
+// A clip of no blocks has nothing to play: it is passed over like one
+// that lies outside the file.
+bool entry_playable(const ClipIndexEntry& e) {
+    return e.block_count > 0 && int64_t{e.byte_offset} + int64_t{e.block_count} * FILE_BLOCK_BYTES <= clip_file_bytes;
+}
+
+void queue_empty() {
+    clip_queue.write_index = 0;
+    clip_queue.read_index = 0;
+    clip_queue.count = 0;
+}
+
+}  // namespace
+
+void clip_reset() {
+    clip_file_close();
+    block_ring_reset(clip_ring);
+    clip_ring.blocks_left = 0;
+    clip_reading = false;
+    queue_empty();
+    clip_queue.next_clip = 0;
+}
+
+bool clip_file_open(const char* path) {
+    clip_file_close();
+    block_ring_reset(clip_ring);
+    clip_ring.blocks_left = 0;
+    clip_reading = false;
+    clip_file = path ? open_retrying(path) : nullptr;
+    if (!clip_file) return false;
+    clip_file_bytes = file_ops->size(clip_file);
+    if (!read_index()) {
+        clip_file_close();
+        return false;
+    }
+    next_block_offset = FILE_BLOCK_BYTES;
+    return true;
+}
+
+void clip_file_close() {
+    if (clip_file) file_ops->close(clip_file);
+    clip_file = nullptr;
+}
+
+bool clip_file_is_open() {
+    return clip_file != nullptr;
+}
+
+bool clip_start(int32_t n) {
+    if (!clip_file || n < 0 || n >= CLIP_INDEX_ENTRIES) return false;
+    const ClipIndexEntry& entry = clip_index[n];
+    if (!entry_playable(entry)) return false;
+    block_ring_reset(clip_ring);
+    next_block_offset = entry.byte_offset;
+    file_ops->seek(clip_file, next_block_offset);
+    clip_ring.blocks_left = entry.block_count;
+    clip_reading = true;
+    return true;
+}
+
+void clip_stop_reading() {
+    clip_reading = false;
+}
+
+bool clip_is_reading() {
+    return clip_reading;
+}
+
+void clip_read_block() {
+    if (!clip_reading || !clip_file || clip_ring.blocks_left == 0 || !block_ring_has_room(clip_ring)) return;
+    uint8_t* slot = block_ring_write_slot(clip_ring);
+    int64_t got = -1;
+    for (int attempt = 0; attempt < FILE_RETRY_ATTEMPTS; ++attempt) {
+        got = file_ops->read(clip_file, slot, FILE_BLOCK_BYTES);
+        if (got > 0) break;
+        wait_40ms();
+        file_ops->seek(clip_file, next_block_offset);
+        dashboard_request_redraw();
+        // A read past the file's end is not repeated: the block counts as read.
+        if (got == 0 || quit_requested.load()) break;
+    }
+    if (got < 0) {
+        // The file keeps failing: no more clips this mission. The current
+        // clip is read to its end: the video plays what the ring still
+        // holds and ends when its bytes run out, and the record ring is
+        // topped up again.
+        clip_file_close();
+        clip_ring.blocks_left = 0;
+        clip_stop_reading();
+        return;
+    }
+    if (got < FILE_BLOCK_BYTES) std::memset(slot + got, 0, FILE_BLOCK_BYTES - got);
+    block_ring_commit(clip_ring);
+    --clip_ring.blocks_left;
+    next_block_offset += FILE_BLOCK_BYTES;
+}
+
+uint32_t clip_read(void* dst, uint32_t n) {
+    auto* out = static_cast<uint8_t*>(dst);
+    uint32_t delivered = 0;
+    while (delivered < n) {
+        if (clip_ring.bytes_held == 0) clip_read_block();
+        const uint32_t got = block_ring_take(clip_ring, out + delivered, n - delivered);
+        if (got == 0) break;
+        delivered += got;
+    }
+    std::memset(out + delivered, 0, n - delivered);
+    return delivered;
+}
+
+void clip_queue_next() {
+    // A ninth clip while eight wait is dropped; its number is still used.
+    if (clip_queue.count < CLIP_QUEUE_SIZE) {
+        clip_queue.entries[clip_queue.write_index] = clip_queue.next_clip;
+        clip_queue.write_index = (clip_queue.write_index + 1) % CLIP_QUEUE_SIZE;
+        ++clip_queue.count;
+    }
+    ++clip_queue.next_clip;
+}
+
+void clip_skip_next() {
+    ++clip_queue.next_clip;
+}
+
+int clip_queue_count() {
+    return clip_queue.count;
+}
+
+int clip_start_queued() {
+    if (clip_reading || clip_queue.count == 0 || video_chunks_left() != 0) return 0;
+    // A clip that cannot be read is passed over, so it never holds up the queue.
+    while (clip_queue.count > 0) {
+        const int32_t n = clip_queue.entries[clip_queue.read_index];
+        clip_queue.read_index = (clip_queue.read_index + 1) % CLIP_QUEUE_SIZE;
+        --clip_queue.count;
+        if (clip_start(n)) return 1;
+    }
+    return 0;
+}
+
+int clip_fill_audio(uint8_t* block) {
+    if (clip_reading || video_chunks_left() != 0) return video_step(block);
+    return 0;
+}
+
+void clip_cancel_all() {
+    video_stop();
+    sound_clear_stream();
+    queue_empty();
+}
+
+const CelControlBlock* clip_current_picture() {
+    if (video_chunks_left() == 0) return nullptr;
+    return video_picture();
+}
+
+void clip_skip_sound() {
+    sound_play_effect(CLIP_SKIP_SOUND);
+}

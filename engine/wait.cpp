@@ -1,7 +1,0 @@
-#include "engine/wait.h"
-
-#include "platform/process.h"
-
-void wait_40ms() {
-    plat::sleep_ms(WAIT_STEP_MS);
-}

@@ -1,0 +1,32 @@
+#include "render/colour/colour.h"
+
+#include <cstring>
+
+#include "engine/display/canvas.h"
+#include "render/image/ccb.h"
+#include "render/draw2d/sprite.h"
+
+uint16_t colour_to_display(uint16_t colour) {
+    return display_rgb565 ? colour_to_565(colour) : colour;
+}
+
+void colour_convert_buffer(uint16_t* buffer, int32_t n) {
+    colour_convert_buffer_565(buffer, n);
+}
+
+void colour_convert_buffer_565(uint16_t* buffer, int32_t n) {
+    if (!display_rgb565 || n <= 0) return;
+    int32_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        uint32_t pair;
+        std::memcpy(&pair, buffer + i, 4);
+        pair = ((pair & 0x7FE07FE0u) << 1) | (pair & 0x001F001Fu);
+        std::memcpy(buffer + i, &pair, 4);
+    }
+    if (i < n) buffer[i] = colour_to_565(buffer[i]);
+}
+
+void colour_convert_sprite(CelControlBlock* cel, uint32_t frame_count) {
+    if (cel == nullptr || cel->sprite == nullptr) return;
+    sprite_convert_pixels(cel->sprite, frame_count, colour_to_display);
+}

@@ -1,0 +1,127 @@
+#include "render/image/widetex.h"
+
+#include <cstring>
+
+#include "engine/shell/build_settings.h"
+#include "engine/memory/heap.h"
+#include "render/image/ccb.h"
+#include "render/image/image.h"
+#include "render/draw2d/screen.h"
+
+namespace {
+
+// A free slot has all three null.
+struct WideTextureSlot {
+    const void* source;
+    uint16_t* copy;
+    StreamRecord* owner;
+    uint32_t count;
+};
+
+WideTextureSlot slots[WIDE_TEXTURE_SLOTS];
+
+uint16_t load_u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+WideTextureSlot* free_slot() {
+    for (WideTextureSlot& slot : slots) {
+        if (slot.copy == nullptr) return &slot;
+    }
+    return nullptr;
+}
+
+// A slot and an arena block of count texels for source; null when the
+// table is full (said on the screen) or the arena has no room.
+uint16_t* slot_open(const void* source, StreamRecord* owner, uint32_t count) {
+    WideTextureSlot* slot = free_slot();
+    if (slot == nullptr) {
+        screen_fatal_message("No free wide textures!");
+        return nullptr;
+    }
+    uint16_t* copy = static_cast<uint16_t*>(heap_alloc(count * static_cast<uint32_t>(sizeof(uint16_t))));
+    if (copy == nullptr) return nullptr;
+    *slot = {source, copy, owner, count};
+    return copy;
+}
+
+bool needs_own_copy(const uint8_t* pixels) {
+    return reinterpret_cast<uintptr_t>(pixels) % alignof(uint16_t) != 0;
+}
+
+// 16-bit pixels at an odd address: an aligned copy, so the drawers read
+// whole texels. Texels keep bit 15: only a raw 0 is transparent, and the
+// drawers mask the shade-table index themselves.
+int widetex_copy_16(const uint8_t* pixels, uint32_t count, StreamRecord* owner) {
+    uint16_t* copy = slot_open(pixels, owner, count);
+    if (copy == nullptr) return 0;
+    for (uint32_t i = 0; i < count; ++i) copy[i] = load_u16(pixels + 2 * i);
+    return 1;
+}
+
+}  // namespace
+
+void widetex_reset() {
+    for (WideTextureSlot& slot : slots) slot = {nullptr, nullptr, nullptr, 0};
+}
+
+int cel_prepare_for_display(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
+                            const void* pixels, uint32_t pixel_bytes, StreamRecord* owner) {
+    if (pixels == nullptr || !image_size_valid(cel.width, cel.height)) return 0;
+    const uint32_t count = static_cast<uint32_t>(cel.width) * static_cast<uint32_t>(cel.height);
+    const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
+    if (ccb_is_16bit(cel)) {
+        if (pixel_bytes / 2 < count) return 0;
+        if (!build->wide_textures || !needs_own_copy(bytes)) return 1;
+        return widetex_copy_16(bytes, count, owner);
+    }
+    // The 8-bit builds turn indices into display indices in their own
+    // palette module; here they only need to be all there.
+    if (!build->wide_textures) return pixel_bytes >= count;
+    return widetex_create(cel, palette, palette_entries, bytes, pixel_bytes, owner);
+}
+
+int widetex_create(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
+                   const uint8_t* pixels, uint32_t pixel_bytes, StreamRecord* owner) {
+    if (pixels == nullptr || palette == nullptr || !image_size_valid(cel.width, cel.height)) return 0;
+    const uint32_t count = static_cast<uint32_t>(cel.width) * static_cast<uint32_t>(cel.height);
+    if (pixel_bytes < count) return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (pixels[i] >= palette_entries) return 0;
+    }
+    uint16_t* copy = slot_open(pixels, owner, count);
+    if (copy == nullptr) return 0;
+    for (uint32_t i = 0; i < count; ++i) copy[i] = load_u16(palette + 2 * pixels[i]);
+    return 1;
+}
+
+bool widetex_find(const void* pixels, WideTexture* out) {
+    if (pixels == nullptr) return false;
+    for (const WideTextureSlot& slot : slots) {
+        if (slot.copy != nullptr && slot.source == pixels) {
+            *out = {slot.copy, slot.count};
+            return true;
+        }
+    }
+    return false;
+}
+
+const void* widetex_lookup(const void* pixels) {
+    WideTexture wide;
+    return widetex_find(pixels, &wide) ? wide.texels : pixels;
+}
+
+void widetex_free_owner(StreamRecord* owner) {
+    if (owner == nullptr) return;
+    for (WideTextureSlot& slot : slots) {
+        if (slot.owner != owner || slot.copy == nullptr) continue;
+        heap_free(slot.copy);
+        slot = {nullptr, nullptr, nullptr, 0};
+    }
+}
+
+int widetex_slots_used() {
+    int used = 0;
+    for (const WideTextureSlot& slot : slots) used += slot.copy != nullptr;
+    return used;
+}

@@ -1,0 +1,22 @@
+#include "render/raster/draw_target.h"
+
+#include "engine/shell/build_settings.h"
+#include "engine/display/canvas.h"
+#include "render/raster/cliprect.h"
+#include "render/colour/shade.h"
+#include "pending/pending.h"
+#include "world/effects/effects.h"
+
+DrawTarget canvas_target() {
+    DrawTarget target;
+    target.rows = canvas_pixels != nullptr ? canvas_rows : nullptr;
+    target.pitch = canvas_pitch;
+    target.width = build->screen_width;
+    target.height = build->screen_height;
+    target.view_rows = build->view_rows;
+    target.clip = cliprect_current();
+    target.shade = current_shade_table;
+    target.shake_x = view_shake_offset_x;
+    target.shake_y = view_shake_offset_y;
+    return target;
+}

@@ -1,0 +1,189 @@
+#include "render/terrain/terrain_tiles.h"
+
+#include "engine/maths/bit.h"
+#include "engine/maths/byte_order.h"
+#include "engine/memory/mem.h"
+#include "engine/shell/build_settings.h"
+#include "engine/stream/chunk.h"
+#include "engine/stream/resident.h"
+#include "render/image/ccb.h"
+#include "render/image/image.h"
+#include "render/image/widetex.h"
+
+namespace {
+
+constexpr ChunkTag TAG_TILE_CEL = chunk_tag("CCB ");
+constexpr ChunkTag TAG_TILE_PIXELS = chunk_tag("PDAT");
+constexpr ChunkTag TAG_TILE_PALETTE = chunk_tag("PLUT");
+
+// Offsets from the item's first byte.
+constexpr uint32_t ITEM_CEL = 16;             // after the head and one word
+constexpr uint32_t ITEM_PIXELS = 12;
+constexpr uint32_t ITEM_PALETTE_COUNT = 12;
+constexpr uint32_t ITEM_PALETTE_ENTRIES = 16;
+constexpr int LETTER_SHIFT = 24;              // the letter: top byte of the id word
+
+// The five tables with the native cels they point at and, per slot, the
+// record that filled it. One arena block, zeroed.
+struct TileTables {
+    TileCel tile[TERRAIN_LEVELS][TILE_SLOTS];
+    CelControlBlock cel[TERRAIN_LEVELS][TILE_SLOTS];
+    StreamRecord* owner[TILE_SLOTS];
+};
+
+TileTables* tables = nullptr;
+
+// The items of one letter, and the record's palette.
+struct LetterItems {
+    const uint8_t* cel = nullptr;
+    const uint8_t* pixels = nullptr;
+    uint32_t pixel_bytes = 0;
+};
+
+struct TileItems {
+    LetterItems letter[TERRAIN_LEVELS];
+    const uint8_t* palette = nullptr;
+    uint32_t palette_entries = 0;
+};
+
+// The level of an item's letter, or -1 for a byte outside 'A'..'E'.
+int item_level(const ChunkItemView& item) {
+    const int letter = static_cast<int>(static_cast<uint32_t>(item.id) >> LETTER_SHIFT);
+    const int level = letter - TILE_FIRST_LETTER;
+    return level >= 0 && level < TERRAIN_LEVELS ? level : -1;
+}
+
+TileItems tile_items(const StreamRecord* record) {
+    TileItems found;
+    ChunkItemView item;
+    for (uint32_t offset = 0; chunk_item_at(record->payload, record->payload_length, offset, &item);
+         offset += item.size) {
+        if (item.tag == TAG_TILE_PALETTE && item.size >= ITEM_PALETTE_ENTRIES) {
+            const uint32_t room = (item.size - ITEM_PALETTE_ENTRIES) / 2;
+            const uint32_t count = load_le_u32(item.start + ITEM_PALETTE_COUNT);
+            found.palette = item.start + ITEM_PALETTE_ENTRIES;
+            found.palette_entries = count < room ? count : room;
+            continue;
+        }
+        const int level = item_level(item);
+        if (level < 0) continue;
+        if (item.tag == TAG_TILE_CEL && item.size >= ITEM_CEL + CCB_FILE_BYTES) {
+            found.letter[level].cel = item.start + ITEM_CEL;
+        } else if (item.tag == TAG_TILE_PIXELS) {
+            found.letter[level].pixels = item.start + ITEM_PIXELS;
+            found.letter[level].pixel_bytes = item.size - ITEM_PIXELS;
+        }
+    }
+    return found;
+}
+
+int32_t frame_shift_for(int32_t shift) {
+    return build->pixel_bytes == PIXELS_16 ? 2 * shift + 1 : 2 * shift;
+}
+
+bool power_of_two(int32_t v) {
+    return v >= 1 && (v & (v - 1)) == 0;
+}
+
+// One letter's entry: a square frame side that is a power of two, a pixel
+// block (width x height) that holds all 4^level frames, and a load step
+// that succeeds. False leaves the entry as it was (empty).
+bool letter_load(int level, int slot, const LetterItems& items, const TileItems& all, StreamRecord* record) {
+    if (items.cel == nullptr || items.pixels == nullptr) return false;
+    CelControlBlock& cel = tables->cel[level][slot];
+    ccb_read(items.cel, &cel);
+    cel.flags = ccb_flags_standard(cel.flags);
+    const int32_t rows = ccb_rows(cel);
+    if (!power_of_two(rows) || rows > CEL_MAX_ROWS || !image_size_valid(cel.width, cel.height)) return false;
+    const int32_t shift = bit_lowest_index(static_cast<uint32_t>(rows));
+    const uint64_t frame_texels = uint64_t{1} << (2 * shift);
+    const uint64_t frames = uint64_t{1} << (2 * level);
+    if (uint64_t(cel.width) * uint64_t(cel.height) < frames * frame_texels) return false;
+    cel.palette = all.palette;
+    cel.palette_entries = all.palette_entries;
+    cel.pixels = items.pixels;
+    cel.pixel_bytes = items.pixel_bytes;
+    if (!cel_prepare_for_display(cel, all.palette, all.palette_entries, items.pixels, items.pixel_bytes, record)) {
+        return false;
+    }
+    tables->tile[level][slot] = {&cel, items.pixels, items.pixel_bytes, shift, frame_shift_for(shift)};
+    return true;
+}
+
+void slot_clear(int slot) {
+    for (int level = 0; level < TERRAIN_LEVELS; ++level) {
+        tables->tile[level][slot] = TileCel{};
+        tables->cel[level][slot] = CelControlBlock{};
+    }
+    tables->owner[slot] = nullptr;
+}
+
+// The free callback of a "Ctil" record: its slot goes empty unless a later
+// record has filled it since.
+void tiles_release(StreamRecord* record) {
+    const intptr_t slot = record->user_word - 1;
+    record->user_word = 0;
+    if (tables == nullptr || slot < 0 || slot >= TILE_SLOTS || tables->owner[slot] != record) return;
+    slot_clear(static_cast<int>(slot));
+}
+
+// A resident record of the same id goes at once, with its slot.
+void twin_free(StreamRecord* record) {
+    if (!resident_list_contains(record)) return;
+    StreamRecord* twin = resident_list_acquire(record->tag, record->parameter);
+    resident_record_free(twin);
+    resident_record_release(twin);
+}
+
+}  // namespace
+
+bool terrain_tiles_init() {
+    tables = static_cast<TileTables*>(mem_alloc(sizeof(TileTables), MEM_MODE_ARENA));
+    if (tables == nullptr) return false;
+    *tables = TileTables{};
+    return true;
+}
+
+void terrain_tiles_shutdown() {
+    mem_free(tables);
+    tables = nullptr;
+}
+
+int terrain_tile_slot(int32_t tile_id) {
+    if (const int32_t* ids = terrain_tile_ids()) {
+        for (int i = 0; i < TILE_SLOTS; ++i) {
+            if (ids[i] == tile_id) return i;
+        }
+    }
+    return tile_id >= 0 && tile_id < TILE_SLOTS ? tile_id : -1;
+}
+
+void terrain_load_tiles(StreamRecord* record) {
+    if (record == nullptr) return;
+    twin_free(record);
+    record->free_callback = nullptr;
+    record->user_word = 0;
+    const int slot = terrain_tile_slot(record->parameter);
+    resident_list_append(record);
+    if (slot < 0 || tables == nullptr) return;
+    slot_clear(slot);
+    const TileItems items = tile_items(record);
+    bool any = false;
+    for (int level = 0; level < TERRAIN_LEVELS; ++level) {
+        if (letter_load(level, slot, items.letter[level], items, record)) {
+            any = true;
+        } else {
+            tables->tile[level][slot] = TileCel{};
+            tables->cel[level][slot] = CelControlBlock{};
+        }
+    }
+    if (!any) return;
+    tables->owner[slot] = record;
+    record->user_word = slot + 1;
+    record->free_callback = tiles_release;
+}
+
+const TileCel* terrain_tile_table(int level) {
+    if (tables == nullptr || level < 0 || level >= TERRAIN_LEVELS) return nullptr;
+    return tables->tile[level];
+}

@@ -1,0 +1,156 @@
+"""The movie player in a real SDL window under a virtual X server (Xvfb):
+the kit's demo movie shows in the window while it plays (its square and
+bands, not a black screen), and the player ends by itself at the movie's
+end, or at once on Esc, with 0.
+
+Needs xvfb-run, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
+without them or without the program. The run under the virtual display
+holds the front end's mutex itself, as test_sdl_window does for the game."""
+
+from __future__ import annotations
+
+import json
+import struct
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+from harness import EXIT_OK, Install, require_program
+from xwindow import WINDOW_FAILURES, find_window, finish, settled_geometry, tools_missing, window_env
+
+from kit.movies import write_demo_movie
+from kit.mutex import NamedMutex
+
+PROGRAM = "movieplayer"
+TITLE_PATTERN = r"^Brasslark \(Movie Player\)$"
+MOVIE_SECONDS = 4
+RUN_LIMIT_S = 90
+PAINT_WAIT_S = 10
+SHOT_APART_S = 0.5
+
+
+def screenshot_rows(path: Path) -> tuple[int, int, bytes]:
+    """The root window as (pixel bytes, bytes per line, pixel rows). Xvfb
+    may pack 24-bit pixels in three bytes within lines padded to four bytes
+    a pixel: on the white root the padding is what stays zero."""
+    subprocess.run(["xwd", "-root", "-silent", "-out", str(path)], timeout=20, check=True)
+    data = path.read_bytes()
+    fields = struct.unpack(">25I", data[:100])
+    header, width, height, bits, line, colours = fields[0], fields[4], fields[5], fields[11], fields[12], fields[19]
+    rows = data[header + 12 * colours:][: line * height]
+    packed = bits == 24 and line >= 4 * width and not any(rows[3 * width:line])
+    return (3 if packed else line // width), line, rows
+
+
+def square_row(shot: tuple[int, int, bytes], geometry: dict[str, str]) -> list[int]:
+    """Pixels (0xRRGGBB) across the window along the row through the demo's
+    moving square (picture row 120 of 240), every 8 window pixels."""
+    pixel_bytes, line, rows = shot
+    x, y = int(geometry["X"]), int(geometry["Y"])
+    w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+    out = []
+    for px in range(4, w, 8):
+        at = (y + h // 2) * line + (x + px) * pixel_bytes
+        out.append(int.from_bytes(rows[at:at + 3], "little"))
+    return out
+
+
+def run_inside(args: dict[str, object]) -> dict[str, object]:
+    """Runs under the virtual display: one movie in a window, a screenshot
+    while it plays, and Esc if asked."""
+    env = window_env(str(args["root"]), windowed=True)
+    out: dict[str, object] = {}
+    mutex = NamedMutex(env["BL_SCOPE"])
+    started = time.monotonic()
+    player = subprocess.Popen([str(args["program"]), str(args["movie"])], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(TITLE_PATTERN)
+        out["window"] = window
+        if window:
+            geometry = settled_geometry(window)
+            out["geometry"] = geometry
+            # The first picture may take a while on a loaded machine.
+            deadline = time.monotonic() + PAINT_WAIT_S
+            first = square_row(screenshot_rows(Path(str(args["shot"]))), geometry)
+            while 0 in first and time.monotonic() < deadline:
+                time.sleep(0.1)
+                first = square_row(screenshot_rows(Path(str(args["shot"]))), geometry)
+            time.sleep(SHOT_APART_S)
+            out["rows"] = [first, square_row(screenshot_rows(Path(str(args["shot"]))), geometry)]
+            out["shown_at"] = time.monotonic() - started
+            if args["esc"]:
+                subprocess.run(["xdotool", "key", "--window", window, "Escape"], capture_output=True, timeout=30)
+                out["esc_at"] = time.monotonic() - started
+        finish(player, out, RUN_LIMIT_S)
+        out["seconds"] = time.monotonic() - started
+        return out
+    except subprocess.TimeoutExpired as e:  # a tool that hung
+        out["tool_timeout"] = str(e)
+        return finish(player, out, 0)
+    finally:
+        mutex.close()
+
+
+class MovieWindowRun(unittest.TestCase):
+    def setUp(self) -> None:
+        missing = tools_missing()
+        if missing:
+            self.skipTest(f"{missing} is not installed")
+        self.program = require_program(PROGRAM)
+        self.inst = Install("demo")
+        self.addCleanup(self.inst.cleanup)
+        self.movie = write_demo_movie(self.inst.root, MOVIE_SECONDS)
+
+    def run_movie(self, esc: bool) -> dict[str, object]:
+        args = {"root": str(self.inst.root), "program": str(self.program), "movie": self.movie, "esc": esc,
+                "shot": str(self.inst.dir / "shot.xwd")}
+        proc = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -wr", sys.executable, __file__,
+                               "--inside", json.dumps(args)], capture_output=True, text=True, timeout=RUN_LIMIT_S + 30)
+        lines = proc.stdout.strip().splitlines()
+        self.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
+        result = json.loads(lines[-1])
+        self.assertTrue(result.get("window"), result)
+        for failure in WINDOW_FAILURES:
+            self.assertNotIn(failure, str(result.get("stderr", "")))
+        return result
+
+    def assert_movie_shown(self, result: dict[str, object]) -> None:
+        self.assertIn("rows", result, result)
+        geometry = result["geometry"]
+        self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (640, 480))
+        first, second = result["rows"]
+        # The row crosses the blue bands and the square (a note's colour,
+        # red well up): nothing black, ...
+        self.assertEqual([p for p in first if p == 0], [])
+        bands = [p for p in first if (p & 0xFF) > 0x40 and (p >> 16) < 0x20]
+        square = [p for p in first if (p >> 16) > 0x80]
+        self.assertGreater(len(bands), len(first) // 2, [hex(p) for p in first])
+        self.assertGreater(len(square), 4, [hex(p) for p in first])
+        # ...and the picture moved between the two screenshots.
+        self.assertNotEqual(first, second)
+
+    def test_the_movie_plays_in_the_window_and_ends_by_itself(self) -> None:
+        result = self.run_movie(esc=False)
+        self.assertEqual(result.get("exit"), EXIT_OK, result)
+        self.assert_movie_shown(result)
+        # Four seconds of movie and the half-second end wait, on a clock of
+        # its own even if the virtual sound device never plays.
+        self.assertGreater(float(result["seconds"]), MOVIE_SECONDS, result)
+
+    def test_esc_ends_it_at_once(self) -> None:
+        result = self.run_movie(esc=True)
+        self.assertEqual(result.get("exit"), EXIT_OK, result)
+        self.assert_movie_shown(result)
+        # It ends soon after the key, well before the movie would have.
+        self.assertLess(float(result["seconds"]) - float(result["esc_at"]), 2.0, result)
+        self.assertLess(float(result["seconds"]) - float(result["shown_at"]), MOVIE_SECONDS - 1, result)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--inside":
+        print(json.dumps(run_inside(json.loads(sys.argv[2]))))
+    else:
+        unittest.main()

@@ -1,0 +1,138 @@
+// Spawns actors from arbitrary "Cact" payloads and runs them for a few
+// frames (update, grid, collisions, drawing, damage, blasts, removal,
+// expiry) and the shut-down: no access outside the payload or a record,
+// no hang, and everything taken from the arena is given back.
+// Input: bytes 0-3 the record's parameter, byte 4 the frames' damage, the
+// rest the payload.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/display/canvas.h"
+#include "engine/maths/byte_order.h"
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/script/script.h"
+#include "engine/shell/build_settings.h"
+#include "engine/stream/resident.h"
+#include "render/colour/shade.h"
+#include "render/draw2d/canvas_draw.h"
+#include "render/image/widetex.h"
+#include "render/model/model_load.h"
+#include "render/model/render_buffers.h"
+#include "render/raster/cliprect.h"
+#include "render/view/camera.h"
+#include "render/view/view.h"
+#include "world/grid/collide.h"
+#include "world/grid/grid.h"
+#include "world/objects/actor_chunk.h"
+#include "world/objects/blast.h"
+#include "world/objects/list.h"
+#include "world/objects/obj.h"
+
+namespace {
+
+std::vector<uint16_t> screen;
+int32_t player_ints[SCRIPT_PERSISTENT_SLOTS];
+
+int arena_blocks() {
+    int n = 0;
+    for (int i = 0; i < heap_descriptor_count(); ++i) n += heap_table[i].state == HEAP_ALLOCATED;
+    return n;
+}
+
+StreamRecord* record(const char (&tag)[5], int32_t id, int32_t expiry, const uint8_t* payload, uint32_t length) {
+    auto* r = static_cast<StreamRecord*>(mem_alloc(sizeof(StreamRecord) + length + 1, MEM_MODE_ARENA));
+    std::memset(r, 0, sizeof(StreamRecord));
+    uint8_t* body = record_body(r);
+    body[0] = 0;
+    if (length > 0) std::memcpy(body + 1, payload, length);
+    r->tag = chunk_tag(tag);
+    r->parameter = id;
+    r->expiry = expiry;
+    r->unload_argument = 1;
+    r->unload_script = r->load_condition = r->load_action = reinterpret_cast<const char*>(body);
+    r->payload = body + 1;
+    r->payload_length = length;
+    return r;
+}
+
+void start() {
+    build_select_index(0);
+    heap_reset();
+    widetex_reset();
+    camera_reset_list();
+    camera_select(camera_create());
+    view_build_reciprocal_table();
+    render_init_buffers(256, 256, MATERIAL_STATE_ARRAYS);
+    model_tables_setup(256, 256);
+    std::memset(player_ints, 0, sizeof player_ints);
+    script_vars_init(player_ints);
+    resident_list_init();
+}
+
+void frame(int32_t damage, bool remove_all) {
+    grid_begin_frame();
+    obj_broadcast(OBJ_MSG_UPDATE, 2);
+    obj_broadcast(OBJ_MSG_TRANSFORM, 0);
+    obj_broadcast(OBJ_MSG_DAMAGE, damage);
+    const Vec3 point{0, 0, FIX_ONE};
+    obj_blast_at(FIX_ONE / 2, &point);
+    obj_broadcast(OBJ_MSG_POST_UPDATE, 0);
+    obj_purge_dead();
+    collide_reset();
+    obj_broadcast(OBJ_MSG_GRID, 0);
+    collide_run();
+    for (int cell = 0; cell < GRID_CELLS; ++cell) grid_collect_cell(object_grid.heads[cell]);
+    if (remove_all) {
+        for (ListNode* node = obj_list()->head; node; node = node->next) obj_remove(static_cast<GameObject*>(node->item));
+    }
+    obj_broadcast(OBJ_MSG_NEAR, 0);
+    obj_broadcast(OBJ_MSG_RADAR, 0);
+    grid_draw_list();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool screen_ready = [] {
+        build_select_index(0);
+        shade_build_tables();
+        screen.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
+        return true;
+    }();
+    (void)screen_ready;
+    if (size < 5) return 0;
+    start();
+    canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
+    canvas_pixels = reinterpret_cast<uint8_t*>(screen.data());
+    canvas_pitch = build->screen_width * 2;
+    canvas_build_row_table();
+    const int baseline = arena_blocks();
+    mem_create_object_pool(OBJECT_POOL_ITEM_BYTES, 150);
+    obj_system_init(OBJECT_LIST_NODES);
+    grid_init(GRID_ENTRIES);
+    // Models 1 and 2 (empty models, as a failed load leaves them; model 2
+    // expires in the second frame) and a record of another tag with id 1.
+    model_chunk_load(record("Cobj", 1, 0x7FFFFFFF, nullptr, 0));
+    model_chunk_load(record("Cobj", 2, 2, nullptr, 0));
+    resident_list_append(record("Caph", 1, 0x7FFFFFFF, nullptr, 0));
+    const int32_t param = load_le_i32(data);
+    const int32_t damage = static_cast<int8_t>(data[4]);
+    const uint8_t* payload = data + 5;
+    const auto length = static_cast<uint32_t>(size - 5);
+    // The same record spawned twice, the second expiring in the third frame.
+    actor_spawn_from_chunk(record("Cact", param, 0x7FFFFFFF, payload, length));
+    actor_spawn_from_chunk(record("Cact", param, 3, payload, length));
+    for (int32_t now = 1; now <= 4; ++now) {
+        resident_list_expire(now);
+        frame(damage, now == 4);
+    }
+    grid_free();
+    resident_list_free_all();
+    obj_system_shutdown();
+    resident_list_drop_retired();
+    mem_free_object_pool();
+    if (arena_blocks() != baseline) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,84 @@
+// The model loader on arbitrary payloads, and every model it accepts drawn
+// from a few sides: no access outside the payload, the native view or the
+// work buffers, no hang; everything it made is given back.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/display/canvas.h"
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/shell/build_settings.h"
+#include "engine/stream/record.h"
+#include "render/colour/shade.h"
+#include "render/draw2d/canvas_draw.h"
+#include "render/image/widetex.h"
+#include "render/model/model_anim.h"
+#include "render/model/model_draw.h"
+#include "render/model/model_load.h"
+#include "render/model/render_buffers.h"
+#include "render/raster/cliprect.h"
+#include "render/view/camera.h"
+#include "render/view/view.h"
+#include "world/objects/obj.h"
+
+namespace {
+
+std::vector<uint16_t> screen;
+
+bool setup() {
+    build_select_index(0);
+    heap_reset();
+    widetex_reset();
+    shade_build_tables();
+    camera_reset_list();
+    camera_select(camera_create());
+    view_build_reciprocal_table();
+    render_init_buffers(256, 256, MATERIAL_STATE_ARRAYS);
+    model_tables_setup(256, 256);
+    screen.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
+    canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
+    canvas_pixels = reinterpret_cast<uint8_t*>(screen.data());
+    canvas_pitch = build->screen_width * 2;
+    canvas_build_row_table();
+    return true;
+}
+
+void draw_from(const ModelHeader* model, Angle yaw, Fixed z) {
+    camera_set_angles(yaw, 0, static_cast<Angle>(yaw / 3));
+    render_update_light();
+    ModelInstance inst;
+    model_init_instance(&inst, model, model, FIX_ONE / 2);
+    model_set_frame(&inst, model->frame_count - 1);
+    Vec3 forward;
+    camera_get_axis(2, &forward);
+    model_set_position({static_cast<Fixed>((int64_t{forward.x} * z) >> 16), 0, static_cast<Fixed>((int64_t{forward.z} * z) >> 16)},
+                       &inst);
+    model_update_transform(&inst);
+    uint8_t aim = 0;
+    uint32_t flags = yaw & 1 ? OBJ_FLAG_HIT : 0;
+    model_draw(&inst, &aim, &flags);
+    Vec3 gun;
+    model_gun_point(&inst, 1, &gun);
+    model_release_anim_state(&inst);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = setup();
+    (void)ready;
+    static StreamRecord owner{};
+    // An exact-size copy, so reading past the payload is an error.
+    std::vector<uint8_t> payload(data, data + size);
+    ModelLoadFault fault = MODEL_FAULT_NONE;
+    const ModelHeader* model = model_link(payload.data(), static_cast<uint32_t>(payload.size()), &owner, &fault);
+    if (model != nullptr) {
+        for (Angle yaw : {0, 700, 2048, 3333}) {
+            for (Fixed z : {FIX_ONE / 4, 2 * FIX_ONE}) draw_from(model, yaw, z);
+        }
+        mem_free(const_cast<ModelHeader*>(model));
+    }
+    widetex_free_owner(&owner);
+    return 0;
+}

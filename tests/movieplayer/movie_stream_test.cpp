@@ -1,0 +1,250 @@
+// Streaming and sync on the headless platform, whose sound plays by the
+// virtual clock: ring slots per chunk, the pre-roll, the writer kept ahead
+// of the play cursor, the frame-drop rule, the end wait, a device that
+// never plays, pausing and a writer that fell behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/movieplayer/movie_fixture.h"
+
+namespace {
+
+using namespace movie_test;
+
+constexpr uint64_t END_WAIT_BYTES = 44100;       // 500 ms of sound
+constexpr uint64_t STEP_SLACK_BYTES = 88200 / 50;  // the last step's wait, at most 20 ms
+
+TEST(MovieSync, FrameTenIsShownAtElapsedNineToElevenAndDroppedFromTwelve) {
+    const uint64_t n = 11;  // frame 10, once fetched
+    for (uint64_t elapsed = 0; elapsed <= 8; ++elapsed) EXPECT_TRUE(movie_frame_waits(n, elapsed)) << elapsed;
+    for (uint64_t elapsed : {9, 10, 11}) {
+        EXPECT_FALSE(movie_frame_waits(n, elapsed)) << elapsed;
+        EXPECT_TRUE(movie_frame_shown(n, elapsed, false)) << elapsed;
+    }
+    for (uint64_t elapsed : {12, 13, 100}) {
+        EXPECT_FALSE(movie_frame_shown(n, elapsed, false)) << elapsed;
+        EXPECT_TRUE(movie_frame_shown(n, elapsed, true)) << elapsed;
+    }
+    // The first two frames never wait.
+    EXPECT_FALSE(movie_frame_waits(1, 0));
+    EXPECT_FALSE(movie_frame_waits(2, 0));
+    EXPECT_TRUE(movie_frame_waits(3, 0));
+}
+
+class MovieStream : public MovieRun {};
+
+TEST_F(MovieStream, PreRollFillsOneSlotPerBlockOfEachChunk) {
+    // Chunks of 2, 1, 1, 2 and 2 blocks.
+    AviLayout l;
+    l.streams = {video_stream(), ima_stream()};
+    l.chunks = {frame_chunk(0)};
+    for (uint32_t bytes : {2048u, 1024u, 1024u, 2048u, 2048u}) {
+        l.chunks.push_back({1, "wb", test_support::avi_ima_silent_block(bytes)});
+    }
+    const struct {
+        uint32_t initial_frames;
+        uint32_t slots;
+    } cases[] = {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 6}, {5, 8}, {9, 8}};
+    for (const auto& c : cases) {
+        l.streams[1].initial_frames = c.initial_frames;
+        write(l);
+        ASSERT_TRUE(start()) << c.initial_frames;
+        EXPECT_EQ(movie_ring_written(), uint64_t{c.slots} * IMA_BLOCK_PCM) << c.initial_frames;
+        EXPECT_EQ(movie_ring_slot(), c.slots % MOVIE_RING_SLOTS) << c.initial_frames;
+        movie_shutdown();
+    }
+}
+
+TEST_F(MovieStream, APreRollLongerThanTheRingStopsWhereTheRingReaches) {
+    write(movie(10, 400, 1000));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(movie_ring_written(), uint64_t{MOVIE_RING_AHEAD_BYTES});
+    EXPECT_FALSE(movie_play.audio_ended);
+}
+
+TEST_F(MovieStream, TheFirstFrameIsShownBeforeTheSoundStartsFromSlotZero) {
+    write(movie(30, 44));
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(movie_sound_started());
+    movie_run_step();
+    EXPECT_EQ(movie_play.frames_shown, 1u);
+    EXPECT_EQ(shown_frame(), 0);
+    EXPECT_TRUE(movie_sound_started());
+    EXPECT_EQ(movie_sound_clock(), 0u);
+}
+
+TEST_F(MovieStream, AMoviePlaysInTimeAndEnds500MsAfterBothStreamsRanOut) {
+    // 30 frames (2 s) and 44 blocks (2.03 s) of sound.
+    write(movie(30, 44));
+    ASSERT_TRUE(start());
+    uint32_t shown = 0;
+    bool writer_in_reach = true, frames_on_time = true;
+    play(200000, [&] {
+        const uint64_t clock = movie_sound_clock(), written = movie_ring_written();
+        writer_in_reach = writer_in_reach && written >= clock && written - clock <= MOVIE_RING_AHEAD_BYTES;
+        if (movie_play.frames_shown != shown) {
+            shown = movie_play.frames_shown;
+            const int k = shown_frame();
+            const uint64_t elapsed = clock / MOVIE_BYTES_PER_FRAME;
+            // Frame k goes up when the sound has played k - 1 frames' worth.
+            frames_on_time = frames_on_time && k == static_cast<int>(shown) - 1 &&
+                             elapsed + 1 >= static_cast<uint64_t>(k) && elapsed <= static_cast<uint64_t>(k) + 1;
+        }
+    });
+    EXPECT_TRUE(writer_in_reach);
+    EXPECT_TRUE(frames_on_time);
+    EXPECT_EQ(movie_current_step(), nullptr);
+    EXPECT_EQ(movie_play.frames_shown, 30u);
+    EXPECT_EQ(movie_play.frames_dropped, 0u);
+    EXPECT_EQ(movie_play.end_flags, MOVIE_END_VIDEO | MOVIE_END_AUDIO);
+    EXPECT_EQ(movie_play.audio_end_position, 44u * IMA_BLOCK_PCM);
+    const uint64_t end = movie_sound_clock();
+    EXPECT_GE(end, movie_play.audio_end_position + END_WAIT_BYTES);
+    EXPECT_LE(end, movie_play.audio_end_position + END_WAIT_BYTES + STEP_SLACK_BYTES);
+}
+
+TEST_F(MovieStream, WithoutSoundThePicturesKeepTimeAndTheEndFollowsTheLastOne) {
+    write(movie(15, -1));
+    ASSERT_TRUE(start());
+    play();
+    EXPECT_EQ(movie_play.frames_shown, 15u);
+    EXPECT_EQ(movie_play.frames_dropped, 0u);
+    // Frame 14 goes up at 13 frames' worth; the end 500 ms after.
+    const uint64_t end = movie_sound_clock();
+    EXPECT_GE(end, 13 * MOVIE_BYTES_PER_FRAME + END_WAIT_BYTES);
+    EXPECT_LE(end, 14 * MOVIE_BYTES_PER_FRAME + END_WAIT_BYTES + STEP_SLACK_BYTES);
+}
+
+TEST_F(MovieStream, WithoutPicturesTheSoundPlaysToItsEnd) {
+    for (int frames : {-1, 0}) {
+        write(movie(frames, 22));
+        ASSERT_TRUE(start()) << frames;
+        play();
+        EXPECT_EQ(movie_play.frames_shown, 0u) << frames;
+        const uint64_t end = movie_sound_clock();
+        EXPECT_GE(end, 22 * IMA_BLOCK_PCM + END_WAIT_BYTES) << frames;
+        EXPECT_LE(end, 22 * IMA_BLOCK_PCM + END_WAIT_BYTES + STEP_SLACK_BYTES) << frames;
+        movie_shutdown();
+    }
+}
+
+TEST_F(MovieStream, ADeviceThatNeverPlaysFallsBackToASteadyClock) {
+    plat::faults_set("ds_play");
+    write(movie(30, 44));
+    ASSERT_TRUE(start());
+    const uint64_t start_ms = plat::headless::clock_ms();
+    EXPECT_LT(play(), 200000);
+    EXPECT_EQ(movie_play.frames_shown, 30u);
+    // About 2.5 s: the 250 ms before the fall-back are not lost.
+    const double seconds = static_cast<double>(plat::headless::clock_ms() - start_ms) / 1000.0;
+    EXPECT_NEAR(seconds, 2.03 + 0.5, 0.1);
+}
+
+TEST_F(MovieStream, PausedSoundStopsTheClockAndTheMovieGoesOnAfterwards) {
+    write(movie(30, 44));
+    ASSERT_TRUE(start());
+    play(40);
+    movie_pause_sound(true);
+    const uint64_t clock = movie_sound_clock();
+    plat::sleep_ms(3000);  // more than two laps of the ring
+    EXPECT_EQ(movie_sound_clock(), clock);
+    movie_pause_sound(false);
+    plat::sleep_ms(100);
+    EXPECT_NEAR(static_cast<double>(movie_sound_clock() - clock), 8820.0, 100.0);
+    play();
+    EXPECT_EQ(movie_play.frames_shown, 30u);
+    EXPECT_EQ(movie_play.frames_dropped, 0u);
+    EXPECT_LE(movie_sound_clock(), movie_play.audio_end_position + END_WAIT_BYTES + STEP_SLACK_BYTES);
+}
+
+TEST_F(MovieStream, AWriterThatFellBehindSkipsTheLateSoundAndKeepsItsPlace) {
+    write(movie(60, 88));
+    ASSERT_TRUE(start());
+    play(40);
+    plat::sleep_ms(2000);  // no steps: the sound plays past all that was queued
+    uint64_t behind_by = 0;
+    const uint64_t clock = movie_sound_clock();
+    if (clock > movie_ring_written()) behind_by = clock - movie_ring_written();
+    EXPECT_GT(behind_by, 0u);
+    movie_top_up_audio();
+    EXPECT_EQ(movie_ring_written(), movie_sound_clock() + MOVIE_RING_AHEAD_BYTES);
+    play();
+    // The skipped sound kept the later sound at its own time.
+    EXPECT_EQ(movie_play.audio_end_position, 88u * IMA_BLOCK_PCM);
+    EXPECT_GT(movie_play.frames_dropped, 0u);
+}
+
+TEST_F(MovieStream, LateFramesAreDroppedOnlyWhileTheSoundLasts) {
+    // Each flip takes 150 virtual ms, longer than a frame's 67: frames fall
+    // behind the sound. Once the audio has ended (all read, about a ring's
+    // reach before the last of it plays) none is dropped.
+    test_support::ScopedEnv slow("BL_FRAME_MS", "150");
+    plat::shutdown();
+    ASSERT_TRUE(plat::init());
+    write(movie(90, 88));
+    ASSERT_TRUE(start());
+    bool dropped_after_the_end = false;
+    uint32_t dropped = 0;
+    bool ended_before = false;
+    play(200000, [&] {
+        if (movie_play.frames_dropped != dropped && ended_before) dropped_after_the_end = true;
+        dropped = movie_play.frames_dropped;
+        ended_before = movie_play.audio_ended;
+    });
+    movie_shutdown();
+    plat::shutdown();
+    unsetenv("BL_FRAME_MS");
+    ASSERT_TRUE(plat::init());
+    EXPECT_GT(dropped, 0u);
+    EXPECT_FALSE(dropped_after_the_end);
+    EXPECT_EQ(movie_play.frames_shown + movie_play.frames_dropped, 90u);
+}
+
+TEST_F(MovieStream, AnySoundFormatIsQueuedByWhatItConvertsTo) {
+    // One second of 11025 Hz unsigned 8-bit mono, in 735-byte chunks.
+    AviLayout l;
+    l.streams = {video_stream()};
+    AviStream pcm;
+    pcm.type = "auds";
+    pcm.format = test_support::avi_wave_format(1, 1, 11025, 1, 8);
+    l.streams.push_back(pcm);
+    for (int k = 0; k < 15; ++k) {
+        l.chunks.push_back(frame_chunk(k));
+        std::string tone;
+        for (int i = 0; i < 735; ++i) tone.push_back(static_cast<char>(128 + (i / 20 % 2 ? 60 : -60)));
+        l.chunks.push_back({1, "wb", tone});
+    }
+    write(l);
+    ASSERT_TRUE(start());
+    play();
+    EXPECT_NEAR(static_cast<double>(movie_play.audio_end_position), 88200.0, 16.0);
+    EXPECT_EQ(movie_play.frames_shown, 15u);
+}
+
+TEST_F(MovieStream, AFailedReadEndsTheSoundAndTheMovieStillEnds) {
+    write(movie(30, 44));
+    plat::faults_set("read:M.AVI@40");
+    ASSERT_TRUE(start());
+    EXPECT_LT(play(), 200000);
+    EXPECT_TRUE(movie_play.audio_ended);
+    EXPECT_LT(movie_play.audio_end_position, 44u * IMA_BLOCK_PCM);
+    EXPECT_EQ(movie_current_step(), nullptr);
+}
+
+TEST_F(MovieStream, FilesThatCannotBePlayedDoNotOpen) {
+    test_support::write_file(dir_ + "/MOVIES/TEXT.AVI", "#EXTM3U\nother.avi\n");
+    AviLayout unknown = movie(3, 3);
+    unknown.streams[0].format = test_support::avi_bitmap_format(16, 12, 16, 0x21435A58);
+    test_support::write_file(dir_ + "/MOVIES/CODEC.AVI", avi_bytes(unknown));
+    for (const char* path : {"C:\\MOVIES\\TEXT.AVI", "C:\\MOVIES\\CODEC.AVI", "C:\\MOVIES\\NONE.AVI",
+                             "concat:C:\\MOVIES\\TEXT.AVI|C:\\MOVIES\\CODEC.AVI"}) {
+        movie_file_path = path;
+        ASSERT_TRUE(movie_open_display() && movie_open_sound()) << path;
+        EXPECT_EQ(movie_open_avi(), 0) << path;
+        movie_shutdown();
+    }
+}
+
+}  // namespace

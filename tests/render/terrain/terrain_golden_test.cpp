@@ -1,0 +1,89 @@
+// Golden pictures of the kit's landscape (the demo's valley, hills and
+// lake, with fog and stars) from three viewpoints stacked in one picture,
+// in 555 and 565 at 640x480 and 320x240 (tests/support/golden.h).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/display/canvas.h"
+#include "engine/maths/rng.h"
+#include "engine/memory/heap.h"
+#include "engine/shell/build_settings.h"
+#include "engine/stream/resident.h"
+#include "render/colour/shade.h"
+#include "render/draw2d/canvas_draw.h"
+#include "render/image/widetex.h"
+#include "render/raster/cliprect.h"
+#include "render/sky/sky.h"
+#include "render/sky/stars.h"
+#include "render/terrain/terrain.h"
+#include "render/terrain/terrain_draw.h"
+#include "render/view/camera.h"
+#include "tests/support/golden.h"
+#include "tests/support/terrain_payloads.h"
+#include "tests/support/terrain_viewpoints.h"
+#include "world/effects/effects.h"
+#include "world/player/player.h"
+
+namespace {
+
+struct GoldenCase {
+    int build_index;
+    int rgb565;
+    const char* name;
+};
+
+class TerrainGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(TerrainGolden, TheKitLandscapeMatchesItsPicture) {
+    const GoldenCase c = GetParam();
+    build_select_index(c.build_index);
+    display_rgb565 = c.rgb565;
+    heap_reset();
+    widetex_reset();
+    resident_list_init();
+    gray_level = 16;
+    shade_build_tables();
+    camera_reset_list();
+    camera_select(camera_create());
+    terrain_init();
+    TestRecords records;
+    ASSERT_TRUE(load_kit_terrain(records));
+    rng_seed(2024);
+    stars_build(2048);
+
+    const int w = build->screen_width, h = build->screen_height, rows = build->view_rows;
+    std::vector<uint16_t> canvas(static_cast<size_t>(w) * h, 0);
+    canvas_pixels = reinterpret_cast<uint8_t*>(canvas.data());
+    canvas_pitch = w * 2;
+    canvas_build_row_table();
+    canvas_set_clip(0, 0, w - 1, h - 1);
+    std::vector<uint16_t> picture;
+    const Vec3 origin = terrain_origin();
+    for (int i = 0; i < TERRAIN_GOLDEN_VIEWPOINTS; ++i) {
+        const TerrainViewpoint& v = TERRAIN_VIEWPOINTS[i];
+        terrain_viewpoint_enter(v, origin);
+        canvas_fill_rect(0, 0, w, rows, sky_colour());
+        stars_draw(v.yaw, v.pitch, v.roll);
+        terrain_draw();
+        picture.insert(picture.end(), canvas.begin(), canvas.begin() + static_cast<long>(w) * rows);
+    }
+    canvas_pixels = nullptr;
+    terrain_shutdown();
+    stars_build(0);
+    resident_list_free_all();
+    widetex_reset();
+    display_rgb565 = 0;
+    build_select_index(0);
+
+    const std::string difference = golden_compare(c.name, picture, w, c.rgb565);
+    EXPECT_TRUE(difference.empty()) << difference;
+}
+
+INSTANTIATE_TEST_SUITE_P(Landscapes, TerrainGolden,
+                         ::testing::Values(GoldenCase{0, 0, "terrain_640x480_555"}, GoldenCase{0, 1, "terrain_640x480_565"},
+                                           GoldenCase{1, 0, "terrain_320x240_555"}, GoldenCase{1, 1, "terrain_320x240_565"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The per-tick steering and action flags of the player.
+#include "world/player/control.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+class Control : public ::testing::Test {
+protected:
+    void SetUp() override { world_reset(); }
+
+    static void tick() {
+        ++game_clock;
+        control_collect_flags();
+        control_steer_tick();
+        control_apply_flags();
+    }
+};
+
+TEST_F(Control, RollFollowsTheStickAtTheSpeedsRate) {
+    PlayerRecord& p = world_player(SPEED_BOOST);  // rate 8
+    control_axes.x = 255;
+    control_steer_tick();
+    EXPECT_EQ(p.roll, -8);
+    p.roll = -505;
+    control_steer_tick();
+    EXPECT_EQ(p.roll, -510);  // within the rate: the target itself
+    world_player(SPEED_NORMAL);  // rate 10
+    control_axes.x = 0;
+    player_record.roll = 25;
+    control_steer_tick();
+    EXPECT_EQ(player_record.roll, 15);
+    control_steer_tick();
+    control_steer_tick();
+    EXPECT_EQ(player_record.roll, 0);
+    const Angle yaw = player_record.yaw;
+    control_steer_tick();
+    EXPECT_EQ(player_record.yaw, yaw);  // level: the yaw stays
+}
+
+TEST_F(Control, YawStepsWithTheRollAndWraps) {
+    struct Case {
+        Angle yaw;
+        int32_t stick_x;  // holds the roll at -2x
+        Angle expected;
+    };
+    const Case cases[] = {
+        {0, 255, 16},         // roll -510 at speed 1.0
+        {0, -255, -15},       // roll +510: the shift rounds down
+        {2040, 255, -2040},   // 2056 wraps
+        {-2040, -255, 2041},  // -2055 wraps
+    };
+    for (const Case& c : cases) {
+        PlayerRecord& p = world_player(SPEED_BOOST);
+        p.yaw = c.yaw;
+        p.roll = -2 * c.stick_x;
+        p.pitch = 0;
+        control_axes.x = c.stick_x;
+        control_steer_tick();
+        EXPECT_EQ(p.yaw, c.expected) << c.yaw << " " << c.stick_x;
+    }
+}
+
+TEST_F(Control, PitchMovesByOneAndAHalfRates) {
+    PlayerRecord& p = world_player(SPEED_NORMAL);  // rate 10
+    p.pitch = 0;
+    control_axes.y = 100;
+    control_steer_tick();
+    EXPECT_EQ(p.pitch, -15);
+    p.pitch = -95;
+    control_steer_tick();
+    EXPECT_EQ(p.pitch, -100);
+}
+
+TEST_F(Control, BoostTakesTheCommandToFullSpeedIn40Ticks) {
+    PlayerRecord& p = world_player(SPEED_NORMAL);
+    p.speed_demand = SPEED_BOOST;
+    Fixed previous = p.speed;
+    for (int n = 1; n <= 40; ++n) {
+        tick();
+        EXPECT_GT(p.speed, previous) << n;
+        previous = p.speed;
+        if (n == 39) {
+            EXPECT_LT(p.speed_command, SPEED_BOOST);
+        }
+    }
+    EXPECT_EQ(p.speed_command, SPEED_BOOST);
+    const Fixed before = p.speed;
+    tick();
+    EXPECT_EQ(p.speed, (3 * before + SPEED_BOOST) >> 2);
+}
+
+TEST_F(Control, ADemandBetweenStepsLeavesTheCommandJustBelow) {
+    PlayerRecord& p = world_player(SPEED_NORMAL);
+    p.speed_demand = SPEED_NORMAL + SPEED_COMMAND_STEP / 2;
+    for (int n = 0; n < 5; ++n) {
+        tick();
+        EXPECT_EQ(p.speed_command, SPEED_NORMAL);
+    }
+}
+
+TEST_F(Control, HeldFireShootsEverySeventhTick) {
+    world_player();
+    control_counters[CONTROL_FIRE] = 1;
+    const int32_t full = gauges[GAUGE_LASERS].current;
+    for (int n = 0; n < 21; ++n) tick();
+    EXPECT_EQ(full - gauges[GAUGE_LASERS].current, 3);
+    EXPECT_EQ(player_record.last_laser_tick, 21);
+}
+
+TEST_F(Control, EmptyLasersKeepTheShotPending) {
+    world_player();
+    gauges[GAUGE_LASERS].current = 0;
+    control_counters[CONTROL_FIRE] = 1;
+    for (int n = 0; n < 8; ++n) tick();
+    EXPECT_TRUE(action_flags & ACTION_FIRE);
+    gauges[GAUGE_LASERS].current = 5;
+    tick();
+    EXPECT_FALSE(action_flags & ACTION_FIRE);
+    EXPECT_EQ(gauges[GAUGE_LASERS].current, 4);
+}
+
+TEST_F(Control, AMissileKeyRequestsOnceAndWaitsForTheReload) {
+    PlayerRecord& p = world_player();
+    game_clock = 10;
+    for (int32_t counter : {1, 2, 3, 4}) {  // held down
+        control_counters[CONTROL_MISSILE] = counter;
+        tick();
+    }
+    EXPECT_EQ(p.next_missile_tick, 11 + PLAYER_MISSILE_RELOAD);
+    control_counters[CONTROL_MISSILE] = 1;  // pressed again before the reload
+    tick();
+    EXPECT_FALSE(action_flags & ACTION_MISSILE);
+    EXPECT_EQ(p.next_missile_tick, 11 + PLAYER_MISSILE_RELOAD);
+}
+
+TEST_F(Control, TheReloadSaturatesInsteadOfWrapping) {
+    PlayerRecord& p = world_player();
+    p.missile_reload = INT32_MAX;
+    game_clock = 100;
+    control_counters[CONTROL_MISSILE] = 1;
+    control_collect_flags();
+    control_apply_flags();
+    EXPECT_EQ(p.next_missile_tick, INT32_MAX);
+    game_clock = 200;
+    control_collect_flags();
+    EXPECT_FALSE(action_flags & ACTION_MISSILE);
+}
+
+TEST_F(Control, RollKeysStartRollsInTerrainFlightOnly) {
+    PlayerRecord& p = world_player();
+    p.pitch = 0;
+    control_counters[CONTROL_ROLL_LEFT] = 1;
+    tick();
+    EXPECT_EQ(maneuver_kind, MANEUVER_ROLL_LEFT);
+    maneuver_reset();
+    flight_mode = FLIGHT_RAIL;
+    control_counters[CONTROL_ROLL_LEFT] = 1;
+    control_counters[CONTROL_ROLL_RIGHT] = 1;
+    tick();
+    EXPECT_EQ(maneuver_kind, MANEUVER_NONE);
+    EXPECT_EQ(action_flags & (ACTION_ROLL_LEFT | ACTION_ROLL_RIGHT), 0u);
+}
+
+TEST_F(Control, RunningOutOfThrustKillsThePlayer) {
+    world_player();
+    gauges[GAUGE_THRUST].current = 0;
+    tick();
+    EXPECT_EQ(death_ticks, 1);
+    EXPECT_EQ(maneuver_kind, MANEUVER_DEATH_TUMBLE);
+}
+
+TEST_F(Control, NothingHappensWithoutAPlayer) {
+    control_counters[CONTROL_FIRE] = 1;
+    control_counters[CONTROL_MISSILE] = 1;
+    control_counters[CONTROL_ROLL_LEFT] = 1;
+    control_axes.x = 255;
+    tick();
+    EXPECT_EQ(action_flags, 0u);
+    EXPECT_EQ(maneuver_kind, MANEUVER_NONE);
+    EXPECT_EQ(gauges[GAUGE_LASERS].current, 400);
+    player_fly_frame();
+    player_rail_frame();
+    player_speed_and_progress();
+    player_push({FIX_ONE, 0, 0});
+    EXPECT_EQ(player_course_position(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Whole flights on a straight course over flat ground (the frames and
+// ticks as the game main runs them): with no input the craft holds the
+// course to the finish; turned away, it leaves the corridor and dies.
+#include "world/player/player.h"
+
+#include <gtest/gtest.h>
+
+#include "render/terrain/terrain.h"
+#include "render/view/camera.h"
+#include "tests/support/terrain_payloads.h"
+#include "tests/world/world_fixture.h"
+#include "world/player/control.h"
+#include "world/cockpit/text.h"
+
+namespace {
+
+constexpr int TICKS_PER_FRAME = 2;
+
+class Flight : public ::testing::Test {
+protected:
+    TestCourse course_{60};
+    TestRecords records_;
+
+    void SetUp() override {
+        world_reset();
+        // Flat ground under the course (a map hands its own course over, so
+        // it comes first).
+        terrain_init();
+        TestMap ground = TestMap::from(80, 16, [](int, int) { return 0; }, [](int, int) { return 1; });
+        ground.origin[0] = ground.origin[2] = -8 * FIX_ONE;
+        terrain_load_map(records_.make("Cptc", 0, ground.payload()));
+        course_set(course_.record);
+        course_start = 0;
+        course_finish = 16 * FIX_ONE;
+        world_player();
+        player_place_at_start();
+        maneuver_start(MANEUVER_START);
+        game_clock = 0;
+    }
+    void TearDown() override {
+        course_shutdown();
+        terrain_shutdown();
+    }
+
+    // One frame: its ticks, then the flight and the gauges.
+    static void frame() {
+        for (int t = 0; t < TICKS_PER_FRAME; ++t) {
+            control_collect_flags();
+            control_steer_tick();
+            control_apply_flags();
+            ++game_clock;
+        }
+        frame_ticks = TICKS_PER_FRAME;
+        player_fly_frame();
+        gauges_frame(frame_ticks);
+        if (death_ticks) death_ticks += frame_ticks;
+    }
+
+    // Frames until the mission ends or the player dies (bounded).
+    static int fly(int max_frames) {
+        for (int f = 1; f <= max_frames; ++f) {
+            frame();
+            if (end_fade_ticks || death_ticks) return f;
+        }
+        return -1;
+    }
+};
+
+TEST_F(Flight, WithoutInputTheCraftHoldsTheCourseToTheFinish) {
+    EXPECT_EQ(player_course_position(), 10 * FIX_ONE);
+    const int frames = fly(2000);
+    ASSERT_GT(frames, 0);
+    EXPECT_EQ(end_fade_ticks, 1);
+    EXPECT_EQ(death_ticks, 0);
+    EXPECT_EQ(player_course_position(), 16 * FIX_ONE);
+    EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 300);
+    EXPECT_EQ(pending_status_word, 0);  // never off the path
+    // Six points at 1/170 of a point a tick, give or take the nose coming up.
+    EXPECT_NEAR(frames * TICKS_PER_FRAME, 6 * 170, 60);
+    EXPECT_EQ(player_position.x, 16);
+    EXPECT_NEAR(player_position.y, PLAYER_CLEARANCE, 1);  // no map: height 0 or -1
+    Vec3 camera;
+    camera_get_position(&camera);
+    EXPECT_EQ(camera.z, player_position.z);
+    EXPECT_GT(view_forward.z, FIX_ONE / 2);
+}
+
+TEST_F(Flight, BoostShortensTheFlightButNotOffTheCorridor) {
+    control_counters[CONTROL_BOOST] = 1;
+    const int frames = fly(2000);
+    ASSERT_GT(frames, 0);
+    EXPECT_EQ(end_fade_ticks, 1);
+    EXPECT_LT(frames * TICKS_PER_FRAME, 6 * 90);
+}
+
+TEST_F(Flight, TurnedAwayTheCraftLeavesTheCorridorAndDies) {
+    for (int f = 0; f < 30; ++f) {
+        control_axes.x = 120;  // bank until the course is well to one side
+        frame();
+    }
+    control_axes.x = 0;
+    const int frames = fly(3000);
+    ASSERT_GT(frames, 0);
+    EXPECT_NE(death_ticks, 0);
+    EXPECT_EQ(end_fade_ticks, 0);
+    EXPECT_EQ(pending_status_word, -27);
+    EXPECT_LT(gauges[GAUGE_SHIELDS].current, 300);
+    EXPECT_GT(offcourse_ticks, 0);
+    EXPECT_EQ(maneuver_kind, MANEUVER_DEATH_TUMBLE);
+    // After the death the flight goes on, tumbling, without a fault.
+    for (int f = 0; f < 200; ++f) frame();
+}
+
+TEST_F(Flight, RailFlightSteersTheCameraOffThePathAndAimsIt) {
+    // The path stand-in keeps the rail point at the origin with level angles.
+    struct Case {
+        Angle pitch, roll;
+        Angle rail_pitch, rail_yaw;
+    };
+    const Case cases[] = {{100, -5, 100, 3}, {1500, 5, 1023, -3}, {-1500, 0, -1023, 0}, {3000, 0, -1023, 0}};
+    flight_mode = FLIGHT_RAIL;
+    for (const Case& c : cases) {
+        player_record.pitch = c.pitch;
+        player_record.roll = c.roll;
+        frame_ticks = 2;
+        player_rail_frame();
+        EXPECT_EQ(rail_pitch, c.rail_pitch) << c.pitch;
+        EXPECT_EQ(rail_yaw, c.rail_yaw) << c.roll;
+        Angle y, p, r;
+        player_get_angles(&y, &p, &r);
+        EXPECT_EQ(p, rail_pitch);
+        // Sideways and up by -16 x the roll and the pitch.
+        EXPECT_EQ(viewer_position.x != 0 || viewer_position.y != 0, c.pitch != 0 || c.roll != 0);
+        EXPECT_NEAR(player_position.y, PLAYER_CLEARANCE, 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// What being hit and being killed do to the screen and the craft: the
+// view shake, the one-frame flash, the death sequence, the brightness
+// level of the fades, and damage to the shields.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t HIT_FLASH_COLOUR = 0x4000;  // a dark red
+
+
+extern int gray_level;          // brightness 0..31
+extern int view_shake_offset_x;
+extern int view_shake_offset_y;
+extern int shake_frames;        // frames of view shake left
+
+void effects_reset();
+void player_hit_effect(bool with_sound);
+void view_set_flash_colour(uint16_t colour);
+// Starts the death sequence once; later calls during it do nothing.
+void player_killed();
+void view_shake_step();
+// A negative level only answers the present one.
+int brightness_set(int level);
+void player_damage(int32_t amount, bool with_effect);
+void player_damage_quiet(int32_t amount);

@@ -1,0 +1,119 @@
+#include "world/objects/actor_chunk.h"
+
+#include "engine/maths/byte_order.h"
+#include "engine/stream/chunk.h"
+#include "engine/stream/record.h"
+#include "engine/stream/resident.h"
+#include "world/objects/actordef.h"
+#include "world/objects/list.h"
+#include "world/objects/obj.h"
+#include "world/objects/objtype.h"
+#include "world/objects/resource.h"
+
+ActorSpawnCounts actor_spawn_counts{};
+
+namespace {
+
+constexpr ChunkTag TAG_TACT = chunk_tag("tACT");
+
+// A spawned record's payload field holds its resource list.
+ResourceRefList* list_of(const StreamRecord* record) {
+    return reinterpret_cast<ResourceRefList*>(const_cast<uint8_t*>(record->payload));
+}
+
+void drop_resources(ResourceRefList* list) {
+    resource_list_release(list);
+    resource_list_free(list);
+}
+
+// Actors draw the model of slot 1; the types built on the root handler
+// have none.
+bool has_model(uint32_t type, const ResourceRefList* list) {
+    return !objtype_is_actor(type) || resource_model(list, RESOURCE_SLOT_MODEL);
+}
+
+uint32_t spawn(StreamRecord* record) {
+    const uint8_t* list_item = chunk_find_by_id(record->payload, record->payload_length, TAG_ARSL, record->parameter);
+    const uint8_t* def_item = chunk_find_by_id(record->payload, record->payload_length, TAG_TACT, record->parameter);
+    if (record->parameter == 0 || !list_item || !def_item) {
+        ++actor_spawn_counts.refused_items;
+        return 0;
+    }
+    const uint8_t* def_data = def_item + CHUNK_ITEM_HEAD_BYTES;
+    const uint32_t def_length = chunk_item_size(def_item) - CHUNK_ITEM_HEAD_BYTES;
+    if (def_length < ACTOR_DEF_KIND_BYTES) {
+        ++actor_spawn_counts.refused_items;
+        return 0;
+    }
+    const uint32_t type = load_le_u32(def_data);
+    const ObjectType* info = objtype_info(type);
+    if (!info || !info->handler || !info->from_stream) {
+        ++actor_spawn_counts.refused_type;
+        return 0;
+    }
+    ActorDef def;
+    actordef_load(&def, def_data, def_length, info->def_bytes);
+    ResourceRefList* list = resource_list_build(list_item);
+    if (!list) {
+        ++actor_spawn_counts.refused_memory;
+        return 0;
+    }
+    if (!has_model(type, list)) {
+        drop_resources(list);
+        ++actor_spawn_counts.refused_model;
+        return 0;
+    }
+    const SpawnRecord spawn_record{info->handler, list, &def, record};
+    const uint32_t id = obj_create(&spawn_record, 0);
+    if (id == 0) {
+        drop_resources(list);
+        ++actor_spawn_counts.refused_create;
+        return 0;
+    }
+    // The list takes the payload's place, as the record's resources; the
+    // file bytes are not read again.
+    record->payload = reinterpret_cast<const uint8_t*>(list);
+    record->payload_length = 0;
+    record->free_callback = actor_chunk_release;
+    record->release_callback = actor_chunk_free;
+    ++actor_spawn_counts.spawned;
+    return id;
+}
+
+}  // namespace
+
+void actor_spawn_from_chunk(StreamRecord* record) {
+    record->user_word = spawn(record);
+    resident_list_append(record);
+}
+
+ResourceRefList* actor_chunk_resources(const StreamRecord* record) {
+    if (!record || record->release_callback != actor_chunk_free) return nullptr;
+    return list_of(record);
+}
+
+void actor_chunk_release(StreamRecord* record) {
+    ResourceRefList* list = list_of(record);
+    // Its object may be live, or killed and waiting for the sweep: either
+    // way it may still be drawn or sent DESTROY this frame.
+    const ObjectList* objects = obj_list();
+    for (ListNode* node = objects ? objects->head : nullptr; node; node = node->next) {
+        auto* object = static_cast<GameObject*>(node->item);
+        if (object->source != record || object->holds_source) continue;
+        object->id = 0;
+        object->holds_source = true;
+        resident_record_pin(record);
+        resource_list_pin(list);
+    }
+    resource_list_release(list);
+}
+
+void actor_chunk_let_go(StreamRecord* record) {
+    resource_list_unpin(list_of(record));
+    resident_record_unpin(record);
+}
+
+void actor_chunk_free(StreamRecord* record) {
+    resource_list_free(list_of(record));
+    record->payload = nullptr;
+}

@@ -1,0 +1,92 @@
+#include "world/objects/objtype.h"
+
+#include "world/objects/actor.h"
+#include "world/objects/actordef.h"
+#include "world/objects/base.h"
+
+namespace {
+
+constexpr ObjectType none(int32_t base) {
+    return ObjectType{nullptr, base, ACTOR_DEF_BYTES, true};
+}
+
+constexpr ObjectType code_only(int32_t base) {
+    return ObjectType{nullptr, base, ACTOR_DEF_BYTES, false};
+}
+
+// Types whose handlers are not built yet have no handler: a "Cact" record
+// naming them spawns nothing.
+const ObjectType TYPES[OBJECT_TYPES] = {
+    /* 0 */ {objtype_handle_base, OBJTYPE_NO_BASE, ACTOR_DEF_KIND_BYTES, true},
+    /* 1 */ {objtype_handle_actor, OBJTYPE_BASE, ACTOR_DEF_ACTOR_BYTES, true},
+    /* 2 path tractor */ none(33),
+    /* 3 path tractor */ none(33),
+    /* 4 morph gunner */ none(40),
+    /* 5 drone hive */ none(1),
+    /* 6 waiting flyer */ none(7),
+    /* 7 guard flyer */ none(1),
+    /* 8 player missile */ code_only(0),
+    /* 9 sleeper flyer */ none(7),
+    /* 10 slot turret */ none(1),
+    /* 11 beacon */ none(1),
+    /* 12 scenery */ none(1),
+    /* 13 scenery on the ground */ none(1),
+    /* 14 escort unit */ none(1),
+    /* 15 item wait */ none(0),
+    /* 16 path tumbler */ none(1),
+    /* 17 straight mover */ none(1),
+    /* 18 sky object placer */ none(0),
+    /* 19 slot raider */ none(7),
+    /* 20 path vehicle */ none(1),
+    /* 21 tilted path vehicle */ none(20),
+    /* 22 burst */ code_only(0),
+    /* 23 shot */ code_only(0),
+    /* 24 */ none(OBJTYPE_NO_BASE),
+    /* 25 path trigger */ none(1),
+    /* 26 path unit */ none(1),
+    /* 27 popup turret */ none(1),
+    /* 28 spin turret */ none(1),
+    /* 29 supply depot */ none(1),
+    /* 30 moving unit */ none(26),
+    /* 31 dipper */ none(1),
+    /* 32 sector gun */ none(1),
+    /* 33 tractor */ none(1),
+    /* 34 projectile */ code_only(0),
+    /* 35 flak battery */ none(1),
+    /* 36 hover raider */ none(1),
+    /* 37 gravity well */ none(1),
+    /* 38 null */ none(OBJTYPE_NO_BASE),
+    /* 39 gunship */ none(1),
+    /* 40 morph vehicle */ none(1),
+    /* 41 pickup */ none(1),
+    /* 42 inert prop */ none(1),
+    /* 43 bouncer */ none(1),
+    /* 44 tracking turret */ none(1),
+    /* 45 proximity trigger */ none(0),
+    /* 46 course pacer */ none(1),
+    /* 47 hover chaser */ none(1),
+    /* 48 arrival trigger */ none(0),
+    /* 49 objective switch */ none(1),
+};
+
+}  // namespace
+
+const ObjectType* objtype_info(uint32_t type) {
+    return type < OBJECT_TYPES ? &TYPES[type] : nullptr;
+}
+
+ObjectHandler objtype_handler_for(uint32_t type) {
+    const ObjectType* t = objtype_info(type);
+    return t ? t->handler : nullptr;
+}
+
+bool objtype_is_actor(uint32_t type) {
+    // Every chain ends at type 0; the bound keeps a mistaken row from looping.
+    for (int step = 0; step < OBJECT_TYPES; ++step) {
+        if (type == OBJTYPE_ACTOR) return true;
+        const ObjectType* t = objtype_info(type);
+        if (!t || t->base < 0) return false;
+        type = static_cast<uint32_t>(t->base);
+    }
+    return false;
+}

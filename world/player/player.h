@@ -1,0 +1,92 @@
+// The player's craft: the one player record loaded by "Cplr", the global
+// vectors through which the rest of the game sees it, and its movement
+// each frame in terrain flight (over the height map) and rail flight
+// (along the tunnel path).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/maths/mat.h"
+
+struct StreamRecord;
+
+using CoursePosition = Fixed;
+
+struct PlayerRecord {
+    Vec3 position;
+    Fixed speed;
+    Angle yaw;    // kept in -2048..2048
+    Angle pitch;
+    Angle roll;
+    CoursePosition course_position;
+    Angle camera_pitch_offset;
+    int32_t last_laser_tick;
+    int32_t laser_interval;
+    int32_t laser_cost;
+    int32_t next_missile_tick;
+    int32_t missile_reload;
+    Fixed speed_command;
+    Fixed speed_demand;
+};
+
+enum FlightMode : int {
+    FLIGHT_TERRAIN = 0,
+    FLIGHT_RAIL_REQUESTED = 1,
+    FLIGHT_RAIL = 2,
+    FLIGHT_RAIL_FINISHED = 4,
+};
+
+enum ActionFlag : uint32_t {
+    ACTION_FIRE = 0x001,
+    ACTION_MISSILE = 0x002,
+    ACTION_BOOST = 0x004,
+    ACTION_ROLL_RIGHT = 0x100,
+    ACTION_ROLL_LEFT = 0x200,
+};
+
+constexpr Fixed PLAYER_CLEARANCE = 0x2666;  // 0.15 above the ground
+constexpr Fixed SPEED_COMMAND_STEP = 0x400;  // 1/64 a tick
+constexpr Fixed SPEED_NORMAL = 0x6000;       // 0.375
+constexpr Fixed SPEED_BOOST = 0x10000;       // 1.0
+constexpr Angle PLAYER_LOAD_PITCH = -400;
+constexpr Angle PLAYER_CAMERA_PITCH_OFFSET = 120;
+constexpr int32_t PLAYER_LASER_INTERVAL = 6;
+constexpr int32_t PLAYER_LASER_COST = 1;
+constexpr int32_t PLAYER_MISSILE_RELOAD = 120;
+
+extern PlayerRecord player_record;
+extern PlayerRecord* the_player;  // null while no player is loaded
+extern StreamRecord* player_source_record;
+extern Fixed speed_normal;
+extern Fixed speed_boost;
+extern uint32_t action_flags;
+extern Vec3 player_position;
+extern Vec3 viewer_position;
+extern Vec3 view_forward;
+extern Vec3 previous_player_position;
+extern int flight_mode;
+extern Vec3 rail_position;
+extern Angle rail_yaw, rail_pitch, rail_roll;
+
+void player_reset();
+void player_shutdown();
+void player_load(StreamRecord* record);
+void player_place_at_start();
+void player_face_course();
+void player_mission_end_hook();
+// Zeroes the player, viewer and view vectors (start of a mission).
+void player_clear_positions();
+// Zeroes the rail point when rail flight starts.
+void rail_position_clear();
+
+void player_get_position(Vec3* out);
+Fixed player_speed();
+CoursePosition player_course_position();
+void player_rotation(Mat33* out);
+void player_get_angles(Angle* yaw, Angle* pitch, Angle* roll);
+void player_set_reload(int32_t ticks);
+void player_push(const Vec3& delta);
+
+void player_speed_and_progress();
+void player_fly_frame();
+void player_rail_frame();
