@@ -5,6 +5,7 @@
 
 #include "movieplayer/movie_clock.h"
 #include "movieplayer/movie_shell.h"
+#include "platform/movie.h"
 #include "platform/sound.h"
 #include "platform/time.h"
 
@@ -77,7 +78,10 @@ uint32_t movie_ring_slot() {
 
 uint32_t movie_ring_room(uint64_t* dropped) {
     const uint64_t now = movie_sound_clock();
-    const uint64_t behind = now > written ? now - written : 0;
+    // Whole sample frames only: a writer moved by part of a frame would
+    // swap the channels or the bytes of every later sample.
+    const uint64_t late = now > written ? now - written : 0;
+    const uint64_t behind = late / plat::MOVIE_PCM_FRAME_BYTES * plat::MOVIE_PCM_FRAME_BYTES;
     written += behind;
     if (dropped) *dropped = behind;
     const uint64_t limit = now + MOVIE_RING_AHEAD_BYTES;

@@ -45,8 +45,8 @@ void queue_converted(uint32_t* room) {
         if (held == 0) return;
         if (audio_dropped > 0) {
             const uint32_t skip = static_cast<uint32_t>(std::min<uint64_t>({audio_dropped, held, pcm_buffer.size()}));
-            plat::movie_audio_take(audio, pcm_buffer.data(), skip);
-            audio_dropped -= skip;
+            const uint32_t skipped = plat::movie_audio_take(audio, pcm_buffer.data(), skip);
+            audio_dropped = skipped == 0 ? 0 : audio_dropped - skipped;
             continue;
         }
         const uint32_t n = plat::movie_audio_take(audio, pcm_buffer.data(), std::min<uint32_t>(*room, held));
