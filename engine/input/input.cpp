@@ -151,8 +151,11 @@ void mouse_read() {
 void joystick_read() {
     const TickSample& s = readings();
     if (!s.joy_ok) {
-        // No joystick (or no reading): centred and no buttons.
+        // No joystick (or no reading): centred, no buttons, and the throttle
+        // as a stick without one reads it, pulled back, so the craft keeps
+        // its normal speed instead of boosting.
         joystick_x = joystick_y = 0;
+        joystick_throttle = THROTTLE_MAX;
         joystick_buttons = 0;
         return;
     }

@@ -135,7 +135,7 @@ TEST(InputControls, JoystickRangesThrottleAndMissingStick) {
     timer_with_sample(s, joystick_read);
     EXPECT_EQ(joystick_x, AXIS_MIN);  // (0 - 32767) / 127 clamps
     EXPECT_EQ(joystick_y, AXIS_MAX);
-    EXPECT_EQ(joystick_throttle, 255);  // no z axis: full throttle
+    EXPECT_EQ(joystick_throttle, 255);  // no z axis: pulled back (normal speed)
     EXPECT_EQ(joystick_buttons, 5u);
     s.joy_x = 32767 + 127 * 10;
     timer_with_sample(s, joystick_read);
@@ -148,10 +148,11 @@ TEST(InputControls, JoystickRangesThrottleAndMissingStick) {
     s.joy_z = 77;
     timer_with_sample(s, joystick_read);
     EXPECT_EQ(joystick_throttle, 77);
-    s.joy_ok = false;  // no reading: centred, no buttons
+    s.joy_ok = false;  // no reading: centred, no buttons, throttle pulled back
     timer_with_sample(s, joystick_read);
     EXPECT_EQ(joystick_x, 0);
     EXPECT_EQ(joystick_buttons, 0u);
+    EXPECT_EQ(joystick_throttle, 255);
     plat::headless::joystick_set(false, 0, 0, false, 0);
 }
 
