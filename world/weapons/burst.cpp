@@ -40,13 +40,20 @@ void destroy(Explosion* e) {
 
 }  // namespace
 
-// The count of the first material's list is a frame count only for an
-// animated texture; other kinds (or no material at all) get the default.
+// The life is the count word of the list the first material's fourth word
+// names: the colours of an animated colour, the texel blocks of a textured
+// level list, the frames of an animated texture. The other kinds hold a
+// colour or texels there, not a list, so they (and a model without
+// materials) get the default.
 int32_t explosion_life(const ModelHeader* model) {
     if (model == nullptr || model->material_count <= 0) return EXPLOSION_LIFE_DEFAULT;
     const ModelMaterial& first = model->materials[0];
-    if (material_kind(first) != MATERIAL_TEXTURE_ANIM) return EXPLOSION_LIFE_DEFAULT;
-    return first.list_count;
+    switch (material_kind(first)) {
+    case MATERIAL_COLOUR_ANIM:
+    case MATERIAL_TEXTURE_LOD:
+    case MATERIAL_TEXTURE_ANIM: return first.list_count;
+    default: return EXPLOSION_LIFE_DEFAULT;
+    }
 }
 
 uint32_t explosion_spawn(StreamRecord* model_record, const Mat43& transform, Fixed radius, uint32_t owner_id) {

@@ -14,8 +14,9 @@
 
 constexpr int32_t EXPLOSION_KIND = 22;
 constexpr Fixed EXPLOSION_LOD_DISTANCE = 6 * FIX_ONE;
-// The life of an explosion whose model's first material is not an
-// animated texture (whose frame count would give it): eight frames.
+// The life of an explosion whose model's first material holds no counted
+// list (animated colours, level textures and animated textures give theirs):
+// eight frames.
 constexpr int32_t EXPLOSION_LIFE_DEFAULT = 8;
 
 struct ExplosionSpawnBlock {

@@ -29,30 +29,41 @@ protected:
     }
 };
 
-// The showcase cube has an animated texture (4 frames) as its last
-// material; moved to the front it gives the explosion its life.
-Bytes first_material_from_last(const Bytes& payload) {
+// The showcase cube has one material of each kind, in kind order: flat,
+// animated colour (3 colours), ramp, texture, textured levels (one texel
+// block per tint), animated texture (4 frames). Swapped to the front, one
+// of them decides the explosion's life.
+Bytes first_material_from(const Bytes& payload, int k) {
     std::vector<PayloadItem3d> items = payload_items(payload);
     Bytes& b = find_item(items, "3DTL")->body;
-    const size_t last = 4 + 16 * (get_u32(b, 0) - 1);
-    for (size_t k = 0; k < 16; ++k) std::swap(b[4 + k], b[last + k]);
+    const size_t at = 4 + 16 * static_cast<size_t>(k);
+    for (size_t i = 0; i < 16; ++i) std::swap(b[4 + i], b[at + i]);
     return payload_bytes(items);
 }
 
-TEST_F(Explosions, LifeIsTheFramesOfAnAnimatedTextureElseTheDefault) {
+Bytes first_material_from_last(const Bytes& payload) {
+    std::vector<PayloadItem3d> items = payload_items(payload);
+    return first_material_from(payload, static_cast<int>(get_u32(find_item(items, "3DTL")->body, 0)) - 1);
+}
+
+TEST_F(Explosions, LifeIsTheCountOfTheFirstMaterialsListElseTheDefault) {
     const Bytes showcase = read_kit_model("showcase");
     struct Case {
         const ModelHeader* model;
         int32_t life;
     };
     const Case cases[] = {
-        {load_model(first_material_from_last(showcase), 1), 4},
-        {load_model(showcase, 2), EXPLOSION_LIFE_DEFAULT},                // first material flat
-        {load_model(read_kit_model("beacon"), 3), EXPLOSION_LIFE_DEFAULT}, // an animated colour counts not
-        {&MODEL_EMPTY, EXPLOSION_LIFE_DEFAULT},                           // no materials at all
+        {load_model(first_material_from_last(showcase), 1), 4},             // animated texture: its frames
+        {load_model(showcase, 2), EXPLOSION_LIFE_DEFAULT},                  // flat: a colour, no list
+        {load_model(first_material_from(showcase, 1), 3), 3},               // animated colour: its colours
+        {load_model(first_material_from(showcase, 2), 4), EXPLOSION_LIFE_DEFAULT},  // ramp
+        {load_model(first_material_from(showcase, 3), 5), EXPLOSION_LIFE_DEFAULT},  // texture: texels, no list
+        {load_model(first_material_from(showcase, 4), 6), 9},               // textured levels: their blocks
+        {load_model(read_kit_model("beacon"), 8), 4},                       // four pulsing colours
+        {&MODEL_EMPTY, EXPLOSION_LIFE_DEFAULT},                             // no materials at all
         {nullptr, EXPLOSION_LIFE_DEFAULT},
     };
-    for (const Case& c : cases) EXPECT_EQ(explosion_life(c.model), c.life);
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(explosion_life(cases[i].model), cases[i].life) << i;
 }
 
 TEST_F(Explosions, LivesItsFramesPlusOneAndGivesItsRecordBack) {
