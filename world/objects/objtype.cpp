@@ -3,6 +3,9 @@
 #include "world/objects/actor.h"
 #include "world/objects/actordef.h"
 #include "world/objects/base.h"
+#include "world/weapons/burst.h"
+#include "world/weapons/player_missile.h"
+#include "world/weapons/shot.h"
 
 namespace {
 
@@ -10,8 +13,10 @@ constexpr ObjectType none(int32_t base) {
     return ObjectType{nullptr, base, ACTOR_DEF_BYTES, true};
 }
 
-constexpr ObjectType code_only(int32_t base) {
-    return ObjectType{nullptr, base, ACTOR_DEF_BYTES, false};
+// Types made only by code (their CREATE reads a code-built block): never
+// spawned from a "Cact" record.
+constexpr ObjectType code_only(ObjectHandler handler, int32_t base) {
+    return ObjectType{handler, base, ACTOR_DEF_BYTES, false};
 }
 
 // Types whose handlers are not built yet have no handler: a "Cact" record
@@ -25,7 +30,7 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 5 drone hive */ none(1),
     /* 6 waiting flyer */ none(7),
     /* 7 guard flyer */ none(1),
-    /* 8 player missile */ code_only(0),
+    /* 8 player missile */ code_only(objtype_handle_player_missile, 0),
     /* 9 sleeper flyer */ none(7),
     /* 10 slot turret */ none(1),
     /* 11 beacon */ none(1),
@@ -39,8 +44,8 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 19 slot raider */ none(7),
     /* 20 path vehicle */ none(1),
     /* 21 tilted path vehicle */ none(20),
-    /* 22 burst */ code_only(0),
-    /* 23 shot */ code_only(0),
+    /* 22 burst */ code_only(objtype_handle_burst, 0),
+    /* 23 shot */ code_only(objtype_handle_shot, 0),
     /* 24 */ none(OBJTYPE_NO_BASE),
     /* 25 path trigger */ none(1),
     /* 26 path unit */ none(1),
@@ -51,7 +56,7 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 31 dipper */ none(1),
     /* 32 sector gun */ none(1),
     /* 33 tractor */ none(1),
-    /* 34 projectile */ code_only(0),
+    /* 34 projectile */ code_only(nullptr, 0),
     /* 35 flak battery */ none(1),
     /* 36 hover raider */ none(1),
     /* 37 gravity well */ none(1),

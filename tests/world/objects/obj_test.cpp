@@ -5,6 +5,9 @@
 #include "world/objects/base.h"
 #include "world/objects/obj.h"
 #include "world/objects/objtype.h"
+#include "world/weapons/burst.h"
+#include "world/weapons/player_missile.h"
+#include "world/weapons/shot.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,9 @@ TEST_F(ObjectListTest, KillingAnIdOfNoLiveObjectDoesNothing) {
 
 TEST_F(ObjectListTest, TheTypeTableIsBoundsChecked) {
     EXPECT_EQ(objtype_handler_for(0), objtype_handle_base);
+    EXPECT_EQ(objtype_handler_for(8), objtype_handle_player_missile);
+    EXPECT_EQ(objtype_handler_for(22), objtype_handle_burst);
+    EXPECT_EQ(objtype_handler_for(23), objtype_handle_shot);
     for (uint32_t type : {24u, 38u, 50u, 0xFFFFFFFFu}) EXPECT_EQ(objtype_handler_for(type), nullptr) << type;
     EXPECT_EQ(objtype_handler_for(2), objtype_handler_for(3));
     EXPECT_TRUE(objtype_is_actor(1));
