@@ -335,6 +335,7 @@ void end_sequence() {
             result = MISSION_RESULT_KILLED;
             break;
         case GAME_STATE_OVER:
+            player_mission_end_hook();
             if (end_countdown == 0) {
                 game_state = GAME_STATE_WAIT_CLIPS;
                 idle_while_clips_pending(true);

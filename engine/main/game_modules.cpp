@@ -5,7 +5,6 @@
 #include "engine/memory/mem.h"
 #include "engine/stream/mission.h"
 #include "engine/stream/resident.h"
-#include "engine/maths/rng.h"
 #include "engine/script/script.h"
 #include "engine/sound/sound.h"
 #include "pending/pending.h"
@@ -20,6 +19,7 @@
 #include "world/course/course.h"
 #include "world/grid/grid.h"
 #include "world/objects/obj.h"
+#include "world/gauges/gauges.h"
 #include "world/player/player.h"
 #include "world/weapons/target_slot.h"
 
@@ -50,6 +50,7 @@ void game_startup_modules(const char* mission_name, int32_t* script_var_block) {
     course_reset();
     mission_open(mission_name);
     player_reset();
+    gauges_startup_hook();
     path_init();
     end_countdown = 0;  // script variable 39, the end countdown
 }

@@ -18,7 +18,7 @@ const ModelHeader MODEL_EMPTY = {
 };
 
 bool model_is_animated(const ModelHeader* model) {
-    return model != nullptr && (model->flags & MODEL_FLAG_ANIMATED) != 0 && model->frame_count > 0;
+    return model != nullptr && (model->flags & MODEL_FLAG_ANIMATED) != 0 && model->frame_count > 1;
 }
 
 int32_t model_frame_count(const ModelHeader* model) {
