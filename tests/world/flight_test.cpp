@@ -111,6 +111,69 @@ TEST_F(Flight, TurnedAwayTheCraftLeavesTheCorridorAndDies) {
     for (int f = 0; f < 200; ++f) frame();
 }
 
+TEST_F(Flight, TheCameraLooksAboveTheNoseByThePlacementsOffset) {
+    ASSERT_EQ(player_record.camera_pitch_offset, 120);
+    struct Case {
+        Angle yaw, pitch, roll;
+    };
+    const Case cases[] = {{0, -400, 0}, {300, -250, 40}, {-1800, 0, -510}, {2048, 700, 5}};
+    for (const Case& c : cases) {
+        player_record.yaw = c.yaw;
+        player_record.pitch = c.pitch;
+        player_record.roll = c.roll;
+        frame_ticks = 1;
+        player_fly_frame();
+        Angle yaw = 0, pitch = 0, roll = 0;
+        camera_get_angles(&yaw, &pitch, &roll);
+        EXPECT_EQ(yaw, c.yaw) << c.pitch;
+        EXPECT_EQ(pitch, c.pitch + 120) << c.pitch;
+        EXPECT_EQ(roll, c.roll) << c.pitch;
+        EXPECT_EQ(player_record.pitch, c.pitch);  // the craft's own pitch is not moved
+    }
+}
+
+TEST_F(Flight, OffPathShowsAgainOnlyOnceItsCooldownIsBelowZero) {
+    // Standing just outside the border (within the 0.5 that costs shields):
+    // each frame is off the path; the word comes back only when the
+    // cooldown of 240, counted down by the frame's ticks, has gone below 0.
+    struct Case {
+        int ticks;
+        int frames_between;  // frames after the first showing until the next
+    };
+    const Case cases[] = {{1, 241}, {2, 121}, {7, 35}, {8, 31}, {12, 21}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticks);
+        corridor_reset();
+        player_record.speed = 0;  // stays where it is
+        player_record.position = {FIX_ONE + FIX_ONE / 4, 0, 12 * FIX_ONE + FIX_ONE / 2};
+        player_record.yaw = player_record.pitch = player_record.roll = 0;
+        frame_ticks = c.ticks;
+        pending_status_word = 0;
+        player_fly_frame();
+        ASSERT_EQ(pending_status_word, -27);
+        EXPECT_EQ(offpath_cooldown, 240);
+        EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 300);
+        int shown_after = 0;
+        for (int f = 1; f <= 300 && shown_after == 0; ++f) {
+            pending_status_word = 0;
+            player_fly_frame();
+            if (pending_status_word == -27) {
+                shown_after = f;
+                EXPECT_EQ(offpath_cooldown, 240);
+            } else {
+                ASSERT_EQ(offpath_cooldown, 240 - f * c.ticks) << f;
+            }
+        }
+        EXPECT_EQ(shown_after, c.frames_between);
+    }
+    // Back inside the corridor the countdown stops once it is below 0.
+    frame_ticks = 7;
+    player_record.position.x = 0;
+    for (int f = 0; f < 40; ++f) player_fly_frame();
+    EXPECT_EQ(offpath_cooldown, 240 - 35 * 7);
+    EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 300);
+}
+
 TEST_F(Flight, RailFlightSteersTheCameraOffThePathAndAimsIt) {
     // The path stand-in keeps the rail point at the origin with level angles.
     struct Case {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/maths/rng.h"
+#include "engine/shell/build_settings.h"
+#include "render/raster/cliprect.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -164,6 +167,52 @@ TEST_F(Gauges, HitsShakeAndFlashUntilTheDeathSequence) {
     EXPECT_EQ(view_flash_colour, 0);
     player_damage_quiet(5);
     EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 290);
+}
+
+TEST_F(Gauges, TheShakeDrawsYThenXWithStrongThenWeakMasks) {
+    // Park-Miller from seed 1: each frame draws y first, then x; four
+    // frames of masks 6 and 7, then three of 2 and 5.
+    struct Frame {
+        int x, y;
+    };
+    const Frame frames[] = {{1, 6}, {2, 0}, {0, 2}, {6, 0}, {5, 2}, {5, 0}, {0, 0}};
+    rng_seed(1);
+    shake_frames = 7;
+    for (int f = 0; f < 7; ++f) {
+        view_shake_step();
+        EXPECT_EQ(view_shake_offset_x, frames[f].x) << f;
+        EXPECT_EQ(view_shake_offset_y, frames[f].y) << f;
+        EXPECT_EQ(shake_frames, 6 - f);
+    }
+    view_shake_step();  // no shake left: no draw
+    EXPECT_EQ(view_shake_offset_x, 0);
+    EXPECT_EQ(view_shake_offset_y, 0);
+    EXPECT_EQ(shake_frames, 0);
+    EXPECT_EQ(rng_next(), 114807987);  // the 15th draw from seed 1
+}
+
+TEST_F(Gauges, TheShakeClipsToTheViewOfEachBuild) {
+    struct Case {
+        int build;
+        int32_t right, bottom;
+    };
+    const Case cases[] = {{0, 639, 335}, {1, 319, 167}, {2, 639, 335}, {3, 319, 127}, {4, 319, 167}};
+    const ClipRect before = cliprect_current();
+    for (const Case& c : cases) {
+        for (int shake : {0, 2, 7}) {
+            build_select_index(c.build);
+            canvas_set_clip(5, 6, 7, 8);
+            shake_frames = shake;
+            view_shake_step();
+            const ClipRect clip = cliprect_current();
+            EXPECT_EQ(clip.left, 0) << c.build << " " << shake;
+            EXPECT_EQ(clip.top, 0) << c.build << " " << shake;
+            EXPECT_EQ(clip.right, c.right) << c.build << " " << shake;
+            EXPECT_EQ(clip.bottom, c.bottom) << c.build << " " << shake;
+        }
+    }
+    build_select_index(0);
+    canvas_set_clip(before.left, before.top, before.right, before.bottom);
 }
 
 TEST_F(Gauges, ADeathStartsOnceWhateverKillsThePlayerInTheSameTick) {
