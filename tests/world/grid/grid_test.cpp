@@ -1,13 +1,21 @@
+#include "engine/main/game_main.h"
+#include "engine/maths/rng.h"
 #include "pending/pending.h"
 #include "world/player/player.h"
+#include "tests/support/effects_heard.h"
 #include "tests/support/world_fixture.h"
+#include "world/effects/effects.h"
+#include "world/gauges/gauges.h"
 #include "world/grid/collide.h"
 #include "world/grid/grid.h"
+#include "world/objects/actor_chunk.h"
 #include "world/objects/obj.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -15,6 +23,19 @@ constexpr Fixed ONE = FIX_ONE;
 
 Fixed fx(double v) {
     return static_cast<Fixed>(v * 65536.0);
+}
+
+// The generator's next number, worked out on its own: 16807 x seed mod (2^31 - 1).
+int32_t park_miller(int32_t seed) {
+    return static_cast<int32_t>(int64_t{seed} * 16807 % 2147483647);
+}
+
+// The shields full, no shake or flash, the player alive.
+void craft_unhurt() {
+    gauges_reset();
+    effects_reset();
+    view_flash_colour = 0;
+    death_ticks = 0;
 }
 
 class GridTest : public ::testing::Test {
@@ -229,6 +250,64 @@ TEST_F(GridTest, TheNearestPartnerIsTakenAndTiesGoToTheNewest) {
     EXPECT_EQ(probe_count(OBJ_MSG_HIT_TEST, far), 0);
     EXPECT_EQ(probe(col)->hit_points, 0);
     EXPECT_EQ(probe(tie_new)->hit_points, 2);
+}
+
+// A ram costs the player the object's answer + 1 in shields with the hit
+// effect: the shake, the red flash and an explosion sound of kind
+// 6 + (draw & 3) on the high slot. A refused ram costs nothing.
+TEST_F(GridTest, ARamCostsThePlayerTheAnswerPlusOneWithTheHitEffect) {
+    EffectsHeard heard;
+    const uint32_t high = plat::headless::sound_buffer_serial(sound_slot_buffer(SOUND_SLOT_EXPLOSION_HIGH));
+    auto call = [high](const char* what, const std::string& rest) {
+        return std::string(what) + " #" + std::to_string(high) + " " + rest;
+    };
+    struct Case {
+        int32_t answer;
+        int32_t seed;  // 1000, 11, 7, 4242: sound kinds 6, 7, 7, 8
+    };
+    const Case cases[] = {{3, 1000}, {0, 11}, {17, 7}, {-1, 5}, {200, 4242}};
+    for (const Case& c : cases) {
+        craft_unhurt();
+        const uint32_t id = spawn_probe();
+        probe(id)->hit_answer = c.answer;
+        rng_seed(c.seed);
+        const int32_t kind = 6 + (park_miller(c.seed) & 3);
+        plat::headless::sound_log_take();
+        const Vec3 centre{fx(5.5), 0, fx(5.5)};
+        grid_insert(obj_find_by_id(id), &centre, fx(0.2), 0, 0);
+        const bool rammed = c.answer >= 0;
+        EXPECT_EQ(gauges[GAUGE_SHIELDS].current, rammed ? 300 - (c.answer + 1) : 300) << c.answer;
+        EXPECT_EQ(probe(id)->hit_points, rammed ? 3 - (c.answer + 1) : 3) << c.answer;
+        EXPECT_EQ(shake_frames, rammed ? 7 : 0) << c.answer;
+        EXPECT_EQ(view_flash_colour, rammed ? HIT_FLASH_COLOUR : 0) << c.answer;
+        std::vector<std::string> sound;
+        if (rammed) {
+            sound = {call("volume", "-800"), call("frequency", std::to_string(18000 + 1750 * (kind - 6))),
+                     call("position", "0"), call("play", "once")};
+        }
+        EXPECT_EQ(plat::headless::sound_log_take(), sound) << c.answer;
+    }
+    gauges_reset();
+}
+
+// An actor of 3 hit points at the viewer accepts the ram with its hit
+// points: it takes 4 and dies, the player loses 4 shield units.
+TEST_F(GridTest, RammingAnActorOfThreeHitPointsCostsEachFour) {
+    craft_unhurt();
+    resident_kit_model("building", 1);
+    DefWords d;
+    d.position = Vec3{fx(5.5), 0, fx(5.5)};
+    StreamRecord* r =
+        make_record("Cact", 60, 1000, "", cact_payload(60, {{"Cobj", 0}, {"Cobj", 1}}, actor_def_bytes(d)));
+    actor_spawn_from_chunk(r);
+    GameObject* a = obj_find_by_id(static_cast<uint32_t>(r->user_word));
+    ASSERT_NE(a, nullptr);
+    obj_send(a, OBJ_MSG_TRANSFORM, 0);
+    obj_send(a, OBJ_MSG_GRID, 0);
+    EXPECT_EQ(obj_send(a, OBJ_MSG_GET_HP, 0), 3 - 4);
+    EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 300 - 4);
+    EXPECT_EQ(entries(), 1);
+    gauges_reset();
 }
 
 }  // namespace

@@ -1,9 +1,17 @@
 #include "engine/main/game_main.h"
+#include "engine/maths/rng.h"
 #include "engine/script/var.h"
 #include "engine/stream/resident.h"
 #include "render/model/model_load.h"
+#include "render/terrain/terrain.h"
+#include "tests/support/effects_heard.h"
 #include "tests/support/model_fixture.h"
+#include "tests/support/screen_canvas.h"
 #include "tests/support/world_fixture.h"
+#include "world/cockpit/cockpit_layout.h"
+#include "world/cockpit/radar.h"
+#include "world/effects/effects.h"
+#include "world/gauges/gauges.h"
 #include "world/grid/grid.h"
 #include "world/maneuver/maneuver.h"
 #include "world/objects/actor.h"
@@ -11,15 +19,37 @@
 #include "world/objects/actordef.h"
 #include "world/objects/blast.h"
 #include "world/objects/objective.h"
+#include "world/player/player.h"
+#include "world/weapons/burst.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr Fixed ONE = FIX_ONE;
+
+// The generator's next number, worked out on its own: 16807 x seed mod (2^31 - 1).
+int32_t park_miller(int32_t seed) {
+    return static_cast<int32_t>(int64_t{seed} * 16807 % 2147483647);
+}
+
+// The explosion that an object left, found by its owner.
+Explosion* explosion_of(uint32_t owner) {
+    for (uint32_t id = 1; id < 1000; ++id) {
+        GameObject* o = obj_find_by_id(id);
+        if (o && o->handler == objtype_handle_burst && o->owner_id == owner) return reinterpret_cast<Explosion*>(o);
+    }
+    return nullptr;
+}
+
+std::string buffer_call(const char* call, uint32_t serial, const std::string& rest) {
+    return std::string(call) + " #" + std::to_string(serial) + " " + rest;
+}
 
 class ActorTest : public ::testing::Test {
 protected:
@@ -316,6 +346,211 @@ TEST_F(ActorTest, BlastsAtThePlayerHurtAndFlash) {
     const Vec3 point{0, 0, 0x18000};
     obj_blast_at(3 * ONE, &point);
     EXPECT_EQ(a->hit_points, 3 - 8);
+}
+
+// The explosion a dying actor leaves: the actor's rotation, its centre (at
+// the ground for one standing on the ground), half as wide again, owned by
+// the actor, and an explosion sound of kind 0..5 heard from the centre;
+// then the wreck stays or the actor goes.
+TEST_F(ActorTest, ADyingActorLeavesItsExplosionAtItsCentreHalfAsWideAgain) {
+    struct Case {
+        bool ground, wreck;
+        int32_t seed;
+    };
+    // Seeds that give the six sound kinds 0..5 in turn.
+    const Case cases[] = {{false, false, 4}, {true, false, 8}, {false, true, 2},
+                          {true, true, 5},   {false, false, 9}, {true, false, 3}};
+    EffectsHeard heard;
+    const uint32_t low = plat::headless::sound_buffer_serial(sound_slot_buffer(SOUND_SLOT_EXPLOSION_LOW));
+    for (const Case& c : cases) {
+        Actor* a = spawn(at(0, 0), true, c.wreck);
+        ASSERT_NE(a, nullptr);
+        const uint32_t id = a->head.id;
+        StreamRecord* model = a->explosion;
+        ASSERT_NE(model, nullptr);
+        // Turned about 53 degrees; the centre apart from the position row.
+        Mat43& m = a->instance.object_to_world;
+        m.row[0] = {39322, 0, -52429};
+        m.row[1] = {0, ONE, 0};
+        m.row[2] = {52429, 0, 39322};
+        m.position = {ONE / 4, 0x1800, 4 * ONE};
+        a->instance.world_centre = {-ONE / 4, 0x9000, 4 * ONE + 0x1000};
+        a->instance.radius = 0x5001;
+        if (c.ground) a->flags2 |= ACTOR_GROUND_STANDING;
+        a->hit_points = -1;
+        rng_seed(c.seed);
+        const int32_t r1 = park_miller(c.seed), r2 = park_miller(r1);
+        const int32_t kind = 2 * (r1 % 2) + r2 % 4;
+        plat::headless::sound_log_take();
+        frame_end();
+
+        Explosion* e = explosion_of(id);
+        ASSERT_NE(e, nullptr) << c.seed;
+        EXPECT_EQ(e->head.kind, EXPLOSION_KIND);
+        EXPECT_EQ(e->model_record, model);
+        const Mat43& w = e->instance.object_to_world;
+        EXPECT_EQ(w.row[0].x, 39322);
+        EXPECT_EQ(w.row[0].z, -52429);
+        EXPECT_EQ(w.row[1].y, ONE);
+        EXPECT_EQ(w.row[2].x, 52429);
+        EXPECT_EQ(w.row[2].z, 39322);
+        EXPECT_EQ(w.position.x, -ONE / 4);
+        EXPECT_EQ(w.position.y, c.ground ? 0x1800 : 0x9000) << c.ground;
+        EXPECT_EQ(w.position.z, 4 * ONE + 0x1000);
+        EXPECT_EQ(e->instance.radius, 0x5001 + 0x2800);
+        // Heard from the centre, (-0.25, 4.0625) from the camera at the
+        // origin: -400 - ((4.0625 + 0.25 - 0.125) x 256).
+        const std::vector<std::string> sound = {
+            buffer_call("volume", low, "-1472"), buffer_call("frequency", low, std::to_string(5000 + 1400 * kind)),
+            buffer_call("position", low, "0"), buffer_call("play", low, "once")};
+        EXPECT_EQ(plat::headless::sound_log_take(), sound) << c.seed;
+
+        if (c.wreck) {
+            ASSERT_EQ(obj_find_by_id(id), &a->head);
+            EXPECT_NE(a->head.flags & OBJ_FLAG_DEAD, 0u);
+            obj_remove(&a->head);
+        } else {
+            EXPECT_EQ(obj_find_by_id(id), nullptr);
+        }
+        obj_remove(&e->head);
+        obj_purge_dead();
+    }
+}
+
+TEST_F(ActorTest, WithoutAnExplosionModelADyingActorLeavesNothingAndIsSilent) {
+    EffectsHeard heard;
+    Actor* a = spawn(at(0, 0));
+    const uint32_t id = a->head.id;
+    a->hit_points = -1;
+    plat::headless::sound_log_take();
+    frame_end();
+    EXPECT_EQ(obj_find_by_id(id), nullptr);
+    EXPECT_EQ(explosion_of(id), nullptr);
+    EXPECT_TRUE(plat::headless::sound_log_take().empty());
+}
+
+// On the radar only while flagged: the blip at the actor's position (not
+// its centre) in the actor's colour; 5.0 ahead is 40 pixels above the
+// radar's middle at zoom 3.
+TEST_F(ActorTest, TheRadarShowsAnActorOnlyWhileItIsFlaggedInItsColour) {
+    display_rgb565 = 0;
+    radar_reset();
+    radar_set_zoom(3);
+    const CockpitLayout lay = cockpit_layout();
+    const RadarConstants k = radar_constants();
+    radar_screen_centre = {lay.radar.x * ONE + k.half_width, lay.radar.y * ONE + k.half_height};
+    const int cx = radar_screen_centre.x >> 16, cy = radar_screen_centre.y >> 16;
+    struct Case {
+        bool flagged;
+        Fixed ahead;
+        uint16_t colour;  // 0: the actor's own blue
+        bool jammed;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {false, 5 * ONE, 0x7C1F, false, 0},
+        {true, 5 * ONE, 0x7C1F, false, 1},
+        {true, 5 * ONE, 0, false, 1},
+        {true, 9 * ONE, 0x7C1F, false, 0},  // beyond the radar's edge
+        {true, 5 * ONE, 0x7C1F, true, 0},
+    };
+    for (const Case& c : cases) {
+        ScreenCanvas screen;
+        radar_jam_counter = c.jammed ? -1 : 0;
+        Actor* a = spawn(at(0, c.ahead));
+        if (c.colour != 0) a->radar_colour = c.colour;
+        const uint16_t colour = c.colour != 0 ? c.colour : 31;
+        a->instance.world_centre.x = 2 * ONE;
+        if (c.flagged) a->head.flags |= OBJ_FLAG_ON_RADAR;
+        EXPECT_EQ(obj_send(&a->head, OBJ_MSG_RADAR, 0), c.answer) << c.flagged << " " << c.ahead;
+        if (c.answer) {
+            EXPECT_EQ(screen.at(cx, cy - 40), colour);
+            EXPECT_EQ(screen.at(cx + 1, cy - 39), colour);
+            EXPECT_EQ(screen.count_not(0, 0, build->screen_width, build->screen_height, 0), 4);
+        } else {
+            EXPECT_EQ(screen.count_not(0, 0, build->screen_width, build->screen_height, 0), 0);
+        }
+        EXPECT_TRUE(screen.guards_intact());
+        obj_remove(&a->head);
+        obj_purge_dead();
+    }
+    radar_reset();
+}
+
+// A solid actor on the ground rammed by the player pushes the craft
+// about 0.305 units (0x4E20 along the unit vector) straight away from the
+// actor's position, not its centre, and seats it back on the ground. The
+// unit vector comes from the precise table length, which runs a little
+// short of the true length, so the push runs a little long: 12000 and
+// 16000 on the 3-4-5 triangle come out as 11977 and 15970, and an axis
+// gives 20054 (length 65362 from two table lookups) or 20036.
+TEST_F(ActorTest, ARammedSolidGroundActorShovesThePlayerAwayFromItsPosition) {
+    struct Case {
+        Vec3 player;
+        Fixed push_x, push_z;
+    };
+    const Case cases[] = {
+        {{0x6000, 0, 0x8000}, 11977, 15970},  // (0.375, 0.5)
+        {{3 * ONE, 0, -4 * ONE}, 11977, -15971},
+        {{-ONE, 0, 0}, -20054, 0},
+        {{0, 0, -ONE / 2}, 0, -20036},
+    };
+    for (const Case& c : cases) {
+        player_record = {};
+        the_player = &player_record;
+        player_record.position = player_position = c.player;
+        maneuver_kind = MANEUVER_NONE;
+        DefWords d = at(0, 0);
+        d.flags = static_cast<int32_t>(ACTOR_DEF_FLAG_SOLID);
+        Actor* a = spawn(d);
+        a->flags2 |= ACTOR_GROUND_STANDING;
+        a->instance.object_to_world.position = {0, 0, 0};
+        a->instance.world_centre = {c.player.x, 0, 0};
+        a->instance.radius = 8 * ONE;
+        a->instance.frame_height = ONE;
+        a->hit_points = 17;
+        HitProbe probe{player_position, 0x800, 10, 1};
+        EXPECT_EQ(obj_send(&a->head, OBJ_MSG_HIT_TEST, reinterpret_cast<intptr_t>(&probe)), 17 >> 3);
+        EXPECT_EQ(maneuver_kind, MANEUVER_JOLT);
+        const Vec3 moved = player_record.position;
+        EXPECT_EQ(moved.x - c.player.x, c.push_x) << c.player.x << " " << c.player.z;
+        EXPECT_EQ(moved.z - c.player.z, c.push_z) << c.player.x << " " << c.player.z;
+        EXPECT_EQ(moved.y, terrain_height(moved) + PLAYER_CLEARANCE);
+        obj_remove(&a->head);
+        obj_purge_dead();
+    }
+    the_player = nullptr;
+    player_position = Vec3{0, 0, 0};
+}
+
+// A blast within 1.0 of the player takes (1.0 - d) / 1024 shield units
+// without the hit effect and flashes for 64 ticks; from 1.0 on it takes
+// nothing and the flash fades by a tick every 1/16 unit.
+TEST_F(ActorTest, ABlastNearThePlayerTakesShieldsQuietly) {
+    struct Case {
+        Fixed distance;
+        int32_t shields_lost;
+        int flash;
+    };
+    const Case cases[] = {
+        {0, 64, 64},          {0x3FF, 63, 64},           {ONE / 2, 32, 64},         {ONE - 0x400, 1, 64},
+        {ONE - 0x3FF, 0, 64}, {ONE, 0, 64},              {ONE + 0x1000, 0, 63},     {2 * ONE, 0, 48},
+        {5 * ONE - 1, 0, 1},  {5 * ONE, 0, 0},
+    };
+    const Vec3 point{0, 0, 0};
+    for (const Case& c : cases) {
+        gauges_reset();
+        effects_reset();
+        view_flash_colour = 0;
+        death_ticks = 0;
+        hit_flash_ticks = 0;
+        obj_blast_at(c.distance, &point);
+        EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 300 - c.shields_lost) << c.distance;
+        EXPECT_EQ(hit_flash_ticks, c.flash) << c.distance;
+        EXPECT_EQ(shake_frames, 0) << c.distance;
+        EXPECT_EQ(view_flash_colour, 0) << c.distance;
+    }
+    gauges_reset();
 }
 
 }  // namespace

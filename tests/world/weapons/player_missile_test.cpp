@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "tests/world/weapons/weapons_fixture.h"
+#include "world/gauges/gauges.h"
 #include "world/weapons/burst.h"
 
 namespace {
@@ -55,6 +56,36 @@ Bytes animated_explosion_payload() {
     const size_t first = 4, last = 4 + 16 * (get_u32(b, 0) - 1);
     for (size_t k = 0; k < 16; ++k) std::swap(b[first + k], b[last + k]);
     return payload_bytes(items);
+}
+
+// The blasts every object hears (OBJ_MSG_BLAST), by their points.
+std::vector<Vec3> blasts_heard;
+
+int32_t blast_listener(uint32_t message, GameObject* object, int32_t zero, intptr_t argument) {
+    if (message == OBJ_MSG_SIZE) return static_cast<int32_t>(sizeof(GameObject));
+    if (message == OBJ_MSG_BLAST) blasts_heard.push_back(*reinterpret_cast<const Vec3*>(argument));
+    return objtype_handle_base(message, object, zero, argument);
+}
+
+void listen_for_blasts() {
+    blasts_heard.clear();
+    const int32_t kind = 97;
+    const SpawnRecord spawn{blast_listener, nullptr, &kind, nullptr};
+    obj_create(&spawn, 0);
+}
+
+// Everything that is left goes, for the next case.
+void clear_objects() {
+    for (uint32_t id = 1; id < 1000; ++id) {
+        if (GameObject* o = obj_find_by_id(id)) obj_remove(o);
+    }
+    obj_purge_dead();
+}
+
+// The shields full, no flash.
+void craft_unhurt() {
+    gauges_reset();
+    hit_flash_ticks = 0;
 }
 
 TEST_F(PlayerMissiles, LaunchesFromUnderTheCraftAlternatingSides) {
@@ -305,6 +336,125 @@ TEST_F(PlayerMissiles, HitTestAnswersItsDamageOnlyWhenStraightAndNear) {
     EXPECT_EQ(obj_send(&m->head, OBJ_MSG_HIT_TEST, reinterpret_cast<intptr_t>(&far)), -1);
     m->homing = 1;
     EXPECT_EQ(obj_send(&m->head, OBJ_MSG_HIT_TEST, reinterpret_cast<intptr_t>(&near)), -1);
+}
+
+// At its end a nuke sets off a blast at where it is, its distance from the
+// player deciding the shields lost and the flash, while its explosion
+// shows where it was before its last step; the other types only explode.
+TEST_F(PlayerMissiles, ANukeBlastsWhereItEndsAndExplodesWhereItWas) {
+    load_model(read_kit_model("ball"), MISSILE_MODEL_FIRST + MISSILE_TYPE_NUKES);
+    load_model(read_kit_model("ball"), MISSILE_MODEL_FIRST + MISSILE_TYPE_HELLFIRES);
+    load_model(animated_explosion_payload(), EXPLOSION_MODEL_ID);
+    struct Case {
+        int32_t type;
+        Fixed distance;
+        bool blasts;
+        int32_t shields_lost;  // (1.0 - d) >> 10 within 1.0
+        int flash;             // 64, less a tick every 1/16 beyond 1.0
+    };
+    const Case cases[] = {
+        {MISSILE_TYPE_NUKES, FIX_ONE / 2, true, 32, 64},
+        {MISSILE_TYPE_NUKES, 3 * FIX_ONE, true, 0, 32},
+        {MISSILE_TYPE_MISSILES, FIX_ONE / 2, false, 0, 0},
+        {MISSILE_TYPE_HELLFIRES, FIX_ONE / 2, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        craft_unhurt();
+        listen_for_blasts();
+        PlayerMissile* m = fire_at({0, FIX_ONE, 0}, MISSILE_TARGET_NONE, c.type);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->homing, 0);
+        const uint32_t id = m->head.id;
+        ASSERT_TRUE(objtype_fly_player_missile(m, 4));  // 4 x 0xA00 along +z
+        const Vec3 before{0, FIX_ONE, 0}, now{0, FIX_ONE, 0x2800};
+        ASSERT_EQ(m->position.z, now.z);
+        m->instance.distance = c.distance;
+        obj_send(&m->head, OBJ_MSG_DAMAGE, 1);
+        obj_broadcast(OBJ_MSG_POST_UPDATE, 0);
+        if (c.blasts) {
+            ASSERT_EQ(blasts_heard.size(), 1u) << c.type;
+            EXPECT_EQ(blasts_heard[0].x, now.x);
+            EXPECT_EQ(blasts_heard[0].y, now.y);
+            EXPECT_EQ(blasts_heard[0].z, now.z);
+        } else {
+            EXPECT_TRUE(blasts_heard.empty()) << c.type;
+        }
+        EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 300 - c.shields_lost) << c.type << " " << c.distance;
+        EXPECT_EQ(hit_flash_ticks, c.flash) << c.type << " " << c.distance;
+        obj_purge_dead();
+        EXPECT_EQ(obj_find_by_id(id), nullptr);
+        const std::vector<GameObject*> bursts = objects_of(objtype_handle_burst);
+        ASSERT_EQ(bursts.size(), 1u) << c.type;
+        const auto* e = reinterpret_cast<const Explosion*>(bursts[0]);
+        EXPECT_EQ(e->head.owner_id, id);
+        EXPECT_EQ(e->instance.object_to_world.position.z, before.z);
+        EXPECT_EQ(e->instance.object_to_world.position.y, before.y);
+        clear_objects();
+    }
+    gauges_reset();
+}
+
+// A nuke that destroys its target on arrival blasts there at once, even
+// with "noexplode"; one whose target survives blasts only at its end,
+// which "noexplode" stops (with the explosion and its sound).
+TEST_F(PlayerMissiles, NoExplodeStopsTheNukesEndBlastButNotItsBlastOnAKill) {
+    load_model(read_kit_model("ball"), MISSILE_MODEL_FIRST + MISSILE_TYPE_NUKES);
+    load_model(animated_explosion_payload(), EXPLOSION_MODEL_ID);
+    SoundRecorder sound;
+    struct Case {
+        int enabled;
+        int32_t target_hit_points;  // the nuke deals 35
+        bool blast_on_arrival, blast_at_end;
+    };
+    const Case cases[] = {
+        {1, 20, true, false},
+        {0, 20, true, false},
+        {1, 100, false, true},
+        {0, 100, false, false},
+    };
+    for (const Case& c : cases) {
+        missile_blast_enabled = c.enabled;
+        craft_unhurt();
+        listen_for_blasts();
+        TargetObject* t = spawn_target({0, FIX_ONE / 4, FIX_ONE / 32}, c.target_hit_points);
+        PlayerMissile* m = fire_at({0, FIX_ONE / 4, 0}, static_cast<int32_t>(t->head.id), MISSILE_TYPE_NUKES);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->homing, 1);
+        const uint32_t id = m->head.id;
+        m->instance.distance = FIX_ONE / 4;  // (1.0 - 0.25) >> 10: 48 shield units, flash 64
+        const Vec3 start = m->position;
+        const bool flies_on = objtype_fly_player_missile(m, 12);  // one step reaches the target
+        EXPECT_EQ(flies_on, !c.blast_on_arrival) << c.enabled << " " << c.target_hit_points;
+        EXPECT_EQ(t->damage_taken, 35);
+        if (c.blast_on_arrival) {
+            ASSERT_EQ(blasts_heard.size(), 1u) << c.enabled;
+            EXPECT_EQ(blasts_heard[0].z, start.z);  // where it arrived from, before its step
+            EXPECT_EQ(blasts_heard[0].y, start.y);
+        } else {
+            EXPECT_TRUE(blasts_heard.empty()) << c.enabled;
+        }
+        const Vec3 end = m->position;
+        sound.take();
+        obj_broadcast(OBJ_MSG_POST_UPDATE, 0);
+        const bool ended_here = !c.blast_on_arrival;  // not already gone
+        EXPECT_EQ(blasts_heard.size(), (c.blast_on_arrival || c.blast_at_end) ? 1u : 0u) << c.enabled;
+        if (c.blast_at_end) {
+            EXPECT_EQ(blasts_heard.back().z, end.z);
+            EXPECT_EQ(blasts_heard.back().y, end.y);
+        }
+        const bool any_blast = c.blast_on_arrival || c.blast_at_end;
+        const std::string what = std::to_string(c.enabled) + " " + std::to_string(c.target_hit_points);
+        EXPECT_EQ(gauges[GAUGE_SHIELDS].current, any_blast ? 300 - 48 : 300) << what;
+        EXPECT_EQ(hit_flash_ticks, any_blast ? 64 : 0) << what;
+        const bool explodes = ended_here && c.enabled;
+        EXPECT_EQ(objects_of(objtype_handle_burst).size(), explodes ? 1u : 0u) << what;
+        EXPECT_EQ(sound.take().empty(), !explodes) << what;
+        obj_purge_dead();
+        EXPECT_EQ(obj_find_by_id(id), nullptr);
+        clear_objects();
+    }
+    missile_blast_enabled = 1;
+    gauges_reset();
 }
 
 }  // namespace
