@@ -99,7 +99,8 @@ TEST(InputControls, SpaceWithAnArrowDrivesTheStuntAndFreezesTheAxes) {
 }
 
 TEST(InputControls, MouseButtonsAndPosition) {
-    static ModeListEntry mode{640, 480, 16, 0, 640, 480, 0, 0};
+    static ModeListEntry mode;
+    mode = {640, 480, 16, 0, 640, 480, 0, 0};  // the end of the test changes it
     current_mode = &mode;
     mouse_init();
     EXPECT_EQ(mouse_centre_row, 240);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "platform/headless_sound.h"
 #include "tests/movieplayer/movie_fixture.h"
 
 namespace {
@@ -174,6 +176,51 @@ TEST_F(MovieStream, AWriterThatFellBehindSkipsTheLateSoundAndKeepsItsPlace) {
     // The skipped sound kept the later sound at its own time.
     EXPECT_EQ(movie_play.audio_end_position, 88u * IMA_BLOCK_PCM);
     EXPECT_GT(movie_play.frames_dropped, 0u);
+}
+
+// A writer that fell behind moves up to the clock by whole 4-byte sample
+// frames only, so the sound queued next stays frame-aligned (a part-frame
+// move would swap the channels and the bytes of every later sample). The
+// device never plays, so after 250 ms the clock is the steady one, whose
+// readings need not be whole frames.
+TEST_F(MovieStream, AWriterBehindTheSteadyClockMovesByWholeSampleFrames) {
+    plat::faults_set("ds_play");
+    const struct Case {
+        int ms;           // after the sound started
+        uint64_t clock;   // ms x 88.2 bytes
+        uint64_t writer;  // the clock rounded down to a whole frame
+        uint32_t room;    // up to 24 slots (97632 bytes) ahead of the clock
+        uint32_t offset;  // where the next block is written in the ring
+    } cases[] = {
+        {250, 22050, 22048, 97634, 22048},
+        {255, 22491, 22488, 97635, 22488},
+        {260, 22932, 22932, 97632, 22932},
+        {265, 23373, 23372, 97633, 23372},
+        {1505, 132741, 132740, 97633, 2564},  // a lap of the ring on
+    };
+    std::vector<uint8_t> pcm(MOVIE_BLOCK_BYTES);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        ASSERT_EQ(movie_open_sound(), 1);
+        movie_queue_audio_block(pcm.data(), MOVIE_BLOCK_BYTES);
+        movie_queue_audio_block(pcm.data(), MOVIE_BLOCK_BYTES);
+        movie_start_sound();
+        plat::sleep_ms(c.ms);
+        ASSERT_EQ(movie_sound_clock(), c.clock);
+        uint64_t dropped = 0;
+        EXPECT_EQ(movie_ring_room(&dropped), c.room);
+        EXPECT_EQ(movie_ring_written(), c.writer);
+        EXPECT_EQ(dropped, c.writer - 2 * MOVIE_BLOCK_BYTES);
+        plat::headless::sound_log(true);
+        movie_queue_audio_block(pcm.data(), MOVIE_BLOCK_BYTES);
+        // The ring is the device's first buffer.
+        const std::vector<std::string> calls = {"lock #1 " + std::to_string(c.offset) + " 4068", "unlock #1 4068 0"};
+        EXPECT_EQ(plat::headless::sound_log_take(), calls);
+        plat::headless::sound_log(false);
+        EXPECT_EQ(movie_ring_written(), c.writer + MOVIE_BLOCK_BYTES);
+        movie_close_sound();
+    }
 }
 
 TEST_F(MovieStream, LateFramesAreDroppedOnlyWhileTheSoundLasts) {

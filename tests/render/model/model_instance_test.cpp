@@ -166,6 +166,49 @@ TEST_F(ModelInstanceTest, FramesPastTheModelsAreIgnored) {
     model_release_anim_state(&inst);
 }
 
+// The pan of an object's looping sound: its direction across the camera's
+// view in 256ths of a turn, 64 ahead, 128 right, 0 left, linear in the
+// tangent within each eighth of a turn (truncated); behind counts as its
+// mirror image in front, and height does not count. The same offsets from
+// a camera moved and turned a quarter give the same pans.
+TEST_F(ModelInstanceTest, PanIsTheDirectionAcrossTheCamerasView) {
+    struct Case {
+        Fixed right, up, ahead;
+        int32_t pan;
+    } cases[] = {
+        {0, 0, 2 * ONE, 64},          {0, ONE, 2 * ONE, 64},      {2 * ONE, 0, 0, 128},
+        {-2 * ONE, 0, 0, 0},          {0, 0, -2 * ONE, 64},       {2 * ONE, 0, 2 * ONE, 96},
+        {-2 * ONE, 0, 2 * ONE, 32},   {2 * ONE, 0, -2 * ONE, 96}, {-2 * ONE, 0, -2 * ONE, 32},
+        {ONE, 0, 2 * ONE, 80},        {-ONE, 0, -2 * ONE, 48},    {3 * ONE, -ONE, ONE, 118},
+        {-3 * ONE, 0, ONE, 10},       {ONE, 0, -3 * ONE, 74},     {-ONE, 0, 3 * ONE, 54},
+    };
+    const Vec3 centre = tower->vertex_lists[0]->v[0];
+    for (Angle yaw : {0, 1024}) {
+        camera_set_position({10 * ONE, ONE / 2, -7 * ONE});
+        camera_set_angles(yaw, 0, 0);
+        Vec3 eye, right, up, ahead;
+        camera_get_position(&eye);
+        camera_get_axis(0, &right);
+        camera_get_axis(1, &up);
+        camera_get_axis(2, &ahead);
+        for (const Case& c : cases) {
+            auto along = [&](Fixed Vec3::*axis) {
+                return eye.*axis + fix_mul(c.right, right.*axis) + fix_mul(c.up, up.*axis) +
+                       fix_mul(c.ahead, ahead.*axis) - centre.*axis;
+            };
+            ModelInstance inst;
+            model_init_instance(&inst, tower, nullptr, 0);
+            model_set_position({along(&Vec3::x), along(&Vec3::y), along(&Vec3::z)}, &inst);
+            model_update_transform(&inst);
+            ASSERT_EQ(inst.view_centre.x, c.right) << yaw;
+            ASSERT_EQ(inst.view_centre.z, c.ahead) << yaw;
+            EXPECT_EQ(model_get_pan(&inst), c.pan)
+                << "yaw " << yaw << " right " << c.right << " ahead " << c.ahead;
+            model_release_anim_state(&inst);
+        }
+    }
+}
+
 TEST(ModelSector, EyeDirections) {
     struct Case {
         Vec3 e;
