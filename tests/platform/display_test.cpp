@@ -83,8 +83,10 @@ TEST_F(DisplayTest, BlitsCopyAndStretchNearest) {
 
 TEST_F(DisplayTest, FlipSwapsAndCapturesTheFrontPicture) {
     const plat::Rect all{0, 0, 640, 480};
-    ASSERT_EQ(plat::surface_fill(back_, &all, 0xF800), plat::DD_OK);  // pure red in 565
+    // The device counts its own flips from its creation.
+    ASSERT_EQ(plat::surface_flip(primary_), plat::DD_OK);
     const uint64_t before = plat::headless::frames_presented();
+    ASSERT_EQ(plat::surface_fill(back_, &all, 0xF800), plat::DD_OK);  // pure red in 565
     ASSERT_EQ(plat::surface_flip(primary_), plat::DD_OK);
     EXPECT_EQ(pixel(primary_, 5, 5), 0xF800);
     const plat::headless::CapturedFrame f = plat::headless::last_frame();

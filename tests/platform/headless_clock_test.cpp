@@ -57,6 +57,8 @@ void window_thread(std::atomic<bool>* ready) {
 }
 
 TEST(HeadlessClock, ScriptedInputIsHandledBeforeItsTick) {
+    events.clear();
+    callbacks = 0;
     std::string error;
     ASSERT_TRUE(plat::headless::input_script_set(
         "2 key down P\n2 key repeat P\n3 key up P\n3 mouse down left\n4 deactivate\n4 activate\n5 close\n", &error))
