@@ -57,6 +57,10 @@ class HeadlessEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         setenv("BL_PLATFORM", "headless", 1);
+        // ctest runs each test in a process of its own, many at once: named
+        // objects (the one-instance windows, the mutex) stay within the
+        // process, or a test's dialog would answer another test's second start.
+        setenv("BL_SCOPE", ("unit-test-" + std::to_string(getpid())).c_str(), 1);
         ASSERT_TRUE(plat::init());
     }
     void TearDown() override { plat::shutdown(); }
