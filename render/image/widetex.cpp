@@ -67,8 +67,14 @@ void widetex_reset() {
 
 int cel_prepare_for_display(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
                             const void* pixels, uint32_t pixel_bytes, StreamRecord* owner) {
-    if (pixels == nullptr || !image_size_valid(cel.width, cel.height)) return 0;
+    if (!image_size_valid(cel.width, cel.height)) return 0;
     const uint32_t count = static_cast<uint32_t>(cel.width) * static_cast<uint32_t>(cel.height);
+    return cel_prepare_block_for_display(cel, palette, palette_entries, pixels, pixel_bytes, count, owner);
+}
+
+int cel_prepare_block_for_display(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
+                                  const void* pixels, uint32_t pixel_bytes, uint32_t count, StreamRecord* owner) {
+    if (pixels == nullptr || count == 0) return 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
     if (ccb_is_16bit(cel)) {
         if (pixel_bytes / 2 < count) return 0;
@@ -78,14 +84,19 @@ int cel_prepare_for_display(const CelControlBlock& cel, const uint8_t* palette, 
     // The 8-bit builds turn indices into display indices in their own
     // palette module; here they only need to be all there.
     if (!build->wide_textures) return pixel_bytes >= count;
-    return widetex_create(cel, palette, palette_entries, bytes, pixel_bytes, owner);
+    return widetex_create_block(palette, palette_entries, bytes, pixel_bytes, count, owner);
 }
 
 int widetex_create(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
                    const uint8_t* pixels, uint32_t pixel_bytes, StreamRecord* owner) {
-    if (pixels == nullptr || palette == nullptr || !image_size_valid(cel.width, cel.height)) return 0;
+    if (!image_size_valid(cel.width, cel.height)) return 0;
     const uint32_t count = static_cast<uint32_t>(cel.width) * static_cast<uint32_t>(cel.height);
-    if (pixel_bytes < count) return 0;
+    return widetex_create_block(palette, palette_entries, pixels, pixel_bytes, count, owner);
+}
+
+int widetex_create_block(const uint8_t* palette, uint32_t palette_entries, const uint8_t* pixels,
+                         uint32_t pixel_bytes, uint32_t count, StreamRecord* owner) {
+    if (pixels == nullptr || palette == nullptr || count == 0 || pixel_bytes < count) return 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (pixels[i] >= palette_entries) return 0;
     }

@@ -27,6 +27,12 @@ void widetex_reset();
 int cel_prepare_for_display(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
                             const void* pixels, uint32_t pixel_bytes, StreamRecord* owner);
 
+// The same for a block of count pixels whatever its width and height (the
+// frames of a tile texture lie back to back, so its block need not be a
+// drawable shape).
+int cel_prepare_block_for_display(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
+                                  const void* pixels, uint32_t pixel_bytes, uint32_t count, StreamRecord* owner);
+
 // Makes and registers the copy: 0 when the pixels are shorter than the
 // cel, an index has no palette entry, the table is full ("No free wide
 // textures!") or the arena has no room. Entries are copied as they are
@@ -34,6 +40,8 @@ int cel_prepare_for_display(const CelControlBlock& cel, const uint8_t* palette, 
 // Colour555 at any alignment.
 int widetex_create(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
                    const uint8_t* pixels, uint32_t pixel_bytes, StreamRecord* owner);
+int widetex_create_block(const uint8_t* palette, uint32_t palette_entries, const uint8_t* pixels,
+                         uint32_t pixel_bytes, uint32_t count, StreamRecord* owner);
 
 // The copy made from these pixels, else the pixels themselves.
 const void* widetex_lookup(const void* pixels);

@@ -77,6 +77,9 @@ TileItems tile_items(const StreamRecord* record) {
     return found;
 }
 
+// The most frames a letter holds (256) of the largest side (512 rows).
+constexpr uint64_t TILE_BLOCK_MAX_TEXELS = uint64_t{256} * CEL_MAX_ROWS * CEL_MAX_ROWS;
+
 int32_t frame_shift_for(int32_t shift) {
     return build->pixel_bytes == PIXELS_16 ? 2 * shift + 1 : 2 * shift;
 }
@@ -86,24 +89,27 @@ bool power_of_two(int32_t v) {
 }
 
 // One letter's entry: a square frame side that is a power of two, a pixel
-// block (width x height) that holds all 4^level frames, and a load step
-// that succeeds. False leaves the entry as it was (empty).
+// block (width x height pixels, of any shape) that holds all 4^level
+// frames, and a load step that succeeds. False leaves the entry as it was (empty).
 bool letter_load(int level, int slot, const LetterItems& items, const TileItems& all, StreamRecord* record) {
     if (items.cel == nullptr || items.pixels == nullptr) return false;
     CelControlBlock& cel = tables->cel[level][slot];
     ccb_read(items.cel, &cel);
     cel.flags = ccb_flags_standard(cel.flags);
     const int32_t rows = ccb_rows(cel);
-    if (!power_of_two(rows) || rows > CEL_MAX_ROWS || !image_size_valid(cel.width, cel.height)) return false;
+    if (!power_of_two(rows) || rows > CEL_MAX_ROWS || cel.width < 1 || cel.height < 1) return false;
     const int32_t shift = bit_lowest_index(static_cast<uint32_t>(rows));
     const uint64_t frame_texels = uint64_t{1} << (2 * shift);
     const uint64_t frames = uint64_t{1} << (2 * level);
-    if (uint64_t(cel.width) * uint64_t(cel.height) < frames * frame_texels) return false;
+    // The block is any shape that holds the frames: only its size counts.
+    const uint64_t block = uint64_t(cel.width) * uint64_t(cel.height);
+    if (block < frames * frame_texels || block > TILE_BLOCK_MAX_TEXELS) return false;
     cel.palette = all.palette;
     cel.palette_entries = all.palette_entries;
     cel.pixels = items.pixels;
     cel.pixel_bytes = items.pixel_bytes;
-    if (!cel_prepare_for_display(cel, all.palette, all.palette_entries, items.pixels, items.pixel_bytes, record)) {
+    if (!cel_prepare_block_for_display(cel, all.palette, all.palette_entries, items.pixels, items.pixel_bytes,
+                                       static_cast<uint32_t>(block), record)) {
         return false;
     }
     tables->tile[level][slot] = {&cel, items.pixels, items.pixel_bytes, shift, frame_shift_for(shift)};

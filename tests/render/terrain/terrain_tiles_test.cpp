@@ -132,6 +132,45 @@ TEST_F(TerrainTilesTest, BrokenLettersLeaveOnlyTheirOwnEntriesEmpty) {
     }
 }
 
+TEST_F(TerrainTilesTest, ABlockOfAnyShapeThatHoldsTheFramesIsTaken) {
+    // The frames lie back to back, so a block laid out as one tall strip, a
+    // single row or an odd rectangle with a spare texel at its end holds the
+    // same frames as the square one: the wide copies must agree texel for
+    // texel over the frames.
+    tiles(103, good_set());
+    auto frames_of = [](int level) {
+        PayloadBytes pixels;
+        for (int frame = 0; frame < (1 << (2 * level)); ++frame) {
+            for (int t = 0; t < SIDE * SIDE; ++t) pixels.push_back(texel_of(level, frame, t));
+        }
+        return pixels;
+    };
+    struct Shape {
+        int width, height;
+    };
+    const Shape shapes[5] = {{1, SIDE * SIDE}, {64, 1}, {SIDE, SIDE * 16}, {3, 342}, {SIDE, SIDE * 256}};
+    PayloadBytes set = tile_palette_item(64);
+    for (int level = 0; level < 5; ++level) {
+        PayloadBytes pixels = frames_of(level);
+        pixels.resize(static_cast<size_t>(shapes[level].width * shapes[level].height), 1);  // the spare texels
+        set = concat({set, tile_cel_item(level, SIDE, shapes[level].width, shapes[level].height),
+                      tile_pixels_item(level, pixels)});
+    }
+    tiles(104, set);
+    for (int level = 0; level < 5; ++level) {
+        const TileCel& square = terrain_tile_table(level)[3];
+        const TileCel& shaped = terrain_tile_table(level)[4];
+        ASSERT_NE(shaped.cel, nullptr) << level;
+        EXPECT_EQ(shaped.shift, square.shift);
+        EXPECT_EQ(shaped.frame_shift, square.frame_shift);
+        WideTexture a, b;
+        ASSERT_TRUE(widetex_find(square.pixels, &a));
+        ASSERT_TRUE(widetex_find(shaped.pixels, &b)) << level;
+        EXPECT_EQ(b.count, static_cast<uint32_t>(shapes[level].width * shapes[level].height));
+        for (uint32_t i = 0; i < a.count; ++i) ASSERT_EQ(b.texels[i], a.texels[i]) << level << " " << i;
+    }
+}
+
 TEST_F(TerrainTilesTest, WithoutAPaletteNoEightBitLetterIsDrawnInTheWideBuilds) {
     PayloadBytes set = good_set();
     PayloadBytes no_palette(set.begin() + static_cast<long>(tile_palette_item(64).size()), set.end());
