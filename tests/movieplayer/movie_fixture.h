@@ -47,15 +47,6 @@ inline AviStream video_stream() {
     return s;
 }
 
-inline AviStream ima_stream(uint32_t initial_frames = 0) {
-    AviStream s;
-    s.type = "auds";
-    s.initial_frames = initial_frames;
-    s.sample_size = 1024;
-    s.format = test_support::avi_ima_format();
-    return s;
-}
-
 inline AviChunk frame_chunk(int k) {
     return {0, "db", test_support::avi_rgb555_frame(SMALL_W, SMALL_H, [k](int, int) { return frame_colour(k); })};
 }
@@ -66,7 +57,7 @@ inline AviLayout movie(int frames, int blocks, uint32_t initial_frames = 0) {
     AviLayout l;
     if (frames >= 0) l.streams.push_back(video_stream());
     const int audio_stream = frames >= 0 ? 1 : 0;
-    if (blocks >= 0) l.streams.push_back(ima_stream(initial_frames));
+    if (blocks >= 0) l.streams.push_back(test_support::avi_ima_stream(initial_frames));
     int queued = 0;
     for (int k = 0; k < frames || queued < blocks; ++k) {
         if (k < frames) l.chunks.push_back(frame_chunk(k));

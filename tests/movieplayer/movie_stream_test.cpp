@@ -40,7 +40,7 @@ class MovieStream : public MovieRun {};
 TEST_F(MovieStream, PreRollFillsOneSlotPerBlockOfEachChunk) {
     // Chunks of 2, 1, 1, 2 and 2 blocks.
     AviLayout l;
-    l.streams = {video_stream(), ima_stream()};
+    l.streams = {video_stream(), test_support::avi_ima_stream()};
     l.chunks = {frame_chunk(0)};
     for (uint32_t bytes : {2048u, 1024u, 1024u, 2048u, 2048u}) {
         l.chunks.push_back({1, "wb", test_support::avi_ima_silent_block(bytes)});

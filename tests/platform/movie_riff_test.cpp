@@ -43,20 +43,11 @@ AviStream video_stream() {
     return s;
 }
 
-AviStream audio_stream(uint32_t initial_frames = 0) {
-    AviStream s;
-    s.type = "auds";
-    s.initial_frames = initial_frames;
-    s.sample_size = 1024;
-    s.format = test_support::avi_ima_format();
-    return s;
-}
-
 // Three streams (a second video stream is not indexed) and chunks of every
 // kind: empty ones, one in a 'rec ' list, a short audio chunk, a raw frame.
 AviLayout mixed_layout() {
     AviLayout l;
-    l.streams = {video_stream(), audio_stream(3), video_stream()};
+    l.streams = {video_stream(), test_support::avi_ima_stream(3), video_stream()};
     l.chunks = {
         {0, "dc", std::string(10, 'a')},       {1, "wb", std::string(2048, 'b')}, {2, "dc", std::string(5, 'c')},
         {0, "dc", ""},                         {0, "dc", std::string(7, 'd'), true},
@@ -105,7 +96,7 @@ TEST(MovieRiff, AudioBlocksAreFoundAcrossChunksAndPartBlocksAreNeverRead) {
     }
     // An empty chunk between full ones takes no block number.
     AviLayout l;
-    l.streams = {audio_stream()};
+    l.streams = {test_support::avi_ima_stream()};
     l.chunks = {{0, "wb", std::string(1024, 'x')}, {0, "wb", ""}, {0, "wb", std::string(2048, 'y')}};
     ASSERT_TRUE(parse(avi_bytes(l), &m));
     const RiffAudioIndex gaps = riff_audio_index(m, 1024);

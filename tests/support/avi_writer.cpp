@@ -99,4 +99,13 @@ std::string avi_pal8_frame(int width, int height, const std::function<uint8_t(in
     return out;
 }
 
+AviStream avi_ima_stream(uint32_t initial_frames) {
+    AviStream s;
+    s.type = "auds";
+    s.initial_frames = initial_frames;
+    s.sample_size = 1024;
+    s.format = avi_ima_format();
+    return s;
+}
+
 }  // namespace test_support

@@ -45,6 +45,8 @@ std::string avi_wave_format(uint16_t tag, uint16_t channels, uint32_t rate, uint
                             const std::string& extra = "");
 // IMA ADPCM, 22050 Hz stereo, 1024-byte blocks of 1017 sample frames.
 std::string avi_ima_format();
+// A sound stream of that format, one block a sample.
+AviStream avi_ima_stream(uint32_t initial_frames = 0);
 // One IMA ADPCM block of silence (predictors 0, step indices 0, zero codes).
 std::string avi_ima_silent_block(uint32_t bytes = 1024);
 
