@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "render/colour/shade.h"
 #include "render/image/cel.h"
 #include "render/raster/raster.h"
-#include "render/colour/shade.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ std::vector<uint16_t> texture(int width, int rows) {
 }
 
 void report(benchmark::State& state, int64_t pixels) {
-    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(state.iterations() * pixels * 2);
 }
 

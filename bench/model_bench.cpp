@@ -42,7 +42,8 @@ struct Scene {
     bool open() {
         render_scene_open(&screen);
         const std::vector<uint8_t> payload = ball_payload();
-        auto* r = static_cast<StreamRecord*>(mem_alloc(static_cast<uint32_t>(sizeof(StreamRecord) + payload.size()), MEM_MODE_ARENA));
+        auto* r = static_cast<StreamRecord*>(
+            mem_alloc(static_cast<uint32_t>(sizeof(StreamRecord) + payload.size()), MEM_MODE_ARENA));
         if (r == nullptr || payload.empty()) return false;
         std::memset(r, 0, sizeof(StreamRecord));
         std::memcpy(record_body(r), payload.data(), payload.size());
@@ -103,7 +104,8 @@ void BM_ModelThirtyBalls(benchmark::State& state) {
         turn = (turn + 37) & 4095;
         benchmark::DoNotOptimize(scene.screen.data());
     }
-    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["faces/s"] = benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kIsRate);
     state.counters["faces/frame"] = static_cast<double>(faces_in_order);
     state.counters["pixels/frame"] = static_cast<double>(pixels);

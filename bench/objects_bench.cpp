@@ -37,7 +37,8 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
 }
 
 StreamRecord* record(ChunkTag tag, int32_t id, const std::vector<uint8_t>& payload) {
-    auto* r = static_cast<StreamRecord*>(mem_alloc(static_cast<uint32_t>(sizeof(StreamRecord) + payload.size()), MEM_MODE_ARENA));
+    auto* r = static_cast<StreamRecord*>(
+        mem_alloc(static_cast<uint32_t>(sizeof(StreamRecord) + payload.size()), MEM_MODE_ARENA));
     std::memset(r, 0, sizeof(StreamRecord));
     if (!payload.empty()) std::memcpy(record_body(r), payload.data(), payload.size());
     r->payload = record_body(r);
@@ -150,13 +151,9 @@ void run(benchmark::State& state, bool draw) {
     state.counters["pixels/frame"] = static_cast<double>(pixels);
 }
 
-void BM_ObjectFrameWithoutDrawing(benchmark::State& state) {
-    run(state, false);
-}
+void BM_ObjectFrameWithoutDrawing(benchmark::State& state) { run(state, false); }
 
-void BM_ObjectFrameWithDrawing(benchmark::State& state) {
-    run(state, true);
-}
+void BM_ObjectFrameWithDrawing(benchmark::State& state) { run(state, true); }
 
 BENCHMARK(BM_ObjectFrameWithoutDrawing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectFrameWithDrawing)->Unit(benchmark::kMicrosecond);

@@ -66,7 +66,8 @@ struct Scene {
             const bool map = std::memcmp(&bytes[pos], "Cptc", 4) == 0;
             pos += 12;
             if (length > bytes.size() - pos) return;
-            payloads.emplace_back(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos + length));
+            payloads.emplace_back(bytes.begin() + static_cast<long>(pos),
+                                  bytes.begin() + static_cast<long>(pos + length));
             pos += length;
             auto* r = static_cast<StreamRecord*>(mem_alloc(sizeof(StreamRecord), MEM_MODE_ARENA));
             *r = StreamRecord{};
@@ -124,7 +125,8 @@ void BM_TerrainSpanFloor(benchmark::State& state) {
     Scene& s = scene();
     s.open();
     const TileCel& tile = terrain_tile_table(0)[1];
-    const QuadCorner c[4] = {{-322 << 16, 161 << 16}, {321 << 16, 160 << 16}, {322 << 16, -177 << 16}, {-321 << 16, -176 << 16}};
+    const QuadCorner c[4] = {
+        {-322 << 16, 161 << 16}, {321 << 16, 160 << 16}, {322 << 16, -177 << 16}, {-321 << 16, -176 << 16}};
     for (auto _ : state) {
         cel_draw_frame(&tile, c[0], c[1], c[2], c[3], 0);
         benchmark::DoNotOptimize(s.canvas.data());

@@ -17,9 +17,7 @@ uint32_t load32(const uint8_t* p) {
     return v;
 }
 
-void store32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
+void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 uint16_t load16(const uint8_t* p) {
     uint16_t v;
@@ -32,9 +30,7 @@ const uint8_t* source_row(const uint8_t* src, int y, int row_bytes) {
     return src + static_cast<ptrdiff_t>(MOVIE_SOURCE_ROWS - 1 - y) * row_bytes;
 }
 
-uint8_t* target_row(uint8_t* dst, int y, int32_t pitch) {
-    return dst + static_cast<ptrdiff_t>(y) * pitch;
-}
+uint8_t* target_row(uint8_t* dst, int y, int32_t pitch) { return dst + static_cast<ptrdiff_t>(y) * pitch; }
 
 void convert_row_565(const uint8_t* s, uint8_t* d) {
     for (int x = 0; x < ROW_BYTES_16; x += 4) store32(d + x, movie_555_pair_to_565(load32(s + x)));

@@ -19,6 +19,4 @@ void movie_blit_16bpp_2x_to_565(const uint8_t* src, uint8_t* dst, int32_t pitch)
 
 // Two RGB555 pixels in one word to RGB565: red and green move up a bit,
 // green's new low bit is 0, blue stays.
-constexpr uint32_t movie_555_pair_to_565(uint32_t d) {
-    return ((d & 0x7FE07FE0u) << 1) | (d & 0x001F001Fu);
-}
+constexpr uint32_t movie_555_pair_to_565(uint32_t d) { return ((d & 0x7FE07FE0u) << 1) | (d & 0x001F001Fu); }

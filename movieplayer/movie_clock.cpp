@@ -5,8 +5,8 @@ namespace {
 constexpr uint64_t MS_PER_SECOND = 1000;
 
 uint64_t steady_reading(const MovieClock* c, uint32_t now_ms) {
-    return c->steady_bytes + uint64_t{static_cast<uint32_t>(now_ms - c->steady_ms)} * c->bytes_per_second /
-                                 MS_PER_SECOND;
+    return c->steady_bytes +
+           uint64_t{static_cast<uint32_t>(now_ms - c->steady_ms)} * c->bytes_per_second / MS_PER_SECOND;
 }
 
 }  // namespace

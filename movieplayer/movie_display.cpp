@@ -36,9 +36,7 @@ struct Placement {
 bool placement(int32_t layout, Placement* out) {
     switch (layout) {
         case LAYOUT_TOP_LEFT: *out = {0, 0, MOVIE_SOURCE_COLUMNS, MOVIE_SOURCE_ROWS, false}; return true;
-        case LAYOUT_CENTRED:
-            *out = {CENTRED_X, CENTRED_Y, MOVIE_SOURCE_COLUMNS, MOVIE_SOURCE_ROWS, false};
-            return true;
+        case LAYOUT_CENTRED: *out = {CENTRED_X, CENTRED_Y, MOVIE_SOURCE_COLUMNS, MOVIE_SOURCE_ROWS, false}; return true;
         case LAYOUT_STRETCHED: *out = {0, 0, DOUBLED_WIDTH, DOUBLED_HEIGHT, true}; return true;
         default: return false;
     }

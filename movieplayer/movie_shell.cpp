@@ -64,13 +64,9 @@ void movie_run_step() {
     if (current_step) current_step();
 }
 
-void movie_set_step(MovieStep step) {
-    current_step = step;
-}
+void movie_set_step(MovieStep step) { current_step = step; }
 
-MovieStep movie_current_step() {
-    return current_step;
-}
+MovieStep movie_current_step() { return current_step; }
 
 void movie_request_quit() {
     current_step = nullptr;

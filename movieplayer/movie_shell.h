@@ -30,12 +30,12 @@ constexpr int MODE_REMAP[MODE_LIST_ENTRIES] = {1, 1, 4, 5, 4, 5, 5, 7, 8, 8};
 // checks has its own code, as the game programs do.
 enum MovieExitCode : int {
     MOVIE_EXIT_OK = 0,
-    MOVIE_EXIT_CONFIG = 1,    // the registry's mode records, or no movie mode among them
-    MOVIE_EXIT_DISPLAY = 2,   // the display could not be opened
-    MOVIE_EXIT_SOUND = 3,     // no sound device or ring buffer
-    MOVIE_EXIT_STARTUP = 5,   // the platform, the window class or the window
-    MOVIE_EXIT_NO_FILE = 6,   // "No AVI file specified!"
-    MOVIE_EXIT_AVI = 7,       // the file cannot be opened or played
+    MOVIE_EXIT_CONFIG = 1,   // the registry's mode records, or no movie mode among them
+    MOVIE_EXIT_DISPLAY = 2,  // the display could not be opened
+    MOVIE_EXIT_SOUND = 3,    // no sound device or ring buffer
+    MOVIE_EXIT_STARTUP = 5,  // the platform, the window class or the window
+    MOVIE_EXIT_NO_FILE = 6,  // "No AVI file specified!"
+    MOVIE_EXIT_AVI = 7,      // the file cannot be opened or played
 };
 
 using MovieStep = void (*)();

@@ -60,21 +60,13 @@ void movie_close_sound() {
     started = false;
 }
 
-void movie_queue_audio_block(const uint8_t* pcm, uint32_t bytes) {
-    write_at_writer(pcm, bytes);
-}
+void movie_queue_audio_block(const uint8_t* pcm, uint32_t bytes) { write_at_writer(pcm, bytes); }
 
-void movie_queue_silence_block(uint32_t bytes) {
-    write_at_writer(nullptr, bytes);
-}
+void movie_queue_silence_block(uint32_t bytes) { write_at_writer(nullptr, bytes); }
 
-uint64_t movie_ring_written() {
-    return written;
-}
+uint64_t movie_ring_written() { return written; }
 
-uint32_t movie_ring_slot() {
-    return static_cast<uint32_t>(written / MOVIE_BLOCK_BYTES % MOVIE_RING_SLOTS);
-}
+uint32_t movie_ring_slot() { return static_cast<uint32_t>(written / MOVIE_BLOCK_BYTES % MOVIE_RING_SLOTS); }
 
 uint32_t movie_ring_room(uint64_t* dropped) {
     const uint64_t now = movie_sound_clock();
@@ -98,9 +90,7 @@ void movie_start_sound() {
     movie_clock_run(&clock, plat::time_get_ms());
 }
 
-bool movie_sound_started() {
-    return started;
-}
+bool movie_sound_started() { return started; }
 
 void movie_pause_sound(bool pause) {
     if (!started || pause == paused) return;

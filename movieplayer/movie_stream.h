@@ -43,9 +43,5 @@ void movie_play_step();
 
 // The sync rules: whether frame n (counted from 1) still waits at this
 // elapsed count, and whether it is shown or dropped.
-constexpr bool movie_frame_waits(uint64_t n, uint64_t elapsed) {
-    return elapsed + 2 < n;
-}
-constexpr bool movie_frame_shown(uint64_t n, uint64_t elapsed, bool audio_ended) {
-    return audio_ended || n >= elapsed;
-}
+constexpr bool movie_frame_waits(uint64_t n, uint64_t elapsed) { return elapsed + 2 < n; }
+constexpr bool movie_frame_shown(uint64_t n, uint64_t elapsed, bool audio_ended) { return audio_ended || n >= elapsed; }

@@ -15,11 +15,11 @@ void path_draw();
 void path_collect_objects();
 void path_set_collect_filter(int32_t filter);
 void path_load_textures(StreamRecord* record);
-void path_set_polish(int32_t value);    // the last entry of the tunnel step table
+void path_set_polish(int32_t value);  // the last entry of the tunnel step table
 // Moves the rail point by the distance; the point stays, the angles are 0.
 void path_advance(Vec3* position, Fixed distance, Angle* yaw, Angle* pitch, Angle* roll);
-void path_map_position(Vec2* out);      // (0, 0)
-int32_t path_current_section();          // 0
+void path_map_position(Vec2* out);  // (0, 0)
+int32_t path_current_section();     // 0
 // The radar's view of the path in use: its section count S (0: no path)
 // and ring point k (0..7) of a section (false when there is none).
 int32_t path_section_count();

@@ -51,16 +51,16 @@ bool joystick_position(JoyPos* out);
 // knows, with its SDL scancode (the USB HID usage number), its virtual
 // key, its PC set-1 scan code and the characters it types.
 struct KeyInfo {
-    const char* name;     // "Esc", "P", "Left", ... (the input script's names)
-    int hid_usage;        // the SDL scancode value
-    int vk;               // virtual key
-    int scan;             // set-1 scan code (low seven bits used by the game)
-    bool extended;        // the set-1 0xE0 prefix
-    char ch;              // character typed without Shift (0 = none)
-    char shifted_ch;      // with Shift
+    const char* name;  // "Esc", "P", "Left", ... (the input script's names)
+    int hid_usage;     // the SDL scancode value
+    int vk;            // virtual key
+    int scan;          // set-1 scan code (low seven bits used by the game)
+    bool extended;     // the set-1 0xE0 prefix
+    char ch;           // character typed without Shift (0 = none)
+    char shifted_ch;   // with Shift
 };
 const KeyInfo* key_table(int* count);
-const KeyInfo* key_find_by_name(const char* name);      // case-insensitive
+const KeyInfo* key_find_by_name(const char* name);  // case-insensitive
 const KeyInfo* key_find_by_hid_usage(int hid_usage);
 
 }  // namespace plat

@@ -81,8 +81,8 @@ constexpr WaveFormat WAVE_U8_MONO_22050 = {WAVE_FORMAT_PCM, 1, SOUND_RATE, SOUND
 constexpr WaveFormat WAVE_S16_STEREO_22050 = {WAVE_FORMAT_PCM, 2, SOUND_RATE, SOUND_RATE * 4, 4, 16};
 
 struct SoundBufferDesc {
-    uint32_t flags = 0;   // DSBCAPS_*
-    uint32_t bytes = 0;   // a whole number of frames, DSBSIZE_MIN..DSBSIZE_MAX
+    uint32_t flags = 0;  // DSBCAPS_*
+    uint32_t bytes = 0;  // a whole number of frames, DSBSIZE_MIN..DSBSIZE_MAX
     WaveFormat format = WAVE_U8_MONO_22050;
 };
 

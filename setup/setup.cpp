@@ -24,13 +24,9 @@ void fail_with(int code) {
     if (exit_code == SETUP_EXIT_OK) exit_code = code;
 }
 
-void close_dialog() {
-    plat::window_post(setup_dialog, plat::WM_CLOSE, 0, 0);
-}
+void close_dialog() { plat::window_post(setup_dialog, plat::WM_CLOSE, 0, 0); }
 
-void set_status(const char* text) {
-    plat::dialog_set_item_text(setup_dialog, IDC_SETUP_STATUS, text);
-}
+void set_status(const char* text) { plat::dialog_set_item_text(setup_dialog, IDC_SETUP_STATUS, text); }
 
 void enable_buttons(bool enabled) {
     plat::dialog_enable_item(setup_dialog, IDOK, enabled);
@@ -180,9 +176,7 @@ int setup_run_message_loop() {
     return static_cast<int>(m.wparam);
 }
 
-int setup_exit_code() {
-    return exit_code;
-}
+int setup_exit_code() { return exit_code; }
 
 void setup_reset() {
     exit_code = SETUP_EXIT_OK;

@@ -22,7 +22,8 @@ void colors_load() {
     // Read into scratch first so a short record leaves the tables whole.
     static uint8_t scratch[PALETTE_BYTES + INVERSE_COLOUR_MAP_BYTES];
     const bool ok = record >= 1 && offset + int64_t{sizeof scratch} <= plat::file_size(f) &&
-                    plat::file_seek(f, offset) && plat::file_read(f, scratch, sizeof scratch) == int64_t{sizeof scratch};
+                    plat::file_seek(f, offset) &&
+                    plat::file_read(f, scratch, sizeof scratch) == int64_t{sizeof scratch};
     plat::file_close(f);
     if (!ok) {
         game_show_error("Cannot read palette record %d of '%s'", record, path);

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/display/canvas.h"
-#include "engine/shell/game_shell.h"
 #include "engine/main/game_state.h"
+#include "engine/shell/game_shell.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
@@ -105,9 +105,7 @@ bool config_save_player_vars() {
     return ok;
 }
 
-void config_set_result_aborted() {
-    player_vars[VAR_MISSION_RESULT_INT] = MISSION_RESULT_ABORTED;
-}
+void config_set_result_aborted() { player_vars[VAR_MISSION_RESULT_INT] = MISSION_RESULT_ABORTED; }
 
 int32_t config_script_var(int k) {
     if (k < 0 || k > PLAYER_VAR_RESTART_FIRST - PLAYER_VAR_SCRIPT_FIRST - 1) return 0;

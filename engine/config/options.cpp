@@ -44,11 +44,11 @@ void set_level_l(OptionState* s, int32_t v) { s->out->level_l = v; }
 
 // In index order; the index of a word is its row.
 constexpr OptionRow option_table[OPTION_NOT_FOUND] = {
-    {"share", 1, set_share},     {"gray", 1, set_gray},         {"level", 1, set_level},
-    {"print", 1, no_effect},     {"stars", 1, set_stars},       {"maxmem", 0, no_effect},
-    {"polish", 1, set_polish},   {"nuke", 0, set_nuke},         {"hellfire", 0, set_hellfire},
+    {"share", 1, set_share},         {"gray", 1, set_gray},         {"level", 1, set_level},
+    {"print", 1, no_effect},         {"stars", 1, set_stars},       {"maxmem", 0, no_effect},
+    {"polish", 1, set_polish},       {"nuke", 0, set_nuke},         {"hellfire", 0, set_hellfire},
     {"noexplode", 0, set_noexplode}, {"randomradar", 1, set_radar}, {"autopilot", 0, set_autopilot},
-    {"levelF", 1, set_level_f},  {"levelS", 1, set_level_s},    {"levelL", 1, set_level_l},
+    {"levelF", 1, set_level_f},      {"levelS", 1, set_level_s},    {"levelL", 1, set_level_l},
 };
 
 int option_index(const char* name) {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-constexpr int OPTION_WORDS_MAX = 15;   // words 1..15 of the option string
+constexpr int OPTION_WORDS_MAX = 15;  // words 1..15 of the option string
 constexpr int OPTION_NOT_FOUND = 15;
 
 enum OptionIndex : int {

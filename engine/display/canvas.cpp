@@ -9,8 +9,8 @@
 #include "pending/pending.h"
 #include "platform/display.h"
 #include "platform/process.h"
-#include "render/draw2d/canvas_draw.h"
 #include "render/colour/colour.h"
+#include "render/draw2d/canvas_draw.h"
 
 ModeListEntry mode_list[MODE_LIST_ENTRIES] = {};
 const ModeListEntry* current_mode = &mode_list[0];
@@ -44,9 +44,7 @@ std::vector<uint8_t> discard_rows;
 bool draws_to_back() { return (current_mode->flags & MODE_FLAG_DRAW_TO_BACK) != 0; }
 bool centred_on_back() { return current_mode->layout == LAYOUT_CENTRED && draws_to_back(); }
 
-plat::Surface* drawing_surface() {
-    return draws_to_back() ? back_buffer : offscreen_surface;
-}
+plat::Surface* drawing_surface() { return draws_to_back() ? back_buffer : offscreen_surface; }
 
 int pixel_bytes() { return current_mode->bits_per_pixel / 8; }
 
@@ -127,8 +125,8 @@ bool canvas_mode_fits_build(const ModeListEntry& m) {
         return false;  // the canvas is the offscreen surface: it must hold the screen
     }
     if (present == MODE_PRESENT_BLIT && offscreen) {
-        if (m.layout == LAYOUT_CENTRED && (CENTRE_COLUMN_OFFSET + m.view_width > m.display_width ||
-                                           m.view_height > m.display_height)) {
+        if (m.layout == LAYOUT_CENTRED &&
+            (CENTRE_COLUMN_OFFSET + m.view_width > m.display_width || m.view_height > m.display_height)) {
             return false;
         }
         if (m.layout == LAYOUT_STRETCHED && m.display_width < STRETCH_WIDTH) return false;
@@ -220,8 +218,8 @@ void canvas_open() {
     canvas_pixels = lock.pixels;
     canvas_pitch = lock.pitch;
     if (centred_on_back()) {
-        canvas_pixels += static_cast<ptrdiff_t>(current_mode->view_height / 2) * canvas_pitch +
-                         CENTRE_COLUMN_OFFSET * pixel_bytes();
+        canvas_pixels +=
+            static_cast<ptrdiff_t>(current_mode->view_height / 2) * canvas_pitch + CENTRE_COLUMN_OFFSET * pixel_bytes();
     }
     if (canvas_pixels != rows_built_pixels || canvas_pitch != rows_built_pitch) {
         rows_built_pixels = canvas_pixels;

@@ -3,15 +3,15 @@
 
 #include <cctype>
 
-#include "engine/display/canvas.h"
 #include "engine/config/config.h"
-#include "engine/shell/game_shell.h"
+#include "engine/display/canvas.h"
 #include "engine/main/game_state.h"
+#include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
 #include "pending/pending.h"
-#include "world/player/control.h"
 #include "platform/input.h"
 #include "world/cockpit/text.h"
+#include "world/player/control.h"
 #include "world/weapons/laser.h"
 
 int control_device = CONTROL_KEYBOARD;
@@ -35,9 +35,7 @@ constexpr uint16_t MODE_MESSAGE_COLOUR = 0x7FFF;
 int32_t joy_x_range = 0, joy_y_range = 0;
 int32_t joy_x_divisor = 1, joy_y_divisor = 1, joy_throttle_divisor = 0;
 
-int32_t clamp(int64_t v, int32_t lo, int32_t hi) {
-    return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v);
-}
+int32_t clamp(int64_t v, int32_t lo, int32_t hi) { return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v); }
 
 int32_t abs32(int32_t v) { return v < 0 ? -v : v; }
 
@@ -104,7 +102,7 @@ void update_joystick() {
 
 struct ModeKey {
     char letter;
-    int device;           // -1: no device change
+    int device;  // -1: no device change
     const char* message;
 };
 
@@ -180,9 +178,7 @@ void input_reset() {
     control_device = config_script_var(VAR_CONTROL_DEVICE);
 }
 
-void input_read_devices() {
-    input_poll_device();
-}
+void input_read_devices() { input_poll_device(); }
 
 void input_poll_device() {
     if (control_device == CONTROL_MOUSE) mouse_read();
@@ -250,9 +246,7 @@ int32_t input_axis(int n) {
     }
 }
 
-void input_set_device(int device) {
-    control_device = device;
-}
+void input_set_device(int device) { control_device = device; }
 
 void input_handle_mode_keys() {
     const uint32_t c = typed_char.load();

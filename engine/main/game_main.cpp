@@ -3,33 +3,33 @@
 
 #include <climits>
 
-#include "engine/shell/build_settings.h"
-#include "engine/display/canvas.h"
-#include "engine/stream/clip.h"
-#include "engine/shell/clock.h"
 #include "engine/config/config.h"
+#include "engine/config/options.h"
+#include "engine/display/canvas.h"
+#include "engine/input/input.h"
+#include "engine/main/game_state.h"
+#include "engine/script/var.h"
+#include "engine/shell/build_settings.h"
+#include "engine/shell/clock.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"
-#include "engine/main/game_state.h"
-#include "engine/input/input.h"
-#include "engine/config/options.h"
-#include "engine/stream/resident.h"
+#include "engine/shell/timer.h"
+#include "engine/shell/wait.h"
 #include "engine/sound/sound.h"
+#include "engine/stream/clip.h"
+#include "engine/stream/resident.h"
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
-#include "engine/shell/wait.h"
-#include "engine/shell/timer.h"
-#include "engine/script/var.h"
 #include "pending/pending.h"
-#include "render/view/camera.h"
-#include "render/raster/cliprect.h"
 #include "render/colour/shade.h"
 #include "render/model/render_buffers.h"
+#include "render/raster/cliprect.h"
 #include "render/sky/sky.h"
 #include "render/sky/skyobj.h"
 #include "render/sky/stars.h"
 #include "render/terrain/terrain_draw.h"
 #include "render/video/video.h"
+#include "render/view/camera.h"
 #include "world/cockpit/hud.h"
 #include "world/cockpit/radar.h"
 #include "world/cockpit/text.h"
@@ -69,7 +69,7 @@ constexpr uint16_t RED_FULL = 0x7C00;
 constexpr int RED_SHIFT = 10;
 constexpr int RED_MAX = 31;
 constexpr int END_WAIT_TICKS = 60;
-constexpr int32_t PERIODIC_STATUS_WORD = -29;   // "TRAINING", silent
+constexpr int32_t PERIODIC_STATUS_WORD = -29;  // "TRAINING", silent
 constexpr int32_t COLLECT_FILTER_NO_PATH = 0xFACADE;
 constexpr int RESTART_MISSILE_COUNT = 14;
 
@@ -82,16 +82,17 @@ struct MainLoopLocals {
 
 bool rail_flight() { return flight_mode != FLIGHT_TERRAIN && flight_mode != FLIGHT_RAIL_REQUESTED; }
 
-void full_screen_clip() {
-    canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
-}
+void full_screen_clip() { canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1); }
 
 // Difficulty, restart data and weapons from the options and variables.
 void apply_options(const OptionValues& o) {
     if (o.level >= 0 && o.level <= 2) var_set(VAR_DIFFICULTY, o.level);
     int percent = 100;
     switch (var_get(VAR_DIFFICULTY)) {
-        case 0: percent = 160; gun_set_power(6); break;
+        case 0:
+            percent = 160;
+            gun_set_power(6);
+            break;
         case 1: percent = 110; break;
         case 2: percent = 85; break;
         case 3: percent = 200; break;
@@ -304,9 +305,7 @@ void red_fade() {
     }
 }
 
-bool clips_pending() {
-    return video_is_active() || clip_queue_count() > 0;
-}
+bool clips_pending() { return video_is_active() || clip_queue_count() > 0; }
 
 // The waits of the end sequence also end on a close request, and the clip
 // waits when nothing more can come from the stream.

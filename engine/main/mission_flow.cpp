@@ -1,8 +1,8 @@
 // The mission-start countdown and the end-of-mission trigger.
-#include "engine/shell/build_settings.h"
 #include "engine/main/game_main.h"
-#include "engine/sound/sound.h"
 #include "engine/script/var.h"
+#include "engine/shell/build_settings.h"
+#include "engine/sound/sound.h"
 #include "pending/pending.h"
 #include "world/cockpit/hud.h"
 #include "world/cockpit/text.h"
@@ -24,12 +24,9 @@ struct CountdownPhase {
 };
 
 // The three gauges fill in turn, one second each, then the missiles count.
-constexpr CountdownPhase COUNTDOWN_PHASES[3] = {
-    {STATUS_SHIELDS, 2}, {STATUS_LASERS, 1}, {STATUS_THRUSTERS, 0}};
+constexpr CountdownPhase COUNTDOWN_PHASES[3] = {{STATUS_SHIELDS, 2}, {STATUS_LASERS, 1}, {STATUS_THRUSTERS, 0}};
 
-int scaled(int64_t us, int full) {
-    return static_cast<int>(us * full / COUNTDOWN_SECOND_US);
-}
+int scaled(int64_t us, int full) { return static_cast<int>(us * full / COUNTDOWN_SECOND_US); }
 
 }  // namespace
 

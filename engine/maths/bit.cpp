@@ -2,6 +2,4 @@
 
 #include <bit>
 
-int bit_lowest_index(uint32_t x) {
-    return x == 0 ? 0 : std::countr_zero(x);
-}
+int bit_lowest_index(uint32_t x) { return x == 0 ? 0 : std::countr_zero(x); }

@@ -42,18 +42,18 @@ int32_t fix_atan2(Fixed x, Fixed y) {
     if (kind & ATAN_CASE_STEEP) {
         const int32_t q = static_cast<int32_t>(fix_quotient(ax * ATAN_OCTANT, ay));
         switch (kind) {
-        case 4: return ATAN_QUARTER - q;
-        case 5: return q + ATAN_QUARTER;
-        case 6: return q - ATAN_QUARTER;
-        default: return -ATAN_QUARTER - q;
+            case 4: return ATAN_QUARTER - q;
+            case 5: return q + ATAN_QUARTER;
+            case 6: return q - ATAN_QUARTER;
+            default: return -ATAN_QUARTER - q;
         }
     }
     const int32_t p = static_cast<int32_t>(fix_quotient(ay * ATAN_OCTANT, ax));
     switch (kind) {
-    case 0: return p;
-    case 1: return ATAN_HALF - p;
-    case 2: return -p;
-    default: return p - ATAN_HALF;
+        case 0: return p;
+        case 1: return ATAN_HALF - p;
+        case 2: return -p;
+        default: return p - ATAN_HALF;
     }
 }
 
@@ -68,9 +68,7 @@ Fixed fix_sqrt(Fixed a) {
     return static_cast<Fixed>(fix_round_even(root));
 }
 
-uint32_t fix_recip_unsigned(uint32_t a) {
-    return a == 0 ? 0xFFFFFFFFu : 0xFFFFFFFFu / a;
-}
+uint32_t fix_recip_unsigned(uint32_t a) { return a == 0 ? 0xFFFFFFFFu : 0xFFFFFFFFu / a; }
 
 Fixed fix_recip(Fixed a) {
     const uint32_t u = fix_recip_unsigned(abs_u32(a));

@@ -33,9 +33,7 @@ extern const VecLengthTable VEC_LENGTH_TABLE;
 
 // The full 64-bit product shifted right by 16 (toward minus infinity) and
 // truncated to 32 bits.
-constexpr Fixed fix_mul(Fixed a, Fixed b) {
-    return static_cast<Fixed>((static_cast<int64_t>(a) * b) >> FIX_SHIFT);
-}
+constexpr Fixed fix_mul(Fixed a, Fixed b) { return static_cast<Fixed>((static_cast<int64_t>(a) * b) >> FIX_SHIFT); }
 
 constexpr Fixed fix_saturate(int64_t v) {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<Fixed>(v);
@@ -47,10 +45,22 @@ inline void fix_sin_cos(Angle angle, Fixed* sine, Fixed* cosine) {
     const Fixed s = 2 * SINE_TABLE[i];
     const Fixed c = 2 * SINE_TABLE[ANGLE_QUARTER_MASK - i];
     switch (quadrant) {
-    case 0: *sine = s; *cosine = c; break;
-    case 1: *sine = c; *cosine = -s; break;
-    case 2: *sine = -s; *cosine = -c; break;
-    default: *sine = -c; *cosine = s; break;
+        case 0:
+            *sine = s;
+            *cosine = c;
+            break;
+        case 1:
+            *sine = c;
+            *cosine = -s;
+            break;
+        case 2:
+            *sine = -s;
+            *cosine = -c;
+            break;
+        default:
+            *sine = -c;
+            *cosine = s;
+            break;
     }
 }
 

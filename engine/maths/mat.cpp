@@ -34,17 +34,11 @@ void mat43_identity(Mat43* m) {
     m->position = {0, 0, 0};
 }
 
-void mat33_identity(Mat33* m) {
-    *m = MAT33_IDENTITY;
-}
+void mat33_identity(Mat33* m) { *m = MAT33_IDENTITY; }
 
-void mat43_copy(const Mat43& src, Mat43* dst) {
-    *dst = src;
-}
+void mat43_copy(const Mat43& src, Mat43* dst) { *dst = src; }
 
-void mat33_copy(const Mat33& src, Mat33* dst) {
-    *dst = src;
-}
+void mat33_copy(const Mat33& src, Mat33* dst) { *dst = src; }
 
 void mat33_transpose(Mat33* m) {
     const Mat33 t = *m;
@@ -58,41 +52,34 @@ void mat33_transpose_copy(const Mat33& src, Mat33* dst) {
     dst->row[2] = {s.row[0].z, s.row[1].z, s.row[2].z};
 }
 
-void mat_get_row(const Mat43& m, int k, Vec3* out) {
-    *out = k == MAT_ROW_POSITION ? m.position : m.row[k];
-}
+void mat_get_row(const Mat43& m, int k, Vec3* out) { *out = k == MAT_ROW_POSITION ? m.position : m.row[k]; }
 
-void mat_get_row(const Mat33& m, int k, Vec3* out) {
-    *out = m.row[k];
-}
+void mat_get_row(const Mat33& m, int k, Vec3* out) { *out = m.row[k]; }
 
 void mat_set_row(Mat43* m, int k, const Vec3& v) {
     if (k == MAT_ROW_POSITION) m->position = v;
     else m->row[k] = v;
 }
 
-void mat_set_row(Mat33* m, int k, const Vec3& v) {
-    m->row[k] = v;
-}
+void mat_set_row(Mat33* m, int k, const Vec3& v) { m->row[k] = v; }
 
 void mat33_axis_rotation(int axis, Angle angle, Mat33* out) {
     const AngleTrig t = trig(angle);
     *out = MAT33_IDENTITY;
     switch (axis) {
-    case MAT_AXIS_PITCH:
-        out->row[1] = {0, t.c, t.s};
-        out->row[2] = {0, -t.s, t.c};
-        break;
-    case MAT_AXIS_YAW:
-        out->row[0] = {t.c, 0, -t.s};
-        out->row[2] = {t.s, 0, t.c};
-        break;
-    case MAT_AXIS_ROLL:
-        out->row[0] = {t.c, t.s, 0};
-        out->row[1] = {-t.s, t.c, 0};
-        break;
-    default:
-        break;
+        case MAT_AXIS_PITCH:
+            out->row[1] = {0, t.c, t.s};
+            out->row[2] = {0, -t.s, t.c};
+            break;
+        case MAT_AXIS_YAW:
+            out->row[0] = {t.c, 0, -t.s};
+            out->row[2] = {t.s, 0, t.c};
+            break;
+        case MAT_AXIS_ROLL:
+            out->row[0] = {t.c, t.s, 0};
+            out->row[1] = {-t.s, t.c, 0};
+            break;
+        default: break;
     }
 }
 

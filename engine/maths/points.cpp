@@ -4,9 +4,7 @@ namespace {
 
 // The factor for a point too close to the eye to divide by: the largest
 // value with the focal length's sign.
-Fixed limit_factor(Fixed focal_length) {
-    return focal_length > 0 ? INT32_MAX : focal_length < 0 ? INT32_MIN : 0;
-}
+Fixed limit_factor(Fixed focal_length) { return focal_length > 0 ? INT32_MAX : focal_length < 0 ? INT32_MIN : 0; }
 
 Fixed projection_factor(Fixed focal_length, Fixed z) {
     if (z <= 0) return limit_factor(focal_length);
@@ -14,9 +12,7 @@ Fixed projection_factor(Fixed focal_length, Fixed z) {
     return s == FIX_DIV_OVERFLOW ? limit_factor(focal_length) : s;
 }
 
-Fixed scale_saturated(Fixed v, Fixed s) {
-    return fix_saturate((static_cast<int64_t>(v) * s) >> FIX_SHIFT);
-}
+Fixed scale_saturated(Fixed v, Fixed s) { return fix_saturate((static_cast<int64_t>(v) * s) >> FIX_SHIFT); }
 
 }  // namespace
 

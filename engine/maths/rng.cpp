@@ -9,9 +9,7 @@ int32_t rng_state = 1;
 
 }  // namespace
 
-void rng_seed(int32_t seed) {
-    rng_state = (seed == 0 || seed == RNG_MODULUS) ? 1 : seed;
-}
+void rng_seed(int32_t seed) { rng_state = (seed == 0 || seed == RNG_MODULUS) ? 1 : seed; }
 
 // 16807 * seed mod (2^31 - 1) in 32-bit arithmetic without a division:
 // the product's bits above 31 are folded back in, since 2^31 = 1 mod m.
@@ -25,6 +23,4 @@ int32_t rng_next() {
     return r;
 }
 
-int32_t rng_masked(RngRange range) {
-    return wrap_add(range.base, rng_next() & range.mask);
-}
+int32_t rng_masked(RngRange range) { return wrap_add(range.base, rng_next() & range.mask); }

@@ -7,23 +7,15 @@
 
 namespace {
 
-Fixed approx_rule(Fixed a, Fixed b) {
-    return wrap_sub(wrap_add(a, b), std::min(a, b) >> 1);
-}
+Fixed approx_rule(Fixed a, Fixed b) { return wrap_sub(wrap_add(a, b), std::min(a, b) >> 1); }
 
 }  // namespace
 
-Fixed vec2_length_fast(const Vec2& v) {
-    return vec_table_length<false>(v.x, v.y);
-}
+Fixed vec2_length_fast(const Vec2& v) { return vec_table_length<false>(v.x, v.y); }
 
-Fixed vec2_length_precise(const Vec2& v) {
-    return vec_table_length<true>(v.x, v.y);
-}
+Fixed vec2_length_precise(const Vec2& v) { return vec_table_length<true>(v.x, v.y); }
 
-Fixed vec2_length_approx(const Vec2& v) {
-    return approx_rule(wrap_abs(v.x), wrap_abs(v.y));
-}
+Fixed vec2_length_approx(const Vec2& v) { return approx_rule(wrap_abs(v.x), wrap_abs(v.y)); }
 
 Fixed vec2_distance_approx(const Vec2& a, const Vec2& b) {
     return approx_rule(wrap_abs(wrap_sub(a.x, b.x)), wrap_abs(wrap_sub(a.y, b.y)));
@@ -35,9 +27,7 @@ Fixed vec2_normalise(Vec2* v) {
     return length;
 }
 
-Fixed vec2_dot(const Vec2& a, const Vec2& b) {
-    return wrap_add(fix_mul(a.x, b.x), fix_mul(a.y, b.y));
-}
+Fixed vec2_dot(const Vec2& a, const Vec2& b) { return wrap_add(fix_mul(a.x, b.x), fix_mul(a.y, b.y)); }
 
 void vec2_scale(Fixed s, Vec2* v) {
     v->x = fix_mul(v->x, s);

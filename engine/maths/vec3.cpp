@@ -34,8 +34,8 @@ void normalise_wide(Vec3* v) {
     if (largest == 0) return;
     const int up = std::max(std::countl_zero(largest) - 1, 0);
     const int64_t x = int64_t{v->x} << up, y = int64_t{v->y} << up, z = int64_t{v->z} << up;
-    const uint64_t length = isqrt64(static_cast<uint64_t>(x * x) + static_cast<uint64_t>(y * y) +
-                                    static_cast<uint64_t>(z * z));
+    const uint64_t length =
+        isqrt64(static_cast<uint64_t>(x * x) + static_cast<uint64_t>(y * y) + static_cast<uint64_t>(z * z));
     const int64_t l = static_cast<int64_t>(length);
     v->x = static_cast<Fixed>(x * FIX_ONE / l);
     v->y = static_cast<Fixed>(y * FIX_ONE / l);
@@ -60,35 +60,23 @@ Fixed approx3(Fixed a, Fixed b, Fixed c) {
     return wrap_add(largest, rest >> 2);
 }
 
-Fixed approx2(Fixed a, Fixed b) {
-    return wrap_sub(wrap_add(a, b), std::min(a, b) >> 1);
-}
+Fixed approx2(Fixed a, Fixed b) { return wrap_sub(wrap_add(a, b), std::min(a, b) >> 1); }
 
 }  // namespace
 
-Fixed vec3_length_fast(const Vec3& v) {
-    return vec_table_length<false>(vec_table_length<false>(v.x, v.y), v.z);
-}
+Fixed vec3_length_fast(const Vec3& v) { return vec_table_length<false>(vec_table_length<false>(v.x, v.y), v.z); }
 
-Fixed vec3_length_precise(const Vec3& v) {
-    return vec_table_length<true>(vec_table_length<true>(v.x, v.y), v.z);
-}
+Fixed vec3_length_precise(const Vec3& v) { return vec_table_length<true>(vec_table_length<true>(v.x, v.y), v.z); }
 
-Fixed vec3_length_exact(const Vec3& v) {
-    return fix_sqrt(vec3_length_sq(v));
-}
+Fixed vec3_length_exact(const Vec3& v) { return fix_sqrt(vec3_length_sq(v)); }
 
-Fixed vec3_length_sq(const Vec3& v) {
-    return vec3_dot(v, v);
-}
+Fixed vec3_length_sq(const Vec3& v) { return vec3_dot(v, v); }
 
 Fixed vec3_length_sq_coarse(const Vec3& v) {
     return wrap_add(wrap_add(coarse_square(v.x), coarse_square(v.y)), coarse_square(v.z));
 }
 
-Fixed vec3_length_approx(const Vec3& v) {
-    return approx3(wrap_abs(v.x), wrap_abs(v.y), wrap_abs(v.z));
-}
+Fixed vec3_length_approx(const Vec3& v) { return approx3(wrap_abs(v.x), wrap_abs(v.y), wrap_abs(v.z)); }
 
 Fixed vec3_distance_xz_fast(const Vec3& a, const Vec3& b) {
     return vec2_length_fast({wrap_sub(a.x, b.x), wrap_sub(a.z, b.z)});
@@ -189,9 +177,7 @@ void vec3_ease_eighth(const Vec3& target, Vec3* v) {
     v->z = wrap_add(target.z, wrap_mul(7, v->z)) >> 3;
 }
 
-void vec3_copy(const Vec3& src, Vec3* dst) {
-    *dst = src;
-}
+void vec3_copy(const Vec3& src, Vec3* dst) { *dst = src; }
 
 void vec3_from_angles(Fixed length, Angle pitch, Angle yaw, Vec3* out) {
     Fixed sy, cy, sp, cp;

@@ -11,8 +11,8 @@
 
 namespace vec_length_detail {
 
-constexpr int CELL_SHIFT = 24;                   // the cell is bits 24..29 after normalising
-constexpr int NORMALISED_TOP_BIT = 29;           // the major component lands in [2^29, 2^30)
+constexpr int CELL_SHIFT = 24;          // the cell is bits 24..29 after normalising
+constexpr int NORMALISED_TOP_BIT = 29;  // the major component lands in [2^29, 2^30)
 constexpr int64_t CELL_HALF = 1 << (CELL_SHIFT - 1);
 constexpr int ENTRY_SHIFT = 15;
 constexpr uint32_t ENTRY_MINOR_SHIFT_MASK = 3;

@@ -19,14 +19,10 @@ constexpr int32_t wrap_mul(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
-constexpr int32_t wrap_neg(int32_t a) {
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
-}
+constexpr int32_t wrap_neg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 
 // |INT32_MIN| stays INT32_MIN, as on the machine.
-constexpr int32_t wrap_abs(int32_t a) {
-    return a < 0 ? wrap_neg(a) : a;
-}
+constexpr int32_t wrap_abs(int32_t a) { return a < 0 ? wrap_neg(a) : a; }
 
 // The magnitude as an unsigned word: exact for INT32_MIN too. Branch-free,
 // since signs in vertex data are random.
@@ -36,6 +32,4 @@ constexpr uint32_t abs_u32(int32_t a) {
 }
 
 // Left shift by 0..31 as on the machine (bits leave at the top).
-constexpr int32_t wrap_shl(int32_t a, int n) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) << n);
-}
+constexpr int32_t wrap_shl(int32_t a, int n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << n); }

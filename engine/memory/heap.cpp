@@ -50,22 +50,15 @@ int find_free(uint32_t size) {
 
 }  // namespace
 
-uint8_t* heap_arena_start() {
-    return arena;
-}
+uint8_t* heap_arena_start() { return arena; }
 
-uint32_t heap_arena_bytes() {
-    return arena_bytes;
-}
+uint32_t heap_arena_bytes() { return arena_bytes; }
 
-int heap_descriptor_count() {
-    return descriptor_count;
-}
+int heap_descriptor_count() { return descriptor_count; }
 
 void heap_reset() {
     arena_bytes = build->arena_bytes < ARENA_BYTES_MAX ? build->arena_bytes : ARENA_BYTES_MAX;
-    descriptor_count = build->heap_descriptors < HEAP_DESCRIPTORS_MAX ? build->heap_descriptors
-                                                                      : HEAP_DESCRIPTORS_MAX;
+    descriptor_count = build->heap_descriptors < HEAP_DESCRIPTORS_MAX ? build->heap_descriptors : HEAP_DESCRIPTORS_MAX;
     for (HeapDescriptor& d : heap_table) d = HeapDescriptor{0, 0, HEAP_UNUSED};
     heap_table[0] = HeapDescriptor{0, arena_bytes, HEAP_FREE};
     ARENA_UNPOISON(arena, sizeof arena);

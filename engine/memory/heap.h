@@ -12,7 +12,7 @@ constexpr uint32_t HEAP_GRANULE = 8;
 constexpr int HEAP_DESCRIPTORS_MAX = 640;
 
 enum HeapState : uint32_t {
-    HEAP_UNUSED = 0,     // describes nothing
+    HEAP_UNUSED = 0,  // describes nothing
     HEAP_ALLOCATED = 1,
     HEAP_FREE = 2,
 };
@@ -20,7 +20,7 @@ enum HeapState : uint32_t {
 struct HeapDescriptor {
     uint32_t address;  // offset of the block from the arena's start
     uint32_t size;
-    uint32_t state;    // HeapState
+    uint32_t state;  // HeapState
 };
 static_assert(sizeof(HeapDescriptor) == 12);
 

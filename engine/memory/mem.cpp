@@ -35,9 +35,7 @@ void mem_free(void* address) {
     }
 }
 
-void mem_create_object_pool(uint32_t item_size, int count) {
-    object_pool = pool_create(count, item_size);
-}
+void mem_create_object_pool(uint32_t item_size, int count) { object_pool = pool_create(count, item_size); }
 
 void mem_free_object_pool() {
     FixedPool* pool = object_pool;

@@ -42,9 +42,7 @@ FixedPool* pool_create(int count, uint32_t item_size) {
     return pool;
 }
 
-void pool_destroy(FixedPool* pool) {
-    mem_free(pool);
-}
+void pool_destroy(FixedPool* pool) { mem_free(pool); }
 
 void* pool_alloc(FixedPool* pool) {
     PoolSlot* slot = pool->free_head;
@@ -61,6 +59,4 @@ void pool_free(FixedPool* pool, void* item) {
     ++pool->free_count;
 }
 
-uint8_t* pool_first_item(const FixedPool* pool) {
-    return pool_slots(pool) + POOL_LINK_BYTES;
-}
+uint8_t* pool_first_item(const FixedPool* pool) { return pool_slots(pool) + POOL_LINK_BYTES; }

@@ -13,11 +13,11 @@ struct PoolSlot {
 };
 
 struct FixedPool {
-    int32_t item_size;   // as requested, not rounded
+    int32_t item_size;  // as requested, not rounded
     int32_t capacity;
     int32_t free_count;
     int32_t reserved;
-    uint8_t* end;        // just past the last slot
+    uint8_t* end;  // just past the last slot
     PoolSlot* free_head;
 };
 static_assert(sizeof(FixedPool) == 32);

@@ -1,20 +1,20 @@
 #include "engine/script/script.h"
 
-#include "engine/main/game_main.h"
-#include "engine/shell/game_shell.h"
+#include <climits>
+#include <cstring>
+
 #include "engine/config/options.h"
+#include "engine/main/game_main.h"
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
+#include "engine/shell/game_shell.h"
 #include "pending/pending.h"
+#include "world/cockpit/text.h"
 #include "world/course/corridor.h"
 #include "world/gauges/gauges.h"
 #include "world/objects/objective.h"
 #include "world/player/player.h"
 #include "world/weapons/missile.h"
-
-#include <climits>
-#include <cstring>
-#include "world/cockpit/text.h"
 
 ScriptVarTable script_vars{};
 
@@ -26,7 +26,6 @@ constexpr uint8_t SIGN_LESS_EQUAL = 0xB2;
 constexpr uint8_t SIGN_GREATER_EQUAL = 0xB3;
 constexpr uint8_t SIGN_RANDOM = 0xA8;
 
-
 struct ScriptStack {
     int32_t entries[SCRIPT_STACK_DEPTH];
     int count;
@@ -37,9 +36,7 @@ void push(ScriptStack& s, int32_t value) {
     if (s.count < SCRIPT_STACK_DEPTH) s.entries[s.count++] = value;
 }
 
-int32_t pop(ScriptStack& s) {
-    return s.count > 0 ? s.entries[--s.count] : 0;
-}
+int32_t pop(ScriptStack& s) { return s.count > 0 ? s.entries[--s.count] : 0; }
 
 int32_t wrap_add(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -124,20 +121,20 @@ const uint8_t* skip_block(const uint8_t* p) {
 bool apply_binary(uint8_t op, ScriptStack& s) {
     int32_t (*fn)(int32_t, int32_t) = nullptr;
     switch (op) {
-    case '+': fn = wrap_add; break;
-    case '-': fn = wrap_sub; break;
-    case '*': fn = wrap_mul; break;
-    case '/': fn = safe_div; break;
-    case '%': fn = safe_rem; break;
-    case '=': fn = [](int32_t a, int32_t b) -> int32_t { return a == b; }; break;
-    case SIGN_NOT_EQUAL: fn = [](int32_t a, int32_t b) -> int32_t { return a != b; }; break;
-    case '<': fn = [](int32_t a, int32_t b) -> int32_t { return a < b; }; break;
-    case '>': fn = [](int32_t a, int32_t b) -> int32_t { return a > b; }; break;
-    case SIGN_LESS_EQUAL: fn = [](int32_t a, int32_t b) -> int32_t { return a <= b; }; break;
-    case SIGN_GREATER_EQUAL: fn = [](int32_t a, int32_t b) -> int32_t { return a >= b; }; break;
-    case '&': fn = [](int32_t a, int32_t b) -> int32_t { return a != 0 && b != 0; }; break;
-    case '|': fn = [](int32_t a, int32_t b) -> int32_t { return a != 0 || b != 0; }; break;
-    default: return false;
+        case '+': fn = wrap_add; break;
+        case '-': fn = wrap_sub; break;
+        case '*': fn = wrap_mul; break;
+        case '/': fn = safe_div; break;
+        case '%': fn = safe_rem; break;
+        case '=': fn = [](int32_t a, int32_t b) -> int32_t { return a == b; }; break;
+        case SIGN_NOT_EQUAL: fn = [](int32_t a, int32_t b) -> int32_t { return a != b; }; break;
+        case '<': fn = [](int32_t a, int32_t b) -> int32_t { return a < b; }; break;
+        case '>': fn = [](int32_t a, int32_t b) -> int32_t { return a > b; }; break;
+        case SIGN_LESS_EQUAL: fn = [](int32_t a, int32_t b) -> int32_t { return a <= b; }; break;
+        case SIGN_GREATER_EQUAL: fn = [](int32_t a, int32_t b) -> int32_t { return a >= b; }; break;
+        case '&': fn = [](int32_t a, int32_t b) -> int32_t { return a != 0 && b != 0; }; break;
+        case '|': fn = [](int32_t a, int32_t b) -> int32_t { return a != 0 || b != 0; }; break;
+        default: return false;
     }
     const int32_t b = pop(s);
     const int32_t a = pop(s);
@@ -147,9 +144,7 @@ bool apply_binary(uint8_t op, ScriptStack& s) {
 
 }  // namespace
 
-bool script_is_space(uint8_t byte) {
-    return byte == ' ' || (byte >= 9 && byte <= 13);
-}
+bool script_is_space(uint8_t byte) { return byte == ' ' || (byte >= 9 && byte <= 13); }
 
 int32_t script_eval(const char* text, int32_t argument) {
     ScriptStack s{};
@@ -186,13 +181,9 @@ int32_t script_eval(const char* text, int32_t argument) {
     return s.count > 0 ? s.entries[s.count - 1] : 0;
 }
 
-bool script_test(const char* text) {
-    return script_eval(text, 0) != 0;
-}
+bool script_test(const char* text) { return script_eval(text, 0) != 0; }
 
-int32_t script_run(const char* text, int32_t argument) {
-    return script_eval(text, argument);
-}
+int32_t script_run(const char* text, int32_t argument) { return script_eval(text, argument); }
 
 void script_vars_init(int32_t* player_var_ints_5_to_30) {
     for (int i = 0; i < SCRIPT_PERSISTENT_SLOTS; ++i) {

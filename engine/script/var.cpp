@@ -21,5 +21,6 @@ void var_set(int slot, int32_t value) {
 }
 
 void var_add(int slot, int32_t amount) {
-    if (int32_t* word = var_word(slot)) *word = static_cast<int32_t>(static_cast<uint32_t>(*word) + static_cast<uint32_t>(amount));
+    if (int32_t* word = var_word(slot))
+        *word = static_cast<int32_t>(static_cast<uint32_t>(*word) + static_cast<uint32_t>(amount));
 }

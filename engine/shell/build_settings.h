@@ -13,30 +13,30 @@ enum PixelFormatKind : int {
 };
 
 struct BuildSettings {
-    const char* program_name;  // "game_640x480_16"
-    int screen_width;          // 640 or 320
-    int screen_height;         // 480, 240 or 200
-    int view_columns;          // the 3-D view: 640 or 320 columns
-    int view_rows;             // 336, 168 or 128 rows
-    int pixel_bytes;           // PIXELS_16 or PIXELS_8
-    uint32_t arena_bytes;      // the arena allocator's block (native 64-bit figure)
+    const char* program_name;       // "game_640x480_16"
+    int screen_width;               // 640 or 320
+    int screen_height;              // 480, 240 or 200
+    int view_columns;               // the 3-D view: 640 or 320 columns
+    int view_rows;                  // 336, 168 or 128 rows
+    int pixel_bytes;                // PIXELS_16 or PIXELS_8
+    uint32_t arena_bytes;           // the arena allocator's block (native 64-bit figure)
     uint32_t arena_bytes_original;  // what the 32-bit program had: 5.5 MB or 2.5 MB
-    int heap_descriptors;      // 640 or 256
-    char tag_variant;          // '2' for the 640-wide programs, '1' for the 320-wide
-    int projection_centre_x;   // 320 or 160
-    int projection_centre_y;   // 160 or 80
-    int focal_length;          // 320 or 160
-    bool wide_textures;        // the 16-bit programs keep widened textures
-    int countdown_bar_length;  // the start countdown's full bar: 88 or 44
+    int heap_descriptors;           // 640 or 256
+    char tag_variant;               // '2' for the 640-wide programs, '1' for the 320-wide
+    int projection_centre_x;        // 320 or 160
+    int projection_centre_y;        // 160 or 80
+    int focal_length;               // 320 or 160
+    bool wide_textures;             // the 16-bit programs keep widened textures
+    int countdown_bar_length;       // the start countdown's full bar: 88 or 44
     // The bounded projection keeps points with |x| and |y| below these
     // (before the centre is added): a guard band of 40 or 20 pixels.
-    int project_bound_x;       // 360 or 180
-    int project_bound_y;       // 200 or 100
+    int project_bound_x;  // 360 or 180
+    int project_bound_y;  // 200 or 100
     // Model instances: the under-the-aim point (pixels) and the doubling
     // of level-of-detail distances in the 640-wide programs.
-    int aim_x;                 // 320 or 160
-    int aim_y;                 // 120 or 60
-    int lod_distance_shift;    // 1 or 0
+    int aim_x;               // 320 or 160
+    int aim_y;               // 120 or 60
+    int lod_distance_shift;  // 1 or 0
 };
 
 constexpr int BUILD_COUNT = 5;

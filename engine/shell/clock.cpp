@@ -18,15 +18,12 @@ ClockStamp frame_begin{};
 
 ClockStamp clock_now() {
     const uint32_t ms = clock_source ? clock_source() : plat::time_get_ms();
-    return ClockStamp{static_cast<int32_t>(ms / MS_PER_SECOND),
-                      static_cast<int32_t>((ms % MS_PER_SECOND) * US_PER_MS)};
+    return ClockStamp{static_cast<int32_t>(ms / MS_PER_SECOND), static_cast<int32_t>((ms % MS_PER_SECOND) * US_PER_MS)};
 }
 
 }  // namespace
 
-void clock_set_source(ClockSource source) {
-    clock_source = source;
-}
+void clock_set_source(ClockSource source) { clock_source = source; }
 
 int clock_difference_us(const ClockStamp& earlier, const ClockStamp& later) {
     const int64_t seconds = int64_t{later.seconds} - earlier.seconds;
@@ -37,9 +34,7 @@ int clock_difference_us(const ClockStamp& earlier, const ClockStamp& later) {
     return static_cast<int>(us);
 }
 
-void clock_read() {
-    clock_latest = clock_now();
-}
+void clock_read() { clock_latest = clock_now(); }
 
 int clock_reset() {
     clock_read();

@@ -9,9 +9,7 @@ namespace {
 constexpr int32_t DASHBOARD_REDRAW_FRAMES = 2;
 }
 
-void dashboard_request_redraw() {
-    dashboard_redraw_count.exchange(DASHBOARD_REDRAW_FRAMES);
-}
+void dashboard_request_redraw() { dashboard_redraw_count.exchange(DASHBOARD_REDRAW_FRAMES); }
 
 void dashboard_redraw_if_requested() {
     if (dashboard_redraw_count.load() > 0) {

@@ -6,19 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/shell/build_settings.h"
-#include "engine/display/canvas.h"
 #include "engine/config/colors.h"
 #include "engine/config/config.h"
-#include "engine/shell/dashboard.h"
+#include "engine/config/options.h"
+#include "engine/display/canvas.h"
+#include "engine/input/input.h"
 #include "engine/main/game_main.h"
 #include "engine/main/game_state.h"
-#include "engine/input/input.h"
-#include "engine/config/options.h"
+#include "engine/shell/build_settings.h"
+#include "engine/shell/dashboard.h"
 #include "engine/shell/timer.h"
 #include "pending/pending.h"
-#include "render/image/widetex.h"
 #include "platform/platform.h"
+#include "render/image/widetex.h"
 
 std::atomic<int> app_active{1};
 std::atomic<int> quit_requested{0};

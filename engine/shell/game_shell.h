@@ -68,12 +68,12 @@ void game_show_error(const char* format, ...) __attribute__((format(printf, 1, 2
 // code so the front end can tell.
 enum GameExitCode : int {
     GAME_EXIT_OK = 0,
-    GAME_EXIT_CONFIG = 1,       // the install message, or "Cannot open"
-    GAME_EXIT_DISPLAY = 2,      // the display could not be opened
-    GAME_EXIT_TIMER = 3,        // no timer resolution or no timer ticks
-    GAME_EXIT_SAVE = 4,         // PlayerVars could not be written back
-    GAME_EXIT_STARTUP = 5,      // the platform or the window could not start
-    GAME_EXIT_OPTIONS = 255,    // a bad option word or no mission word (-1)
+    GAME_EXIT_CONFIG = 1,     // the install message, or "Cannot open"
+    GAME_EXIT_DISPLAY = 2,    // the display could not be opened
+    GAME_EXIT_TIMER = 3,      // no timer resolution or no timer ticks
+    GAME_EXIT_SAVE = 4,       // PlayerVars could not be written back
+    GAME_EXIT_STARTUP = 5,    // the platform or the window could not start
+    GAME_EXIT_OPTIONS = 255,  // a bad option word or no mission word (-1)
 };
 
 // Records a failure's exit code (the first one wins).

@@ -3,6 +3,4 @@
 #include "engine/shell/build_settings.h"
 #include "engine/shell/game_shell.h"
 
-int main(int argc, char** argv) {
-    return game_program_main(BL_PROGRAM_NAME, argc, argv);
-}
+int main(int argc, char** argv) { return game_program_main(BL_PROGRAM_NAME, argc, argv); }

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/shell/game_shell.h"
-#include "engine/main/game_state.h"
 #include "engine/input/input.h"
+#include "engine/main/game_state.h"
+#include "engine/shell/game_shell.h"
 #include "platform/input.h"
 #include "platform/process.h"
 
@@ -92,9 +92,7 @@ void timer_wait_first_tick() {
     tick_work_enabled.store(1);
 }
 
-void timer_disable_tick_work() {
-    tick_work_enabled.store(0);
-}
+void timer_disable_tick_work() { tick_work_enabled.store(0); }
 
 void timer_drain_ticks() {
     while (queue_pop(&current)) {
@@ -111,18 +109,14 @@ void timer_with_sample(const TickSample& sample, void (*fn)()) {
     in_tick = false;
 }
 
-bool timer_in_tick() {
-    return in_tick;
-}
+bool timer_in_tick() { return in_tick; }
 
 void timer_discard_ticks() {
     std::lock_guard<std::mutex> lock(queue_mutex);
     queue_head = queue_count = ticks_overflowed = 0;
 }
 
-const TickSample& timer_current_sample() {
-    return current;
-}
+const TickSample& timer_current_sample() { return current; }
 
 bool tick_sample_key_down(const TickSample& sample, int vk) {
     if (vk < 0 || vk >= VIRTUAL_KEYS) return false;

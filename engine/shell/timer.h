@@ -11,12 +11,12 @@
 
 // The device readings of one tick.
 struct TickSample {
-    int32_t mouse_x, mouse_y;        // screen position of the cursor
-    uint32_t mouse_buttons;          // MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT
-    uint32_t joy_x, joy_y, joy_z;    // joystick 1 position
+    int32_t mouse_x, mouse_y;      // screen position of the cursor
+    uint32_t mouse_buttons;        // MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT
+    uint32_t joy_x, joy_y, joy_z;  // joystick 1 position
     uint32_t joy_buttons;
-    bool joy_ok;                     // the position could be read
-    uint8_t keys_down[32];           // bit per virtual key
+    bool joy_ok;            // the position could be read
+    uint8_t keys_down[32];  // bit per virtual key
 };
 
 constexpr int FIRST_TICK_POLLS = 180;

@@ -2,6 +2,4 @@
 
 #include "platform/process.h"
 
-void wait_40ms() {
-    plat::sleep_ms(WAIT_STEP_MS);
-}
+void wait_40ms() { plat::sleep_ms(WAIT_STEP_MS); }

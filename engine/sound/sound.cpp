@@ -2,29 +2,26 @@
 
 #include <cstring>
 
-#include "engine/maths/byte_order.h"
-#include "engine/stream/clip.h"
-#include "engine/shell/game_shell.h"
 #include "engine/input/input.h"
-#include "engine/stream/record.h"
-#include "engine/shell/timer.h"
+#include "engine/maths/byte_order.h"
 #include "engine/maths/vec2.h"
 #include "engine/maths/vec3.h"
+#include "engine/shell/game_shell.h"
+#include "engine/shell/timer.h"
+#include "engine/stream/clip.h"
+#include "engine/stream/record.h"
 #include "pending/pending.h"
-#include "world/player/player.h"
 #include "platform/sound.h"
 #include "render/view/camera.h"
+#include "world/player/player.h"
 
 namespace {
 
 constexpr int SLOT_OF_EFFECT[SOUND_EFFECTS] = {17, 14, 16, 22, 11, 13, 10, 19, 21, 7, 12, 8, 15, 9, 20, 23, 18};
 
 constexpr LoopChannel LOOP_CHANNELS_AT_START[LOOP_CHANNEL_TYPES] = {
-    {6, 13596, 10, 0, 0, 0},
-    {1, 10288, 24, 0, 0, 0},
-    {0, 16826, 12, 0, 0, 0},
-    {24, 22050, 12, 0, 0, 0},
-    {25, 22050, 12, 0, 0, 0},
+    {6, 13596, 10, 0, 0, 0},  {1, 10288, 24, 0, 0, 0},  {0, 16826, 12, 0, 0, 0},
+    {24, 22050, 12, 0, 0, 0}, {25, 22050, 12, 0, 0, 0},
 };
 
 constexpr uint32_t SLOT_FLAGS = plat::DSBCAPS_STATIC | plat::DSBCAPS_CTRLFREQUENCY | plat::DSBCAPS_CTRLVOLUME;
@@ -58,9 +55,7 @@ int32_t clamp_volume(int64_t volume) {
 }
 
 // volume x the multiplier, inside the platform's range.
-int32_t effect_volume(int32_t volume) {
-    return clamp_volume(int64_t{volume} * state.multiplier);
-}
+int32_t effect_volume(int32_t volume) { return clamp_volume(int64_t{volume} * state.multiplier); }
 
 void reset_state() {
     std::memset(&state, 0, sizeof state);
@@ -68,9 +63,7 @@ void reset_state() {
     std::memcpy(state.channels, LOOP_CHANNELS_AT_START, sizeof state.channels);
 }
 
-plat::SoundBuffer* slot(int index) {
-    return index >= 0 && index < SOUND_SLOTS ? state.slots[index] : nullptr;
-}
+plat::SoundBuffer* slot(int index) { return index >= 0 && index < SOUND_SLOTS ? state.slots[index] : nullptr; }
 
 void play_once(plat::SoundBuffer* b, int32_t volume) {
     plat::sound_buffer_set_volume(b, volume);
@@ -192,9 +185,7 @@ void sound_shutdown() {
     state.device = false;
 }
 
-void sound_load_samples(StreamRecord* record) {
-    sound_load_sample_payload(record->payload, record->payload_length);
-}
+void sound_load_samples(StreamRecord* record) { sound_load_sample_payload(record->payload, record->payload_length); }
 
 void sound_load_sample_payload(const uint8_t* payload, uint32_t length) {
     // A second record replaces the first: its buffers go first.
@@ -241,9 +232,9 @@ void sound_play_explosion(int32_t kind, Fixed x, Fixed z) {
     const bool low = kind < SOUND_EXPLOSION_LOW_KINDS;
     plat::SoundBuffer* b = slot(low ? SOUND_SLOT_EXPLOSION_LOW : SOUND_SLOT_EXPLOSION_HIGH);
     if (!b) return;
-    const uint32_t hz = low ? EXPLOSION_LOW_BASE_HZ + EXPLOSION_LOW_STEP_HZ * static_cast<uint32_t>(kind)
-                            : EXPLOSION_HIGH_BASE_HZ +
-                                  EXPLOSION_HIGH_STEP_HZ * static_cast<uint32_t>(kind - SOUND_EXPLOSION_LOW_KINDS);
+    const uint32_t hz =
+        low ? EXPLOSION_LOW_BASE_HZ + EXPLOSION_LOW_STEP_HZ * static_cast<uint32_t>(kind)
+            : EXPLOSION_HIGH_BASE_HZ + EXPLOSION_HIGH_STEP_HZ * static_cast<uint32_t>(kind - SOUND_EXPLOSION_LOW_KINDS);
     plat::sound_buffer_set_volume(b, effect_volume(explosion_volume(kind, x, z)));
     plat::sound_buffer_set_frequency(b, hz);
     plat::sound_buffer_set_position(b, 0);
@@ -362,13 +353,9 @@ void sound_schedule_fade(int on) {
     }
 }
 
-int32_t sound_volume_multiplier() {
-    return state.multiplier;
-}
+int32_t sound_volume_multiplier() { return state.multiplier; }
 
-int sound_fill_index() {
-    return state.fill_index;
-}
+int sound_fill_index() { return state.fill_index; }
 
 const LoopChannel& sound_loop_channel(int32_t type) {
     static const LoopChannel none{};
@@ -376,10 +363,6 @@ const LoopChannel& sound_loop_channel(int32_t type) {
     return c ? *c : none;
 }
 
-plat::SoundBuffer* sound_slot_buffer(int index) {
-    return slot(index);
-}
+plat::SoundBuffer* sound_slot_buffer(int index) { return slot(index); }
 
-plat::SoundBuffer* sound_stream_buffer() {
-    return state.stream;
-}
+plat::SoundBuffer* sound_stream_buffer() { return state.stream; }

@@ -10,13 +10,9 @@ void block_ring_reset(BlockRing& ring) {
     ring.read_offset = 0;
 }
 
-bool block_ring_has_room(const BlockRing& ring) {
-    return ring.blocks_held < ring.slot_count;
-}
+bool block_ring_has_room(const BlockRing& ring) { return ring.blocks_held < ring.slot_count; }
 
-uint8_t* block_ring_write_slot(BlockRing& ring) {
-    return ring.blocks[ring.write_slot];
-}
+uint8_t* block_ring_write_slot(BlockRing& ring) { return ring.blocks[ring.write_slot]; }
 
 void block_ring_commit(BlockRing& ring) {
     ++ring.blocks_held;

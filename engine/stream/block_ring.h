@@ -13,12 +13,12 @@ constexpr int FILE_RETRY_ATTEMPTS = 100;
 struct BlockRing {
     uint8_t (*blocks)[FILE_BLOCK_BYTES];
     int slot_count;
-    int write_slot;       // the slot the next block read fills
-    int blocks_held;      // read and not yet fully consumed
-    uint32_t blocks_left; // of the file or the clip, not yet read
-    uint32_t bytes_held;  // read and not yet consumed
+    int write_slot;        // the slot the next block read fills
+    int blocks_held;       // read and not yet fully consumed
+    uint32_t blocks_left;  // of the file or the clip, not yet read
+    uint32_t bytes_held;   // read and not yet consumed
     int read_slot;
-    uint32_t read_offset; // within the read slot
+    uint32_t read_offset;  // within the read slot
 };
 
 // Empties the ring (blocks_left is the caller's).

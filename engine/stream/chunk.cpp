@@ -25,6 +25,4 @@ const uint8_t* chunk_find_data_by_id(const uint8_t* payload, uint32_t length, Ch
     return item ? item + CHUNK_ITEM_HEAD_BYTES : nullptr;
 }
 
-uint32_t chunk_item_size(const uint8_t* item) {
-    return load_le_u32(item + 4);
-}
+uint32_t chunk_item_size(const uint8_t* item) { return load_le_u32(item + 4); }

@@ -1,9 +1,9 @@
 // The tagged items inside a payload, back to back from its start.
 #pragma once
 
-#include "engine/stream/record.h"
-
 #include <cstdint>
+
+#include "engine/stream/record.h"
 
 // On disk, little-endian; the item's data follows.
 struct StreamChunkItem {
@@ -18,9 +18,9 @@ constexpr uint32_t CHUNK_ITEM_HEAD_BYTES = 12;
 // One item found by a walk: its head words and where it lies.
 struct ChunkItemView {
     ChunkTag tag;
-    uint32_t size;          // the whole item, head included
-    int32_t id;             // the third head word
-    const uint8_t* start;   // the item's first byte
+    uint32_t size;         // the whole item, head included
+    int32_t id;            // the third head word
+    const uint8_t* start;  // the item's first byte
 };
 
 // The item at offset, if its head fits and it lies wholly inside the

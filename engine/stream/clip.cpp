@@ -1,15 +1,15 @@
 #include "engine/stream/clip.h"
 
-#include "engine/stream/block_ring.h"
+#include <cstring>
+
 #include "engine/maths/byte_order.h"
 #include "engine/shell/dashboard.h"
-#include "engine/stream/file_ops.h"
 #include "engine/shell/game_shell.h"
-#include "engine/sound/sound.h"
 #include "engine/shell/wait.h"
+#include "engine/sound/sound.h"
+#include "engine/stream/block_ring.h"
+#include "engine/stream/file_ops.h"
 #include "render/video/video.h"
-
-#include <cstring>
 
 ClipQueue clip_queue{};
 
@@ -95,9 +95,7 @@ void clip_file_close() {
     clip_file = nullptr;
 }
 
-bool clip_file_is_open() {
-    return clip_file != nullptr;
-}
+bool clip_file_is_open() { return clip_file != nullptr; }
 
 bool clip_start(int32_t n) {
     if (!clip_file || n < 0 || n >= CLIP_INDEX_ENTRIES) return false;
@@ -111,13 +109,9 @@ bool clip_start(int32_t n) {
     return true;
 }
 
-void clip_stop_reading() {
-    clip_reading = false;
-}
+void clip_stop_reading() { clip_reading = false; }
 
-bool clip_is_reading() {
-    return clip_reading;
-}
+bool clip_is_reading() { return clip_reading; }
 
 void clip_read_block() {
     if (!clip_reading || !clip_file || clip_ring.blocks_left == 0 || !block_ring_has_room(clip_ring)) return;
@@ -171,13 +165,9 @@ void clip_queue_next() {
     ++clip_queue.next_clip;
 }
 
-void clip_skip_next() {
-    ++clip_queue.next_clip;
-}
+void clip_skip_next() { ++clip_queue.next_clip; }
 
-int clip_queue_count() {
-    return clip_queue.count;
-}
+int clip_queue_count() { return clip_queue.count; }
 
 int clip_start_queued() {
     if (clip_reading || clip_queue.count == 0 || video_chunks_left() != 0) return 0;
@@ -207,6 +197,4 @@ const CelControlBlock* clip_current_picture() {
     return video_picture();
 }
 
-void clip_skip_sound() {
-    sound_play_effect(CLIP_SKIP_SOUND);
-}
+void clip_skip_sound() { sound_play_effect(CLIP_SKIP_SOUND); }

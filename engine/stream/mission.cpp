@@ -1,12 +1,12 @@
 #include "engine/stream/mission.h"
 
-#include "engine/stream/clip.h"
+#include <cstdio>
+
 #include "engine/config/config.h"
 #include "engine/shell/game_shell.h"
+#include "engine/stream/clip.h"
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -22,13 +22,9 @@ bool build_path(char (&path)[MISSION_PATH_BYTES], const char* a, const char* b, 
 
 }  // namespace
 
-uint32_t mission_open(const char* name) {
-    return mission_open_streams(name);
-}
+uint32_t mission_open(const char* name) { return mission_open_streams(name); }
 
-void mission_close() {
-    mission_close_streams();
-}
+void mission_close() { mission_close_streams(); }
 
 uint32_t mission_open_streams(const char* name) {
     clip_reset();

@@ -20,10 +20,10 @@ constexpr ChunkTag TAG_CPTC = chunk_tag("Cptc");
 
 // On disk, little-endian.
 struct RecordHeader {
-    ChunkTag tag;        // 0 ends the stream
-    uint32_t length;     // the whole record, these 16 bytes included
-    int32_t parameter;   // resident records: the record's id
-    int32_t read_time;   // the course position before which the body is not read
+    ChunkTag tag;       // 0 ends the stream
+    uint32_t length;    // the whole record, these 16 bytes included
+    int32_t parameter;  // resident records: the record's id
+    int32_t read_time;  // the course position before which the body is not read
 };
 static_assert(sizeof(RecordHeader) == 16);
 
@@ -47,9 +47,9 @@ using RecordFreeCallback = void (*)(StreamRecord* record);
 // in place.
 struct alignas(8) StreamRecord {
     const uint8_t* payload;
-    intptr_t user_word;              // the handler's own (0 when read)
-    int32_t unload_argument;         // what the unload script receives (1 when read)
-    uint32_t use_count;              // holders of a resident record
+    intptr_t user_word;       // the handler's own (0 when read)
+    int32_t unload_argument;  // what the unload script receives (1 when read)
+    uint32_t use_count;       // holders of a resident record
     RecordFreeCallback free_callback;
     // Runs when the record's memory goes: at its free, or at the last
     // release of a record freed while held. What a handler built for the
@@ -61,18 +61,18 @@ struct alignas(8) StreamRecord {
     int32_t parameter;
     uint32_t payload_length;
     uint32_t body_length;
-    int32_t read_time;               // from the header
-    int32_t dispatch_time;           // body word 0
-    int32_t expiry;                  // body word 1
-    int32_t size_word;               // body word 2 (taken over on a merge)
-    const char* unload_script;       // script A
-    const char* load_condition;      // script B
-    const char* load_action;         // script C
+    int32_t read_time;           // from the header
+    int32_t dispatch_time;       // body word 0
+    int32_t expiry;              // body word 1
+    int32_t size_word;           // body word 2 (taken over on a merge)
+    const char* unload_script;   // script A
+    const char* load_condition;  // script B
+    const char* load_action;     // script C
     // Holders of the memory only (objects not yet swept), in the head's
     // reserved word: unlike uses they do not hold back expiry, but the
     // memory stays until the last goes.
     uint32_t pin_count;
-    uint32_t list_flags;             // RecordListFlag
+    uint32_t list_flags;  // RecordListFlag
 };
 
 enum RecordListFlag : uint32_t {
@@ -81,6 +81,4 @@ enum RecordListFlag : uint32_t {
     RECORD_RETIRED = 4,   // unloaded while held; the memory goes with the last use
 };
 
-inline uint8_t* record_body(StreamRecord* record) {
-    return reinterpret_cast<uint8_t*>(record) + sizeof(StreamRecord);
-}
+inline uint8_t* record_body(StreamRecord* record) { return reinterpret_cast<uint8_t*>(record) + sizeof(StreamRecord); }

@@ -1,8 +1,8 @@
 #include "engine/stream/resident.h"
 
-#include "engine/shell/build_settings.h"
 #include "engine/memory/mem.h"
 #include "engine/script/script.h"
+#include "engine/shell/build_settings.h"
 #include "pending/pending.h"
 #include "render/image/widetex.h"
 
@@ -62,9 +62,7 @@ void release_memory(StreamRecord* r) {
     mem_free(r);
 }
 
-bool held(const StreamRecord* r) {
-    return r->use_count > 0 || r->pin_count > 0;
-}
+bool held(const StreamRecord* r) { return r->use_count > 0 || r->pin_count > 0; }
 
 void release_if_let_go(StreamRecord* r) {
     if (!held(r) && (r->list_flags & RECORD_RETIRED)) {
@@ -106,9 +104,7 @@ void resident_list_append(StreamRecord* record) {
     list_append(resident, record);
 }
 
-bool resident_list_contains(const StreamRecord* record) {
-    return find(record->tag, record->parameter) != nullptr;
-}
+bool resident_list_contains(const StreamRecord* record) { return find(record->tag, record->parameter) != nullptr; }
 
 bool resident_record_merge(StreamRecord* record) {
     StreamRecord* twin = find(record->tag, record->parameter);
@@ -183,6 +179,4 @@ void resident_list_drop_retired() {
     }
 }
 
-StreamRecord* resident_list_head() {
-    return resident.head;
-}
+StreamRecord* resident_list_head() { return resident.head; }

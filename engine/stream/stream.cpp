@@ -1,21 +1,21 @@
 #include "engine/stream/stream.h"
 
-#include "engine/maths/byte_order.h"
-#include "engine/stream/clip.h"
-#include "engine/shell/clock.h"
+#include <cstring>
+
 #include "engine/main/game_state.h"
+#include "engine/maths/byte_order.h"
 #include "engine/memory/mem.h"
-#include "engine/stream/record.h"
 #include "engine/script/script.h"
+#include "engine/script/var.h"
+#include "engine/shell/clock.h"
 #include "engine/sound/sound.h"
+#include "engine/stream/clip.h"
+#include "engine/stream/record.h"
 #include "engine/stream/stream_ring.h"
 #include "engine/stream/tag_table.h"
-#include "engine/script/var.h"
 #include "pending/pending.h"
-#include "world/player/player.h"
-
-#include <cstring>
 #include "render/video/video.h"
+#include "world/player/player.h"
 
 int play_armed = 0;
 int play_started = 0;
@@ -58,9 +58,7 @@ void end_reader() {
 }
 
 // Whether the file can still bring more bytes into the ring.
-bool more_to_come() {
-    return stream_blocks_left() > 0;
-}
+bool more_to_come() { return stream_blocks_left() > 0; }
 
 RecordHeader decode_header(const uint8_t* b) {
     return RecordHeader{load_le_u32(b), load_le_u32(b + 4), load_le_i32(b + 8), load_le_i32(b + 12)};
@@ -88,8 +86,7 @@ void begin_record() {
         return;
     }
     const uint64_t bytes_needed = uint64_t{sizeof(StreamRecord)} + body;
-    void* block = bytes_needed <= UINT32_MAX ? mem_alloc(static_cast<uint32_t>(bytes_needed), MEM_MODE_ARENA)
-                                             : nullptr;
+    void* block = bytes_needed <= UINT32_MAX ? mem_alloc(static_cast<uint32_t>(bytes_needed), MEM_MODE_ARENA) : nullptr;
     if (!block) {
         skip_body(body);
         return;
@@ -256,10 +253,10 @@ StreamRecord* stream_next_record() {
     const int32_t pos = player_course_position();
     if (game_state != GAME_STATE_WAIT_CLIPS && pos != 0 && reader.header.read_time > pos) return nullptr;
     switch (reader.state) {
-    case READER_EXPECT_HEADER: read_header_step(); return nullptr;
-    case READER_READING_BODY: return read_body_step();
-    case READER_SKIPPING_BODY: skip_body_step(); return nullptr;
-    case READER_ENDED: return nullptr;
+        case READER_EXPECT_HEADER: read_header_step(); return nullptr;
+        case READER_READING_BODY: return read_body_step();
+        case READER_SKIPPING_BODY: skip_body_step(); return nullptr;
+        case READER_ENDED: return nullptr;
     }
     return nullptr;
 }
@@ -287,14 +284,8 @@ void stream_dispatch() {
     }
 }
 
-bool stream_exhausted() {
-    return reader.state == READER_ENDED && !pending_head;
-}
+bool stream_exhausted() { return reader.state == READER_ENDED && !pending_head; }
 
-bool stream_open_failed() {
-    return reader.open_failed;
-}
+bool stream_open_failed() { return reader.open_failed; }
 
-StreamRecord* stream_pending_head() {
-    return pending_head;
-}
+StreamRecord* stream_pending_head() { return pending_head; }

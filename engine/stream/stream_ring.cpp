@@ -1,12 +1,12 @@
 #include "engine/stream/stream_ring.h"
 
+#include <cstring>
+
+#include "engine/shell/game_shell.h"
+#include "engine/shell/wait.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/file_ops.h"
-#include "engine/shell/game_shell.h"
-#include "engine/shell/wait.h"
-
-#include <cstring>
 
 namespace {
 
@@ -42,9 +42,7 @@ uint32_t stream_open(const char* path) {
     return record_ring.blocks_left;
 }
 
-bool stream_is_open() {
-    return stream_file != nullptr;
-}
+bool stream_is_open() { return stream_file != nullptr; }
 
 void stream_close() {
     if (stream_file) file_ops->close(stream_file);
@@ -72,18 +70,10 @@ void stream_fill() {
     while (record_ring.blocks_left > 0 && block_ring_has_room(record_ring)) stream_read_block();
 }
 
-uint32_t stream_read(void* dst, uint32_t n) {
-    return block_ring_take(record_ring, static_cast<uint8_t*>(dst), n);
-}
+uint32_t stream_read(void* dst, uint32_t n) { return block_ring_take(record_ring, static_cast<uint8_t*>(dst), n); }
 
-uint32_t stream_skip(uint32_t n) {
-    return block_ring_take(record_ring, nullptr, n);
-}
+uint32_t stream_skip(uint32_t n) { return block_ring_take(record_ring, nullptr, n); }
 
-uint32_t stream_bytes_held() {
-    return record_ring.bytes_held;
-}
+uint32_t stream_bytes_held() { return record_ring.bytes_held; }
 
-uint32_t stream_blocks_left() {
-    return record_ring.blocks_left;
-}
+uint32_t stream_blocks_left() { return record_ring.blocks_left; }

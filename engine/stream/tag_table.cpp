@@ -1,25 +1,25 @@
 #include "engine/stream/tag_table.h"
 
-#include "engine/shell/build_settings.h"
+#include <cstring>
+
 #include "engine/main/game_main.h"
 #include "engine/main/game_state.h"
 #include "engine/memory/mem.h"
+#include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/stream.h"
 #include "pending/pending.h"
-#include "world/course/course.h"
-#include "world/player/player.h"
 #include "render/image/backdrop.h"
 #include "render/image/horizon.h"
 #include "render/model/model_load.h"
 #include "render/terrain/terrain.h"
 #include "render/terrain/terrain_tiles.h"
-#include "world/objects/actor_chunk.h"
-#include "world/objects/obj.h"
-
-#include <cstring>
 #include "world/cockpit/hud.h"
 #include "world/cockpit/text.h"
+#include "world/course/course.h"
+#include "world/objects/actor_chunk.h"
+#include "world/objects/obj.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -27,9 +27,7 @@ constexpr int32_t CCTR_START = 0;
 constexpr int32_t CCTR_COMPLETE = 1;
 constexpr uint32_t CHECKPOINT_BYTES = sizeof checkpoint_table;
 
-void free_record(StreamRecord* r) {
-    mem_free(r);
-}
+void free_record(StreamRecord* r) { mem_free(r); }
 
 void monitor_picture(StreamRecord* r) {
     hud_load_monitor_picture(r);

@@ -19,11 +19,11 @@ struct Window;
 // does). Everything pointed at is valid only during present().
 struct PresentFrame {
     const uint32_t* xrgb = nullptr;
-    const uint8_t* pixels = nullptr;      // rows of width pixels, pitch bytes apart
+    const uint8_t* pixels = nullptr;  // rows of width pixels, pitch bytes apart
     int pitch = 0;
-    int bpp = 0;                          // 8 or 16
+    int bpp = 0;                           // 8 or 16
     const uint8_t* palette_rgb = nullptr;  // 256 x RGB for 8 bpp; none shows black
-    bool rgb565 = true;                   // 16 bpp: 5-6-5, else 5-5-5
+    bool rgb565 = true;                    // 16 bpp: 5-6-5, else 5-5-5
     int width = 0;
     int height = 0;
     uint64_t index = 0;  // flips since the display was created, from 1
@@ -87,6 +87,6 @@ void key_state_clear_all();
 void queue_post(const struct Message& message);  // any thread
 bool window_is_live(const Window* window);
 size_t queue_size();
-Window* window_main();                     // the one game window, or null
+Window* window_main();  // the one game window, or null
 
 }  // namespace plat

@@ -12,7 +12,7 @@ namespace {
 struct Fault {
     std::string name;
     std::string argument;
-    long nth = 0;     // 0: every occurrence
+    long nth = 0;  // 0: every occurrence
     long seen = 0;
 };
 

@@ -17,9 +17,7 @@ bool started = false;
 
 }  // namespace
 
-const BackendOps& backend_ops() {
-    return *active;
-}
+const BackendOps& backend_ops() { return *active; }
 
 bool init() {
     if (started) return true;
@@ -48,12 +46,8 @@ void shutdown() {
     started = false;
 }
 
-Backend backend() {
-    return active == &SDL_BACKEND ? Backend::Sdl : Backend::Headless;
-}
+Backend backend() { return active == &SDL_BACKEND ? Backend::Sdl : Backend::Headless; }
 
-bool is_headless() {
-    return active == &HEADLESS_BACKEND;
-}
+bool is_headless() { return active == &HEADLESS_BACKEND; }
 
 }  // namespace plat

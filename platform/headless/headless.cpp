@@ -4,8 +4,11 @@
 // window thread has handled it, then runs the timer callback on the timer
 // thread and waits for it. So the game thread sees the same messages and
 // ticks at the same points of its work on every run.
-#include <chrono>
+#include "platform/headless.h"
+
 #include <signal.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +22,11 @@
 #include <vector>
 
 #include "platform/common/backend.h"
-#include "platform/common/window/events.h"
-#include "platform/common/window/window_internal.h"
-#include "platform/common/faults.h"
 #include "platform/common/display/png.h"
 #include "platform/common/display/present.h"
-#include "platform/headless.h"
+#include "platform/common/faults.h"
+#include "platform/common/window/events.h"
+#include "platform/common/window/window_internal.h"
 #include "platform/headless/headless_capture.h"
 #include "platform/headless/input_script.h"
 #include "platform/window.h"
@@ -192,7 +194,9 @@ void apply_event(const ScriptEvent& e) {
         case ScriptEventKind::KeyDown: event_key(e.key, true, false); break;
         case ScriptEventKind::KeyRepeat: event_key(e.key, true, true); break;
         case ScriptEventKind::KeyUp: event_key(e.key, false, false); break;
-        case ScriptEventKind::MouseMove: event_mouse_move(static_cast<int>(e.args[0]), static_cast<int>(e.args[1])); break;
+        case ScriptEventKind::MouseMove:
+            event_mouse_move(static_cast<int>(e.args[0]), static_cast<int>(e.args[1]));
+            break;
         case ScriptEventKind::MouseDown: event_mouse_button(static_cast<int>(e.args[0]), true); break;
         case ScriptEventKind::MouseUp: event_mouse_button(static_cast<int>(e.args[0]), false); break;
         case ScriptEventKind::JoyConnect:
@@ -209,8 +213,8 @@ void apply_event(const ScriptEvent& e) {
                 joy_caps.z_min = static_cast<uint32_t>(e.args[4]);
                 joy_caps.z_max = static_cast<uint32_t>(e.args[5]);
             }
-            joy_pos = JoyPos{(joy_caps.x_min + joy_caps.x_max) / 2, (joy_caps.y_min + joy_caps.y_max) / 2,
-                             joy_caps.z_min, 0};
+            joy_pos =
+                JoyPos{(joy_caps.x_min + joy_caps.x_max) / 2, (joy_caps.y_min + joy_caps.y_max) / 2, joy_caps.z_min, 0};
             break;
         case ScriptEventKind::JoyDisconnect: joy_connected = false; break;
         case ScriptEventKind::JoyMove:
@@ -493,18 +497,17 @@ bool hl_joystick_position(JoyPos* out) {
     return true;
 }
 
-void hl_message_box(const char* caption, const char* text) {
-    std::fprintf(stderr, "[%s] %s\n", caption, text);
-}
+void hl_message_box(const char* caption, const char* text) { std::fprintf(stderr, "[%s] %s\n", caption, text); }
 
 }  // namespace
 
 const BackendOps HEADLESS_BACKEND = {
-    "headless",         hl_start,          hl_stop,           hl_window_open,      hl_window_show,
-    hl_window_close,    hl_wait_events,    hl_wake,           hl_bring_to_front,   hl_cursor_show,
-    hl_screen_size,     hl_display_mode_set, hl_present,      hl_time_ms,          hl_sleep_ms,
-    hl_timer_start,     hl_timer_stop,     hl_timer_ticks,    hl_mouse_position,   hl_joystick_caps,
-    hl_joystick_position, hl_message_box, hl_sleep_ms,
+    "headless",           hl_start,        hl_stop,           hl_window_open,
+    hl_window_show,       hl_window_close, hl_wait_events,    hl_wake,
+    hl_bring_to_front,    hl_cursor_show,  hl_screen_size,    hl_display_mode_set,
+    hl_present,           hl_time_ms,      hl_sleep_ms,       hl_timer_start,
+    hl_timer_stop,        hl_timer_ticks,  hl_mouse_position, hl_joystick_caps,
+    hl_joystick_position, hl_message_box,  hl_sleep_ms,
 };
 
 namespace headless {
@@ -528,8 +531,7 @@ void advance_ms(int ms) {
         if (deliver_script(tick_index)) wait_window_idle();
         run_timer_callback();
     }
-    while (!timer_ever_started &&
-           script_origin_ms + uint64_t{clock_tick_index + 1} * SCRIPT_PERIOD_MS <= target) {
+    while (!timer_ever_started && script_origin_ms + uint64_t{clock_tick_index + 1} * SCRIPT_PERIOD_MS <= target) {
         ++clock_tick_index;
         vclock.store(script_origin_ms + uint64_t{clock_tick_index} * SCRIPT_PERIOD_MS);
         if (deliver_script(clock_tick_index)) wait_window_idle();

@@ -92,7 +92,9 @@ bool parse_joystick(const std::vector<std::string>& w, ScriptEvent* e, std::stri
     } else if (action == "buttons" && e->arg_count == 1) {
         e->kind = ScriptEventKind::JoyButtons;
     } else {
-        *why = "expected: TICK joystick connect [XMIN XMAX YMIN YMAX [ZMIN ZMAX]] | disconnect | move X Y [Z] | buttons MASK";
+        *why =
+            "expected: TICK joystick connect [XMIN XMAX YMIN YMAX [ZMIN ZMAX]] | disconnect | move X Y [Z] | buttons "
+            "MASK";
         return false;
     }
     return true;
@@ -115,7 +117,7 @@ bool parse_line(const std::vector<std::string>& w, std::vector<ScriptEvent>* out
     } else if (w[1] == "joystick") {
         ok = parse_joystick(w, &e, why);
     } else if (w.size() == 2 && (w[1] == "activate" || w[1] == "deactivate" || w[1] == "close")) {
-        e.kind = w[1] == "activate" ? ScriptEventKind::Activate
+        e.kind = w[1] == "activate"     ? ScriptEventKind::Activate
                  : w[1] == "deactivate" ? ScriptEventKind::Deactivate
                                         : ScriptEventKind::Close;
     } else {

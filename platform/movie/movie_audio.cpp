@@ -45,9 +45,7 @@ AVChannelLayout out_layout_stereo() {
 }
 constexpr size_t STORE_COMPACT_BYTES = 65536;
 
-bool is_pcm(const MovieAudio* a) {
-    return a->format.tag == WAVE_TAG_PCM || a->format.tag == WAVE_TAG_FLOAT;
-}
+bool is_pcm(const MovieAudio* a) { return a->format.tag == WAVE_TAG_PCM || a->format.tag == WAVE_TAG_FLOAT; }
 
 bool resampler_fits(const MovieAudio* a, const AVFrame* f, const AVChannelLayout& layout) {
     return a->resampler && a->in_rate == f->sample_rate && a->in_format == f->format &&
@@ -57,8 +55,8 @@ bool resampler_fits(const MovieAudio* a, const AVFrame* f, const AVChannelLayout
 bool prepare_resampler(MovieAudio* a, const AVFrame* f) {
     AVChannelLayout layout{};
     if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&f->ch_layout) == 0) {
-        av_channel_layout_default(&layout, f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels
-                                                                         : static_cast<int>(a->format.channels));
+        av_channel_layout_default(
+            &layout, f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : static_cast<int>(a->format.channels));
     } else if (av_channel_layout_copy(&layout, &f->ch_layout) < 0) {
         return false;
     }
@@ -72,9 +70,8 @@ bool prepare_resampler(MovieAudio* a, const AVFrame* f) {
     a->in_rate = f->sample_rate;
     a->in_format = f->format;
     AVChannelLayout out = out_layout_stereo();
-    if (swr_alloc_set_opts2(&a->resampler, &out, AV_SAMPLE_FMT_S16, static_cast<int>(MOVIE_PCM_RATE),
-                            &a->in_layout, static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
-                            nullptr) < 0 ||
+    if (swr_alloc_set_opts2(&a->resampler, &out, AV_SAMPLE_FMT_S16, static_cast<int>(MOVIE_PCM_RATE), &a->in_layout,
+                            static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
         swr_init(a->resampler) < 0) {
         swr_free(&a->resampler);
         return false;
@@ -158,9 +155,7 @@ void movie_audio_close(MovieAudio* audio) {
     delete audio;
 }
 
-uint32_t movie_audio_block_bytes(const MovieAudio* audio) {
-    return audio ? audio->format.block_bytes : 0;
-}
+uint32_t movie_audio_block_bytes(const MovieAudio* audio) { return audio ? audio->format.block_bytes : 0; }
 
 int64_t movie_audio_read(MovieAudio* audio, int64_t first, uint8_t* dst, uint32_t max_bytes, int32_t* blocks) {
     if (blocks) *blocks = 0;

@@ -29,8 +29,8 @@ bool set_extradata(AVCodecContext* c, const std::vector<uint8_t>& bytes, const c
     return true;
 }
 
-AVCodecContext* open_decoder(AVCodecID id, uint32_t tag, bool (*fill)(AVCodecContext*, const void*),
-                             const void* format, const char* kind) {
+AVCodecContext* open_decoder(AVCodecID id, uint32_t tag, bool (*fill)(AVCodecContext*, const void*), const void* format,
+                             const char* kind) {
     const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
     if (!codec) {
         std::fprintf(stderr, "movie: no decoder for the %s format 0x%08x\n", kind, tag);
@@ -95,9 +95,7 @@ AVCodecContext* movie_codec_open_audio(const AudioFormat& format) {
     return open_decoder(id, format.tag, fill_audio, &format, "audio");
 }
 
-void movie_codec_close(AVCodecContext** context) {
-    avcodec_free_context(context);
-}
+void movie_codec_close(AVCodecContext** context) { avcodec_free_context(context); }
 
 AVPacket* movie_packet_new(uint32_t bytes) {
     AVPacket* p = av_packet_alloc();
@@ -114,8 +112,6 @@ bool movie_packet_set_palette(AVPacket* packet, const std::vector<uint32_t>& tab
     return true;
 }
 
-void movie_codec_quiet() {
-    av_log_set_level(AV_LOG_FATAL);
-}
+void movie_codec_quiet() { av_log_set_level(AV_LOG_FATAL); }
 
 }  // namespace plat

@@ -78,8 +78,7 @@ bool movie_file_audio_info(const MovieFile* file, MovieStreamInfo* out) {
     const RiffStream& s = file->riff.streams[static_cast<size_t>(file->riff.audio)];
     AudioFormat f;
     const uint32_t block = movie_audio_format(s, &f) ? f.block_bytes : 0;
-    return stream_info(file, file->riff.audio, static_cast<size_t>(riff_audio_index(file->riff, block).blocks),
-                       out);
+    return stream_info(file, file->riff.audio, static_cast<size_t>(riff_audio_index(file->riff, block).blocks), out);
 }
 
 }  // namespace plat

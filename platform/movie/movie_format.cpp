@@ -68,8 +68,8 @@ bool movie_audio_format(const RiffStream& stream, AudioFormat* out) {
     a.block_bytes = riff_le16(f.data() + 12);
     a.bits_per_sample = f.size() >= PCM_FORMAT_BYTES ? riff_le16(f.data() + 14) : 0;
     if (f.size() >= WAVE_FORMAT_EX_BYTES) {
-        const uint32_t extra = std::min<uint32_t>(riff_le16(f.data() + 16), static_cast<uint32_t>(f.size()) -
-                                                                            WAVE_FORMAT_EX_BYTES);
+        const uint32_t extra =
+            std::min<uint32_t>(riff_le16(f.data() + 16), static_cast<uint32_t>(f.size()) - WAVE_FORMAT_EX_BYTES);
         a.extra.assign(f.begin() + WAVE_FORMAT_EX_BYTES, f.begin() + WAVE_FORMAT_EX_BYTES + extra);
         if (a.tag == WAVE_TAG_EXTENSIBLE && extra >= EXTENSIBLE_EXTRA_BYTES) {
             a.tag = riff_le16(f.data() + EXTENSIBLE_SUBFORMAT_AT);

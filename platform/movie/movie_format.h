@@ -24,9 +24,9 @@ struct VideoFormat {
     int32_t height = 0;     // always positive
     bool bottom_up = true;  // a positive stored height
     uint16_t bits_per_pixel = 0;
-    uint32_t compression = 0;              // 0 (BI_RGB), 1 (RLE8), 3 (bit fields) or a four-character code
-    std::vector<uint32_t> palette;         // colour-table entries as stored (blue, green, red, 0), at most 256
-    std::vector<uint8_t> extra;            // the bytes after the 40-byte header
+    uint32_t compression = 0;       // 0 (BI_RGB), 1 (RLE8), 3 (bit fields) or a four-character code
+    std::vector<uint32_t> palette;  // colour-table entries as stored (blue, green, red, 0), at most 256
+    std::vector<uint8_t> extra;     // the bytes after the 40-byte header
 };
 
 struct AudioFormat {

@@ -22,25 +22,22 @@ struct MovieBytes {
 };
 
 // Little-endian words of file data, at any address.
-inline uint16_t riff_le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+inline uint16_t riff_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint32_t riff_le32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
 constexpr uint32_t riff_fourcc(char a, char b, char c, char d) {
-    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
-           uint32_t(uint8_t(d)) << 24;
+    return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 
 constexpr uint32_t RIFF_VIDS = riff_fourcc('v', 'i', 'd', 's');
 constexpr uint32_t RIFF_AUDS = riff_fourcc('a', 'u', 'd', 's');
 
 // Capacities that keep a hostile file from taking unbounded memory.
-constexpr uint32_t RIFF_FORMAT_MAX_BYTES = 65536;      // one 'strf'
-constexpr uint32_t RIFF_STREAMS_MAX = 100;             // two-digit stream numbers
-constexpr uint32_t RIFF_CHUNKS_MAX = 1u << 20;         // per indexed stream
+constexpr uint32_t RIFF_FORMAT_MAX_BYTES = 65536;  // one 'strf'
+constexpr uint32_t RIFF_STREAMS_MAX = 100;         // two-digit stream numbers
+constexpr uint32_t RIFF_CHUNKS_MAX = 1u << 20;     // per indexed stream
 constexpr int RIFF_LIST_DEPTH_MAX = 4;
 
 // A chunk's payload: where it starts in the file and how long it is.
@@ -63,9 +60,9 @@ struct RiffStream {
 };
 
 struct RiffMovie {
-    std::vector<RiffStream> streams;  // header order
-    int video = -1;                   // the first 'vids' stream, or -1
-    int audio = -1;                   // the first 'auds' stream, or -1
+    std::vector<RiffStream> streams;      // header order
+    int video = -1;                       // the first 'vids' stream, or -1
+    int audio = -1;                       // the first 'auds' stream, or -1
     std::vector<RiffChunk> video_chunks;  // one a frame, zero-length ones included
     std::vector<RiffChunk> audio_chunks;
     bool truncated = false;  // a chunk ran past the bytes there are

@@ -50,17 +50,11 @@ void put_le32(uint8_t* p, uint32_t v) {
     put_le16(p + 2, v >> 16);
 }
 
-int pixel_bytes(const MovieFrames* f) {
-    return f->bits / 8;
-}
+int pixel_bytes(const MovieFrames* f) { return f->bits / 8; }
 
-uint8_t* dib_palette(MovieFrames* f) {
-    return f->dib.data() + MOVIE_DIB_HEADER_BYTES;
-}
+uint8_t* dib_palette(MovieFrames* f) { return f->dib.data() + MOVIE_DIB_HEADER_BYTES; }
 
-uint8_t* dib_pixels(MovieFrames* f) {
-    return dib_palette(f) + (f->bits == 8 ? PALETTE_BYTES : 0);
-}
+uint8_t* dib_pixels(MovieFrames* f) { return dib_palette(f) + (f->bits == 8 ? PALETTE_BYTES : 0); }
 
 // The colour table of an 8-bit frame: entries stored blue, green, red, 0.
 void set_palette(MovieFrames* f, const uint32_t* xrgb, size_t count) {
@@ -123,9 +117,9 @@ void convert_picture(MovieFrames* f) {
         return;
     }
     const AVPixelFormat out = f->bits == 16 ? AV_PIX_FMT_RGB555LE : AV_PIX_FMT_RGB8;
-    f->scaler = sws_getCachedContext(f->scaler, p->width, p->height, static_cast<AVPixelFormat>(p->format),
-                                     MOVIE_FRAME_WIDTH, MOVIE_FRAME_HEIGHT, out, SWS_BILINEAR, nullptr, nullptr,
-                                     nullptr);
+    f->scaler =
+        sws_getCachedContext(f->scaler, p->width, p->height, static_cast<AVPixelFormat>(p->format), MOVIE_FRAME_WIDTH,
+                             MOVIE_FRAME_HEIGHT, out, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!f->scaler) return;
     // Written from the last stored row upwards: the bitmap is bottom-up.
     const int row = MOVIE_FRAME_WIDTH * pixel_bytes(f);

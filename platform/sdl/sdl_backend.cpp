@@ -66,9 +66,7 @@ void sdl_stop() {
     sdl_quit_ours();
 }
 
-void sdl_mouse_position(int* x, int* y) {
-    mouse_position_common(x, y);
-}
+void sdl_mouse_position(int* x, int* y) { mouse_position_common(x, y); }
 
 // Shown from the calling thread with no owner window, so it works from the
 // game thread and after the window is gone; the text also goes to stderr,

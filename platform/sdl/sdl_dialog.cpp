@@ -10,30 +10,22 @@ namespace {
 
 SDL_Cursor* cursors[2] = {nullptr, nullptr};
 
-bool sd_open(Window*, const char* title, int width, int height) {
-    return sdl_window_open_dialog(title, width, height);
-}
+bool sd_open(Window*, const char* title, int width, int height) { return sdl_window_open_dialog(title, width, height); }
 
-void sd_move(Window*, int x, int y) {
-    sdl_window_move(x, y);
-}
+void sd_move(Window*, int x, int y) { sdl_window_move(x, y); }
 
-void sd_picture(Window*, const DialogState& state, const Pixmap& picture) {
-    sdl_present(dialog_frame(state, picture));
-}
+void sd_picture(Window*, const DialogState& state, const Pixmap& picture) { sdl_present(dialog_frame(state, picture)); }
 
 void sd_cursor(CursorShape shape) {
     const int slot = shape == CursorShape::Wait ? 1 : 0;
     if (!cursors[slot]) {
-        cursors[slot] = SDL_CreateSystemCursor(shape == CursorShape::Wait ? SDL_SYSTEM_CURSOR_WAIT
-                                                                          : SDL_SYSTEM_CURSOR_ARROW);
+        cursors[slot] =
+            SDL_CreateSystemCursor(shape == CursorShape::Wait ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
     }
     if (cursors[slot]) SDL_SetCursor(cursors[slot]);
 }
 
-void sd_front(Window* window) {
-    sdl_bring_to_front(window);
-}
+void sd_front(Window* window) { sdl_bring_to_front(window); }
 
 }  // namespace
 

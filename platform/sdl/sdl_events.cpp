@@ -36,7 +36,6 @@ void mouse_button(const SDL_MouseButtonEvent& b, bool down) {
     event_mouse_button(button, down);
 }
 
-
 void window_event(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_CLOSE: event_close(); break;
@@ -80,9 +79,7 @@ bool sdl_events_start() {
     return true;
 }
 
-void sdl_events_stop() {
-    wake_type.store(NO_EVENT_TYPE);
-}
+void sdl_events_stop() { wake_type.store(NO_EVENT_TYPE); }
 
 void sdl_wait_events(int timeout_ms) {
     SDL_Event e;
@@ -112,9 +109,7 @@ void sdl_pointer_refresh() {
     pointer_moved(wx, wy);
 }
 
-int sdl_scancode_from_name(const char* name) {
-    return name ? static_cast<int>(SDL_GetScancodeFromName(name)) : 0;
-}
+int sdl_scancode_from_name(const char* name) { return name ? static_cast<int>(SDL_GetScancodeFromName(name)) : 0; }
 
 const char* sdl_scancode_name(int scancode) {
     if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return "";

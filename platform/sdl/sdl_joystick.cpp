@@ -58,9 +58,7 @@ uint32_t joystick_axis_from_sdl(int value) {
     return static_cast<uint32_t>(std::clamp(value + SDL_AXIS_OFFSET, 0, static_cast<int>(JOY_AXIS_MAX)));
 }
 
-uint32_t joystick_button_bit(int button) {
-    return button >= 0 && button < BUTTON_BITS ? uint32_t{1} << button : 0;
-}
+uint32_t joystick_button_bit(int button) { return button >= 0 && button < BUTTON_BITS ? uint32_t{1} << button : 0; }
 
 void sdl_joystick_open_first() {
     if (!joystick && SDL_NumJoysticks() > 0) open_device(0);

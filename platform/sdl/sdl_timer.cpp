@@ -45,9 +45,7 @@ uint32_t sdl_time_ms() {
     return static_cast<uint32_t>(ms.count());
 }
 
-void sdl_sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void sdl_sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool sdl_timer_start(int period_ms, TimerCallback callback) {
     if (period_ms < 1 || !callback) return false;
@@ -74,8 +72,6 @@ void sdl_timer_stop() {
     if (t.joinable()) t.join();
 }
 
-uint32_t sdl_timer_ticks() {
-    return ticks_delivered.load();
-}
+uint32_t sdl_timer_ticks() { return ticks_delivered.load(); }
 
 }  // namespace plat

@@ -45,9 +45,9 @@ std::condition_variable frame_cv;
 bool window_live = false;
 std::vector<uint32_t> pending_pixels;
 int pending_w = 0, pending_h = 0;
-uint64_t posted = 0;  // pictures handed over
-uint64_t shown = 0;   // pictures taken by the window thread
-uint64_t dropped = 0; // pictures replaced before they were taken
+uint64_t posted = 0;   // pictures handed over
+uint64_t shown = 0;    // pictures taken by the window thread
+uint64_t dropped = 0;  // pictures replaced before they were taken
 
 bool windowed_requested() {
     const char* v = std::getenv("BL_WINDOWED");
@@ -124,20 +124,16 @@ SDL_Renderer* make_renderer(SDL_Window* w) {
 
 }  // namespace
 
-void sdl_window_set_main_thread() {
-    main_thread = std::this_thread::get_id();
-}
+void sdl_window_set_main_thread() { main_thread = std::this_thread::get_id(); }
 
-bool sdl_on_main_thread() {
-    return std::this_thread::get_id() == main_thread;
-}
+bool sdl_on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
 namespace {
 
 bool open_window(const char* title, int w, int h, Uint32 flags) {
     if (sdl_window) return false;
-    sdl_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), w, h,
-                                  flags);
+    sdl_window =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), w, h, flags);
     if (!sdl_window) {
         std::fprintf(stderr, "cannot open the game window: %s\n", SDL_GetError());
         return false;
@@ -211,9 +207,7 @@ void sdl_bring_to_front(Window*) {
     SDL_RaiseWindow(sdl_window);
 }
 
-void sdl_cursor_show(bool visible) {
-    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
-}
+void sdl_cursor_show(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 void sdl_screen_size(int* width, int* height) {
     if (mode_w.load() > 0) {
@@ -281,9 +275,7 @@ void sdl_window_show_newest() {
     render();
 }
 
-void sdl_window_redraw() {
-    render();
-}
+void sdl_window_redraw() { render(); }
 
 void sdl_window_point_to_mode(int wx, int wy, int* x, int* y) {
     int win_w = 0, win_h = 0;

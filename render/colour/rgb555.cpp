@@ -6,9 +6,7 @@ namespace {
 
 constexpr int32_t CHANNEL_MAX = 255;
 
-int32_t channel_5bit(uint16_t colour, int shift) {
-    return (colour >> shift) & 0x1F;
-}
+int32_t channel_5bit(uint16_t colour, int shift) { return (colour >> shift) & 0x1F; }
 
 constexpr int CHANNEL_SHIFT[3] = {10, 5, 0};
 
@@ -24,8 +22,8 @@ void rgb555_unpack(uint16_t colour, int32_t out[3]) {
 
 void rgb555_accumulate(uint16_t colour, int32_t weight, int32_t acc[3]) {
     for (int c = 0; c < 3; ++c) {
-        const uint32_t add = static_cast<uint32_t>(channel_5bit(colour, CHANNEL_SHIFT[c])) *
-                             static_cast<uint32_t>(weight) * 8u;
+        const uint32_t add =
+            static_cast<uint32_t>(channel_5bit(colour, CHANNEL_SHIFT[c])) * static_cast<uint32_t>(weight) * 8u;
         acc[c] = static_cast<int32_t>(static_cast<uint32_t>(acc[c]) + add);
     }
 }
@@ -36,6 +34,4 @@ uint16_t rgb555_pack_clamped(const int32_t acc[3]) {
     return rgb555_pack(channel[0], channel[1], channel[2]);
 }
 
-uint32_t pixel_pair(uint32_t pixel) {
-    return (pixel & 0xFFFFu) * 0x10001u;
-}
+uint32_t pixel_pair(uint32_t pixel) { return (pixel & 0xFFFFu) * 0x10001u; }

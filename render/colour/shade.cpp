@@ -4,8 +4,8 @@
 
 #include "engine/shell/build_settings.h"
 #include "pending/pending.h"
-#include "world/effects/effects.h"
 #include "render/colour/colour.h"
+#include "world/effects/effects.h"
 
 ShadeTableBlock shade_block = {nullptr, 0};
 const void* current_shade_table = nullptr;
@@ -18,17 +18,15 @@ constexpr int CHANNEL_MAX = 31;
 
 uint16_t shade_tables_16[SHADE_TABLE_COUNT * SHADE_TABLE_ENTRIES];
 
-uint16_t pack(int r, int g, int b) {
-    return static_cast<uint16_t>(r << 10 | g << 5 | b);
-}
+uint16_t pack(int r, int g, int b) { return static_cast<uint16_t>(r << 10 | g << 5 | b); }
 
 // Red fades toward 0, green and blue toward the gray level: the fog
 // colour is (0, F, F).
 void fill_fog(int gray, int level, uint16_t* table) {
     for (int c = 0; c < SHADE_TABLE_ENTRIES; ++c) {
         const int r = c >> 10 & 31, g = c >> 5 & 31, b = c & 31;
-        table[c] = pack(r - r * level / FOG_STEPS, g + (gray - g) * level / FOG_STEPS,
-                        b + (gray - b) * level / FOG_STEPS);
+        table[c] =
+            pack(r - r * level / FOG_STEPS, g + (gray - g) * level / FOG_STEPS, b + (gray - b) * level / FOG_STEPS);
     }
 }
 
@@ -36,8 +34,7 @@ void fill_flash(int level, uint16_t* table) {
     const int add = FLASH_STEP * level;
     for (int c = 0; c < SHADE_TABLE_ENTRIES; ++c) {
         const int r = c >> 10 & 31, g = c >> 5 & 31, b = c & 31;
-        table[c] = pack(std::min(r + add, CHANNEL_MAX), std::min(g + add, CHANNEL_MAX),
-                        std::min(b + add, CHANNEL_MAX));
+        table[c] = pack(std::min(r + add, CHANNEL_MAX), std::min(g + add, CHANNEL_MAX), std::min(b + add, CHANNEL_MAX));
     }
 }
 

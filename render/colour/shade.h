@@ -8,8 +8,8 @@
 
 constexpr int SHADE_TABLE_ENTRIES = 32768;  // 16-bit builds: indexed by Colour555
 constexpr int SHADE_TABLE_COUNT = 15;
-constexpr int FOG_SHADE_TABLES = 0;         // fog level L is table L
-constexpr int FLASH_SHADE_TABLES = 7;       // flash level k is table 7 + k
+constexpr int FOG_SHADE_TABLES = 0;    // fog level L is table L
+constexpr int FLASH_SHADE_TABLES = 7;  // flash level k is table 7 + k
 constexpr int FOG_LEVEL_MAX = 7;
 constexpr int FLASH_LEVEL_MAX = 7;
 constexpr int GRAY_LEVEL_MAX = 31;

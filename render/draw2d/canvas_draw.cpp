@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "engine/shell/build_settings.h"
 #include "engine/display/canvas.h"
+#include "engine/shell/build_settings.h"
 #include "render/colour/colour.h"
 
 template <class Pixel>
@@ -34,8 +34,8 @@ void canvas_blit_rect(const DrawTarget& target, const Pixel* source, int32_t x, 
 }
 
 #define CANVAS_DRAW_INSTANTIATE(Pixel)                                                                   \
-    template void canvas_plot_clipped<Pixel>(const DrawTarget&, int32_t, int32_t, Pixel);               \
-    template void canvas_plot<Pixel>(const DrawTarget&, int32_t, int32_t, Pixel);                       \
+    template void canvas_plot_clipped<Pixel>(const DrawTarget&, int32_t, int32_t, Pixel);                \
+    template void canvas_plot<Pixel>(const DrawTarget&, int32_t, int32_t, Pixel);                        \
     template void canvas_fill_rect<Pixel>(const DrawTarget&, int32_t, int32_t, int32_t, int32_t, Pixel); \
     template void canvas_blit_rect<Pixel>(const DrawTarget&, const Pixel*, int32_t, int32_t, int32_t, int32_t);
 
@@ -46,9 +46,7 @@ namespace {
 
 // The game's entries draw 16-bit pixels; the 8-bit builds bring their own
 // colour mapping and until then draw nothing here.
-bool canvas_draws_16() {
-    return canvas_pixels != nullptr && build->pixel_bytes == PIXELS_16;
-}
+bool canvas_draws_16() { return canvas_pixels != nullptr && build->pixel_bytes == PIXELS_16; }
 
 }  // namespace
 
@@ -68,13 +66,9 @@ void canvas_plot(int32_t x, int32_t y, uint16_t colour) {
     if (canvas_draws_16()) canvas_plot(canvas_target(), x, y, colour_to_display(colour));
 }
 
-void canvas_plot_pixel(int32_t x, int32_t y, uint16_t colour) {
-    canvas_plot_clipped(x, y, colour);
-}
+void canvas_plot_pixel(int32_t x, int32_t y, uint16_t colour) { canvas_plot_clipped(x, y, colour); }
 
-void pixel_plot(int32_t x, int32_t y, uint16_t colour) {
-    canvas_plot_clipped(x, y, colour);
-}
+void pixel_plot(int32_t x, int32_t y, uint16_t colour) { canvas_plot_clipped(x, y, colour); }
 
 void pixel_plot_above_bottom(int32_t x, int32_t y, uint16_t colour) {
     if (static_cast<uint32_t>(y) <= static_cast<uint32_t>(canvas_target().clip.bottom)) canvas_plot_pixel(x, y, colour);

@@ -44,8 +44,7 @@ template <class Pixel>
 void canvas_fill_rect(const DrawTarget& target, int32_t x, int32_t y, int32_t width, int32_t rows, Pixel pixel);
 // Rows of width pixels packed one after another in the source.
 template <class Pixel>
-void canvas_blit_rect(const DrawTarget& target, const Pixel* source, int32_t x, int32_t y, int32_t width,
-                      int32_t rows);
+void canvas_blit_rect(const DrawTarget& target, const Pixel* source, int32_t x, int32_t y, int32_t width, int32_t rows);
 
 // --- the game's entries (locked canvas, Colour555 arguments) ---------------
 

@@ -1,7 +1,7 @@
 #include "render/draw2d/glyph.h"
 
-#include "engine/shell/build_settings.h"
 #include "engine/display/canvas.h"
+#include "engine/shell/build_settings.h"
 
 namespace {
 
@@ -14,15 +14,11 @@ constexpr uint16_t GLYPH_WHITE = 0xFFFF;
 
 const uint8_t* font_bytes = nullptr;
 
-bool large_glyphs() {
-    return build->screen_width >= 640;
-}
+bool large_glyphs() { return build->screen_width >= 640; }
 
 }  // namespace
 
-GlyphSize glyph_size() {
-    return large_glyphs() ? GLYPH_LARGE : GLYPH_SMALL;
-}
+GlyphSize glyph_size() { return large_glyphs() ? GLYPH_LARGE : GLYPH_SMALL; }
 
 int glyph_index(int ch) {
     if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
@@ -41,13 +37,9 @@ int glyph_font_register(const uint8_t* bytes, uint32_t size) {
     return 1;
 }
 
-void glyph_font_clear() {
-    font_bytes = nullptr;
-}
+void glyph_font_clear() { font_bytes = nullptr; }
 
-const uint8_t* glyph_font() {
-    return font_bytes;
-}
+const uint8_t* glyph_font() { return font_bytes; }
 
 template <class Pixel>
 void glyph_draw(const DrawTarget& target, int32_t x, int32_t y, const uint8_t* glyph, GlyphSize size, Pixel ink) {

@@ -7,9 +7,7 @@
 
 namespace {
 
-bool enter_held() {
-    return (KeyStateTable[KEY_SCAN_ENTER].load() & KEY_HELD) != 0;
-}
+bool enter_held() { return (KeyStateTable[KEY_SCAN_ENTER].load() & KEY_HELD) != 0; }
 
 // Polls every 40 ms until Enter is as wanted; false when the wait ended
 // for another reason.

@@ -10,9 +10,7 @@ uint32_t read_u32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-uint32_t run_length(uint8_t control) {
-    return (control & SPRITE_RUN_COUNT) + 1u;
-}
+uint32_t run_length(uint8_t control) { return (control & SPRITE_RUN_COUNT) + 1u; }
 
 // The bytes of a frame from its row count on, or 0 when it runs past size.
 uint64_t frame_extent(const uint8_t* bytes, uint64_t size, uint64_t start, uint32_t pixel_bytes) {
@@ -112,8 +110,9 @@ void sprite_convert_pixels(SpriteView* sprite, uint32_t frame_count, uint16_t (*
         for (uint32_t row = 0; row < rows; ++row) {
             for (uint8_t control = *p++; control != 0; control = *p++) {
                 const uint8_t kind = control & SPRITE_RUN_KIND;
-                const uint32_t pixels = kind == SPRITE_RUN_LITERAL ? run_length(control)
-                                        : kind == SPRITE_RUN_REPEAT ? 1 : 0;
+                const uint32_t pixels = kind == SPRITE_RUN_LITERAL  ? run_length(control)
+                                        : kind == SPRITE_RUN_REPEAT ? 1
+                                                                    : 0;
                 for (uint32_t i = 0; i < pixels; ++i, p += 2) {
                     const uint16_t pixel = convert(read_pixel<uint16_t>(p));
                     std::memcpy(p, &pixel, 2);

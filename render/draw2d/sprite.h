@@ -20,7 +20,7 @@ constexpr uint32_t SPRITE_HEAD_BYTES = 4;
 
 // A validated sprite: every frame offset, row and run lies inside size.
 struct SpriteView {
-    uint8_t* bytes;          // the SpriteData, writable for the in-place conversion
+    uint8_t* bytes;  // the SpriteData, writable for the in-place conversion
     uint32_t size;
     uint32_t frame_count;    // the owner's count (its "ANIM" item)
     uint32_t current_frame;  // the frame drawn; starts as the data's word 0, the owner sets it

@@ -26,7 +26,8 @@ bool prepare_frames(StreamRecord* record, CelControlBlock* cel, int32_t count) {
         uint32_t bytes = 0;
         cel->pixels = chunk_find_next(record->payload, record->payload_length, TAG_PDAT, &offset, &bytes);
         cel->pixel_bytes = bytes;
-        if (!cel_prepare_for_display(*cel, cel->palette, cel->palette_entries, cel->pixels, bytes, record)) return false;
+        if (!cel_prepare_for_display(*cel, cel->palette, cel->palette_entries, cel->pixels, bytes, record))
+            return false;
     }
     return true;
 }

@@ -40,25 +40,17 @@ void ccb_read(const uint8_t* bytes, CelControlBlock* out) {
     out->height = file.height;
 }
 
-uint32_t ccb_flags_absolute(uint32_t flags) {
-    return flags | CCB_FLAGS_ABSOLUTE;
-}
+uint32_t ccb_flags_absolute(uint32_t flags) { return flags | CCB_FLAGS_ABSOLUTE; }
 
-uint32_t ccb_flags_standard(uint32_t flags) {
-    return (flags & ~CCB_STANDARD_CLEAR) | CCB_STANDARD_SET;
-}
+uint32_t ccb_flags_standard(uint32_t flags) { return (flags & ~CCB_STANDARD_CLEAR) | CCB_STANDARD_SET; }
 
 int32_t ccb_rows(const CelControlBlock& cel) {
     return static_cast<int32_t>(((cel.format & CCB_ROWS_MASK) >> CCB_ROWS_SHIFT) + 1);
 }
 
-int32_t ccb_columns(const CelControlBlock& cel) {
-    return static_cast<int32_t>((cel.columns & CCB_COLUMNS_MASK) + 1);
-}
+int32_t ccb_columns(const CelControlBlock& cel) { return static_cast<int32_t>((cel.columns & CCB_COLUMNS_MASK) + 1); }
 
-bool ccb_is_16bit(const CelControlBlock& cel) {
-    return (cel.format & CCB_FORMAT_MASK) == CCB_FORMAT_16BIT;
-}
+bool ccb_is_16bit(const CelControlBlock& cel) { return (cel.format & CCB_FORMAT_MASK) == CCB_FORMAT_16BIT; }
 
 uint16_t ccb_palette_entry(const CelControlBlock& cel, uint32_t i) {
     if (cel.palette == nullptr || i >= cel.palette_entries) return 0;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/shell/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/main/game_main.h"
-#include "render/raster/raster.h"
+#include "engine/shell/build_settings.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/sprite.h"
 #include "render/image/widetex.h"
+#include "render/raster/raster.h"
 
 int fog_level = 0;
 
@@ -68,9 +68,7 @@ bool canvas_begin(DrawTarget* target) {
     return target->shade != nullptr;
 }
 
-bool canvas_is_16() {
-    return build->pixel_bytes == PIXELS_16;
-}
+bool canvas_is_16() { return build->pixel_bytes == PIXELS_16; }
 
 // Where the copy draws from: the wide copy made for these pixels, else
 // the pixels themselves when they are 16-bit (or the build draws 8-bit
@@ -111,9 +109,7 @@ int64_t length_approx(int64_t x, int64_t y) {
     return a + b - (std::min(a, b) >> 1);
 }
 
-int magnification(int64_t step, int64_t two, int64_t four) {
-    return step >= four ? 2 : step >= two ? 1 : 0;
-}
+int magnification(int64_t step, int64_t two, int64_t four) { return step >= four ? 2 : step >= two ? 1 : 0; }
 
 QuadCorner view_corner(const QuadCorner& p) {
     const int64_t x = int64_t{p.x} + int64_t{build->projection_centre_x} * FIX_ONE;
@@ -230,9 +226,9 @@ void canvas_draw_scaled_row(const DrawTarget& target, int32_t x, int32_t y, int3
     }
 }
 
-#define CEL_INSTANTIATE(Pixel)                                                                               \
+#define CEL_INSTANTIATE(Pixel)                                                                                 \
     template void canvas_draw_cel_quad<Pixel>(const DrawTarget&, const CelControlBlock&, const ScreenQuad&);   \
-    template void canvas_draw_flat_quad<Pixel>(const DrawTarget&, uint32_t, const ScreenQuad&);               \
+    template void canvas_draw_flat_quad<Pixel>(const DrawTarget&, uint32_t, const ScreenQuad&);                \
     template void canvas_blit_cel_scaled<Pixel>(const DrawTarget&, const CelControlBlock&, const ScreenQuad&); \
     template void canvas_draw_scaled_row<Pixel>(const DrawTarget&, int32_t, int32_t, int32_t, int32_t, const Pixel*);
 
@@ -305,9 +301,8 @@ void cel_draw_frame_mix(const TileCel* tile, const QuadCorner& p0, const QuadCor
     draw_tile_frame(tile, points, &mix, frame);
 }
 
-void cel_draw_offset(const CelControlBlock* cel, const QuadCorner& p0, const QuadCorner& p1,
-                     const QuadCorner& p2, const QuadCorner& p3, const void* pixels, uint32_t pixel_bytes,
-                     uint32_t offset) {
+void cel_draw_offset(const CelControlBlock* cel, const QuadCorner& p0, const QuadCorner& p1, const QuadCorner& p2,
+                     const QuadCorner& p3, const void* pixels, uint32_t pixel_bytes, uint32_t offset) {
     fog_level = 0;
     if (cel == nullptr) return;
     CelControlBlock copy = *cel;

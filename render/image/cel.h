@@ -24,10 +24,10 @@ static_assert(sizeof(ScreenQuad) == 32);
 // A square tile texture with frames one after another.
 struct TileCel {
     const CelControlBlock* cel;
-    const void* pixels;       // frame 0, as loaded (8-bit frames are widened)
-    uint32_t pixel_bytes;     // bytes of all frames as loaded
-    int32_t shift;            // log2 of the frame's side
-    int32_t frame_shift;      // log2 of one frame's bytes as drawn
+    const void* pixels;    // frame 0, as loaded (8-bit frames are widened)
+    uint32_t pixel_bytes;  // bytes of all frames as loaded
+    int32_t shift;         // log2 of the frame's side
+    int32_t frame_shift;   // log2 of one frame's bytes as drawn
 };
 
 // A blend request copied into the working copy; no drawing reads it.
@@ -79,9 +79,8 @@ void cel_draw_frame_mix(const TileCel* tile, const QuadCorner& p0, const QuadCor
                         const QuadCorner& p3, uint32_t mix, int32_t frame);
 // Screen corners as they are; the pixels start offset bytes into a block
 // of pixel_bytes.
-void cel_draw_offset(const CelControlBlock* cel, const QuadCorner& p0, const QuadCorner& p1,
-                     const QuadCorner& p2, const QuadCorner& p3, const void* pixels, uint32_t pixel_bytes,
-                     uint32_t offset);
+void cel_draw_offset(const CelControlBlock* cel, const QuadCorner& p0, const QuadCorner& p1, const QuadCorner& p2,
+                     const QuadCorner& p3, const void* pixels, uint32_t pixel_bytes, uint32_t offset);
 
 // Writes the position and mapping deltas; returns the magnification
 // level 0..8 (3 x rows + columns, each counting texels reaching 2 and 4

@@ -24,10 +24,6 @@ void horizon_reset() {
     kept_has_cel = false;
 }
 
-const StreamRecord* horizon_record() {
-    return kept_record;
-}
+const StreamRecord* horizon_record() { return kept_record; }
 
-const CelControlBlock* horizon_cel() {
-    return kept_has_cel ? &kept_cel : nullptr;
-}
+const CelControlBlock* horizon_cel() { return kept_has_cel ? &kept_cel : nullptr; }

@@ -7,10 +7,10 @@
 namespace {
 
 struct ImageItems {
-    const uint8_t* cel = nullptr;       // the 68 bytes of the last whole "CCB "
-    const uint8_t* pixels = nullptr;    // the chosen "PDAT" body
+    const uint8_t* cel = nullptr;     // the 68 bytes of the last whole "CCB "
+    const uint8_t* pixels = nullptr;  // the chosen "PDAT" body
     uint32_t pixel_bytes = 0;
-    const uint8_t* palette = nullptr;   // the last "PLUT" entries
+    const uint8_t* palette = nullptr;  // the last "PLUT" entries
     uint32_t palette_entries = 0;
     bool has_anim = false;
     int32_t frame_count = 0;
@@ -62,8 +62,8 @@ int image_find_chunks(const uint8_t* payload, uint32_t length, CelControlBlock* 
     return 1;
 }
 
-int image_find_frame(const uint8_t* payload, uint32_t length, int32_t n, CelControlBlock* cel,
-                     int32_t* frame_count, int32_t* period) {
+int image_find_frame(const uint8_t* payload, uint32_t length, int32_t n, CelControlBlock* cel, int32_t* frame_count,
+                     int32_t* period) {
     const ImageItems found = image_walk(payload, length, n < 1 ? -1 : n);
     if (found.has_anim) {
         if (frame_count) *frame_count = found.frame_count;

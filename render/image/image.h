@@ -33,8 +33,8 @@ int image_find_chunks(const uint8_t* payload, uint32_t length, CelControlBlock* 
 // there are fewer or n < 1) into cel when cel is given. With an "ANIM"
 // item its frame count and (if period is given) its period are written;
 // without one both are left as they are. Nothing in the payload changes.
-int image_find_frame(const uint8_t* payload, uint32_t length, int32_t n, CelControlBlock* cel,
-                     int32_t* frame_count, int32_t* period);
+int image_find_frame(const uint8_t* payload, uint32_t length, int32_t n, CelControlBlock* cel, int32_t* frame_count,
+                     int32_t* period);
 
 // The number of "PDAT" items.
 int32_t image_count_frames(const uint8_t* payload, uint32_t length);

@@ -11,8 +11,7 @@ bool payload_item_at(const uint8_t* payload, uint32_t length, uint32_t offset, P
     return true;
 }
 
-const uint8_t* chunk_find_nth(const uint8_t* payload, uint32_t length, ChunkTag tag, int32_t n,
-                              uint32_t* body_bytes) {
+const uint8_t* chunk_find_nth(const uint8_t* payload, uint32_t length, ChunkTag tag, int32_t n, uint32_t* body_bytes) {
     if (n < 1) return nullptr;
     uint32_t offset = 0;
     const uint8_t* body = nullptr;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "engine/shell/build_settings.h"
 #include "engine/memory/heap.h"
+#include "engine/shell/build_settings.h"
+#include "render/draw2d/screen.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"
-#include "render/draw2d/screen.h"
 
 namespace {
 
@@ -20,9 +20,7 @@ struct WideTextureSlot {
 
 WideTextureSlot slots[WIDE_TEXTURE_SLOTS];
 
-uint16_t load_u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+uint16_t load_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 WideTextureSlot* free_slot() {
     for (WideTextureSlot& slot : slots) {
@@ -45,9 +43,7 @@ uint16_t* slot_open(const void* source, StreamRecord* owner, uint32_t count) {
     return copy;
 }
 
-bool needs_own_copy(const uint8_t* pixels) {
-    return reinterpret_cast<uintptr_t>(pixels) % alignof(uint16_t) != 0;
-}
+bool needs_own_copy(const uint8_t* pixels) { return reinterpret_cast<uintptr_t>(pixels) % alignof(uint16_t) != 0; }
 
 // 16-bit pixels at an odd address: an aligned copy, so the drawers read
 // whole texels. Texels keep bit 15: only a raw 0 is transparent, and the
@@ -87,15 +83,15 @@ int cel_prepare_block_for_display(const CelControlBlock& cel, const uint8_t* pal
     return widetex_create_block(palette, palette_entries, bytes, pixel_bytes, count, owner);
 }
 
-int widetex_create(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
-                   const uint8_t* pixels, uint32_t pixel_bytes, StreamRecord* owner) {
+int widetex_create(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries, const uint8_t* pixels,
+                   uint32_t pixel_bytes, StreamRecord* owner) {
     if (!image_size_valid(cel.width, cel.height)) return 0;
     const uint32_t count = static_cast<uint32_t>(cel.width) * static_cast<uint32_t>(cel.height);
     return widetex_create_block(palette, palette_entries, pixels, pixel_bytes, count, owner);
 }
 
-int widetex_create_block(const uint8_t* palette, uint32_t palette_entries, const uint8_t* pixels,
-                         uint32_t pixel_bytes, uint32_t count, StreamRecord* owner) {
+int widetex_create_block(const uint8_t* palette, uint32_t palette_entries, const uint8_t* pixels, uint32_t pixel_bytes,
+                         uint32_t count, StreamRecord* owner) {
     if (pixels == nullptr || palette == nullptr || count == 0 || pixel_bytes < count) return 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (pixels[i] >= palette_entries) return 0;

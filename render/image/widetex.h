@@ -38,10 +38,10 @@ int cel_prepare_block_for_display(const CelControlBlock& cel, const uint8_t* pal
 // textures!") or the arena has no room. Entries are copied as they are
 // (bit 15 too: only a raw 0 is transparent); the palette is little-endian
 // Colour555 at any alignment.
-int widetex_create(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
-                   const uint8_t* pixels, uint32_t pixel_bytes, StreamRecord* owner);
-int widetex_create_block(const uint8_t* palette, uint32_t palette_entries, const uint8_t* pixels,
-                         uint32_t pixel_bytes, uint32_t count, StreamRecord* owner);
+int widetex_create(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries, const uint8_t* pixels,
+                   uint32_t pixel_bytes, StreamRecord* owner);
+int widetex_create_block(const uint8_t* palette, uint32_t palette_entries, const uint8_t* pixels, uint32_t pixel_bytes,
+                         uint32_t count, StreamRecord* owner);
 
 // The copy made from these pixels, else the pixels themselves.
 const void* widetex_lookup(const void* pixels);

@@ -21,9 +21,7 @@ bool model_is_animated(const ModelHeader* model) {
     return model != nullptr && (model->flags & MODEL_FLAG_ANIMATED) != 0 && model->frame_count > 1;
 }
 
-int32_t model_frame_count(const ModelHeader* model) {
-    return model == nullptr ? 0 : model->frame_count;
-}
+int32_t model_frame_count(const ModelHeader* model) { return model == nullptr ? 0 : model->frame_count; }
 
 int32_t model_first_material_frames(const ModelHeader* model) {
     if (model == nullptr || model->material_count <= 0) return 0;

@@ -16,8 +16,8 @@
 #include "render/image/ccb.h"
 #include "render/view/view.h"
 
-constexpr int MODEL_MAX_FACES = 256;      // face orders hold face indices in one byte
-constexpr int MODEL_MAX_VERTICES = 256;   // per frame, the centre included: the work buffers
+constexpr int MODEL_MAX_FACES = 256;     // face orders hold face indices in one byte
+constexpr int MODEL_MAX_VERTICES = 256;  // per frame, the centre included: the work buffers
 constexpr int MODEL_MAX_NORMALS = 256;
 constexpr int MODEL_MAX_SPRITE_SIZES = 256;
 constexpr int MODEL_MAX_MATERIALS = 256;
@@ -61,15 +61,15 @@ constexpr int MATERIAL_SHADE_SHIFT = 8;
 constexpr uint32_t MATERIAL_SHADE_MASK = 0xF00;
 constexpr int MATERIAL_LIGHT_SHIFT = 12;
 constexpr uint32_t MATERIAL_LIGHT_MASK = 0xF000;
-constexpr uint32_t MATERIAL_COLOUR_BACK_AND_FORTH = 0x1000;   // kind 2: bit 12
-constexpr int MATERIAL_COLOUR_FIRST_SHIFT = 16;               // kind 2: bits 16-23
-constexpr int MATERIAL_COLOUR_SPENT_SHIFT = 24;               // kind 2: bits 24-31
-constexpr uint32_t MATERIAL_TEXTURE_BACK_AND_FORTH = 0x10000; // kind 6: bit 16
-constexpr int MATERIAL_TEXTURE_HOLD_SHIFT = 20;               // kind 6: bits 20-23
+constexpr uint32_t MATERIAL_COLOUR_BACK_AND_FORTH = 0x1000;    // kind 2: bit 12
+constexpr int MATERIAL_COLOUR_FIRST_SHIFT = 16;                // kind 2: bits 16-23
+constexpr int MATERIAL_COLOUR_SPENT_SHIFT = 24;                // kind 2: bits 24-31
+constexpr uint32_t MATERIAL_TEXTURE_BACK_AND_FORTH = 0x10000;  // kind 6: bit 16
+constexpr int MATERIAL_TEXTURE_HOLD_SHIFT = 20;                // kind 6: bits 20-23
 
 // A face: 8 bytes, used in place in the payload.
 struct ModelFace {
-    uint8_t sides;     // FACE_DOUBLE_SIDED
+    uint8_t sides;  // FACE_DOUBLE_SIDED
     uint8_t type;
     uint8_t material;
     uint8_t normal;
@@ -118,33 +118,33 @@ struct ModelTexels {
 };
 
 struct ModelMaterial {
-    uint32_t word0;  // kind, shade mode (remapped), light level, animation bits
-    uint32_t word2;  // kind 1: base Colour555 in bits 16-31
-    uint32_t word3;  // kind 1: light Colour555 in bits 0-15; kind 3: colours A (0-15) and B (16-31)
-    const ModelColourList* colours;       // kind 2, or none
-    const uint16_t* ramp;                 // kind 3: MODEL_RAMP_ENTRIES Colour555
-    const CelControlBlock* cel;           // kinds 4 and 6, or none
-    const CelControlBlock* const* cels;   // kind 5: the versions by level
-    int32_t cel_count;                    // kind 5
-    const ModelTexels* const* frames;     // kind 6: one texel block per frame
+    uint32_t word0;                      // kind, shade mode (remapped), light level, animation bits
+    uint32_t word2;                      // kind 1: base Colour555 in bits 16-31
+    uint32_t word3;                      // kind 1: light Colour555 in bits 0-15; kind 3: colours A (0-15) and B (16-31)
+    const ModelColourList* colours;      // kind 2, or none
+    const uint16_t* ramp;                // kind 3: MODEL_RAMP_ENTRIES Colour555
+    const CelControlBlock* cel;          // kinds 4 and 6, or none
+    const CelControlBlock* const* cels;  // kind 5: the versions by level
+    int32_t cel_count;                   // kind 5
+    const ModelTexels* const* frames;    // kind 6: one texel block per frame
     int32_t list_count;  // the count of the list word 3 names: kind 2 colours, kind 5 texel blocks, kind 6 frames
 };
 
 struct ModelHeader {
-    uint32_t flags;        // MODEL_FLAG_*
-    int32_t frame_count;   // at least 1
+    uint32_t flags;       // MODEL_FLAG_*
+    int32_t frame_count;  // at least 1
     // With MODEL_FLAG_SECTOR_ORDERS: per sector, one order per frame.
     const ModelFaceOrder* const* sector_orders[MODEL_SECTORS];
-    const Fixed* radii;                                  // per frame
-    const ModelVertexList* const* vertex_lists;          // per frame
-    const ModelNormalList* const* normal_lists;          // per frame
-    const ModelSpriteSizeList* const* sprite_size_lists; // per frame
+    const Fixed* radii;                                   // per frame
+    const ModelVertexList* const* vertex_lists;           // per frame
+    const ModelNormalList* const* normal_lists;           // per frame
+    const ModelSpriteSizeList* const* sprite_size_lists;  // per frame
     const ModelFace* faces;
     int32_t face_count;
     const ModelMaterial* materials;
     int32_t material_count;
-    uint32_t gun_word;                       // as stored
-    uint8_t gun_vertex[MODEL_GUN_POINTS];    // checked against every frame; 0 where the stored one is not
+    uint32_t gun_word;                     // as stored
+    uint8_t gun_vertex[MODEL_GUN_POINTS];  // checked against every frame; 0 where the stored one is not
 };
 
 // The model that draws nothing: one frame holding only a centre at the
@@ -152,9 +152,7 @@ struct ModelHeader {
 // are this.
 extern const ModelHeader MODEL_EMPTY;
 
-inline uint32_t material_kind(const ModelMaterial& m) {
-    return m.word0 & MATERIAL_KIND_MASK;
-}
+inline uint32_t material_kind(const ModelMaterial& m) { return m.word0 & MATERIAL_KIND_MASK; }
 
 inline uint32_t material_shade_mode(const ModelMaterial& m) {
     return (m.word0 & MATERIAL_SHADE_MASK) >> MATERIAL_SHADE_SHIFT;

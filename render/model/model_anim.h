@@ -25,6 +25,4 @@ void model_freeze_anim(ModelInstance* inst);
 // The state of material i, or none (no array, or i beyond the 16).
 MaterialAnimState* model_material_state(const ModelInstance& inst, uint32_t i);
 // Frame `frame` when a list of count frames has it, else 0.
-inline int32_t anim_frame_index(int32_t frame, int32_t count) {
-    return frame >= 0 && frame < count ? frame : 0;
-}
+inline int32_t anim_frame_index(int32_t frame, int32_t count) { return frame >= 0 && frame < count ? frame : 0; }

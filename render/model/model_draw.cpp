@@ -24,7 +24,8 @@ QuadCorner point(uint8_t i) {
 }
 
 QuadCorner offset(const QuadCorner& c, int64_t dx, int64_t dy) {
-    return {static_cast<int32_t>(static_cast<uint32_t>(c.x + dx)), static_cast<int32_t>(static_cast<uint32_t>(c.y + dy))};
+    return {static_cast<int32_t>(static_cast<uint32_t>(c.x + dx)),
+            static_cast<int32_t>(static_cast<uint32_t>(c.y + dy))};
 }
 
 Vec3 toward_eye(const Vec3& p) {
@@ -65,19 +66,17 @@ void sprite_quad(FaceDrawContext* ctx, const QuadCorner& c) {
     const ModelFace& face = *ctx->face;
     const Fixed r = render_buffers.projected_radius;
     switch (face.type) {
-    case FACE_SPRITE: square(&ctx->quad, c, render_buffers.sizes[face.vertex[2]], false, ctx->roll); break;
-    case FACE_SPRITE_ROLLED: square(&ctx->quad, c, render_buffers.sizes[face.vertex[2]], true, ctx->roll); break;
-    case FACE_SPRITE_UPRIGHT: upright(&ctx->quad, c, r, ctx->roll); break;
-    case FACE_SPRITE_RADIUS: square(&ctx->quad, c, r, false, ctx->roll); break;
-    default: square(&ctx->quad, c, r, true, ctx->roll); break;
+        case FACE_SPRITE: square(&ctx->quad, c, render_buffers.sizes[face.vertex[2]], false, ctx->roll); break;
+        case FACE_SPRITE_ROLLED: square(&ctx->quad, c, render_buffers.sizes[face.vertex[2]], true, ctx->roll); break;
+        case FACE_SPRITE_UPRIGHT: upright(&ctx->quad, c, r, ctx->roll); break;
+        case FACE_SPRITE_RADIUS: square(&ctx->quad, c, r, false, ctx->roll); break;
+        default: square(&ctx->quad, c, r, true, ctx->roll); break;
     }
 }
 
 // Sprites and beams have no normal of their own: they face the eye, so a
 // lit material on them is lit as a face turned to the viewer.
-void face_the_eye(FaceDrawContext* ctx) {
-    ctx->normal = ctx->view_vector;
-}
+void face_the_eye(FaceDrawContext* ctx) { ctx->normal = ctx->view_vector; }
 
 void setup_quad(FaceDrawContext* ctx) {
     const RenderBuffers& b = render_buffers;
@@ -164,9 +163,7 @@ void draw_in_order(ModelInstance* inst, bool frozen) {
     }
 }
 
-uint16_t low_half(uint32_t pair) {
-    return static_cast<uint16_t>(pair);
-}
+uint16_t low_half(uint32_t pair) { return static_cast<uint16_t>(pair); }
 
 void draw_cel(const CelControlBlock* cel, const ModelMaterial& m, const ModelInstance& inst, const ScreenQuad& quad) {
     if (cel == nullptr) return;
@@ -229,13 +226,9 @@ uint8_t model_draw_with_damage_flash(ModelInstance* inst, uint8_t* under_aim, ui
     return draw_entry(inst, under_aim, flags, MODEL_DRAW_RANGE, model_damage_flash_index(a, b));
 }
 
-void model_draw_faces(ModelInstance* inst) {
-    draw_in_order(inst, false);
-}
+void model_draw_faces(ModelInstance* inst) { draw_in_order(inst, false); }
 
-void model_draw_frozen(ModelInstance* inst) {
-    draw_in_order(inst, true);
-}
+void model_draw_frozen(ModelInstance* inst) { draw_in_order(inst, true); }
 
 void model_draw_flash(ModelInstance* inst, const ModelMaterial& material) {
     FaceDrawContext ctx = context_for(*inst);
@@ -253,13 +246,13 @@ void model_draw_flash(ModelInstance* inst, const ModelMaterial& material) {
 void model_setup_face(FaceDrawContext* ctx) {
     ctx->visible = false;
     switch (ctx->face->type) {
-    case FACE_QUAD:
-    case FACE_QUAD_ALSO: setup_quad(ctx); break;
-    case FACE_BEAM:
-    case FACE_BEAM_ALSO: setup_beam(ctx); break;
-    default:
-        if (face_is_sprite(ctx->face->type)) setup_sprite(ctx);
-        break;
+        case FACE_QUAD:
+        case FACE_QUAD_ALSO: setup_quad(ctx); break;
+        case FACE_BEAM:
+        case FACE_BEAM_ALSO: setup_beam(ctx); break;
+        default:
+            if (face_is_sprite(ctx->face->type)) setup_sprite(ctx);
+            break;
     }
 }
 
@@ -270,34 +263,35 @@ void model_shade_face(const ModelInstance& inst, FaceDrawContext* ctx) {
     const MaterialAnimState* s = model_material_state(inst, index);
     const ScreenQuad& quad = ctx->quad;
     switch (material_kind(m)) {
-    case MATERIAL_FLAT:
-        fog_level = inst.fade_level;
-        canvas_draw_flat_quad(low_half(model_lit_colour(ctx->normal, m)), &quad);
-        break;
-    case MATERIAL_COLOUR_ANIM:
-        if (m.colours == nullptr || m.colours->count <= 0) break;
-        fog_level = inst.fade_level;
-        canvas_draw_flat_quad(m.colours->frames[anim_frame_index(s ? s->frame : 0, m.colours->count)].colour, &quad);
-        break;
-    case MATERIAL_RAMP: {
-        fog_level = inst.fade_level;
-        const MixPair flags = {m.word0, 0};
-        cel_draw_colour_strip(&quad, &flags, m.ramp, MODEL_RAMP_ENTRIES, model_ramp_index(*ctx));
-        break;
-    }
-    case MATERIAL_TEXTURE: draw_cel(m.cel, m, inst, quad); break;
-    case MATERIAL_TEXTURE_LOD:
-        if (m.cel_count <= 0) break;
-        if (material_unfogged(m)) {
-            cel_draw_lod_own_mix(m.cels, m.cel_count, &quad);
-        } else {
+        case MATERIAL_FLAT:
             fog_level = inst.fade_level;
-            const MixPair mix = {m.word0, 0};
-            cel_draw_lod(m.cels, m.cel_count, &quad, &mix);
+            canvas_draw_flat_quad(low_half(model_lit_colour(ctx->normal, m)), &quad);
+            break;
+        case MATERIAL_COLOUR_ANIM:
+            if (m.colours == nullptr || m.colours->count <= 0) break;
+            fog_level = inst.fade_level;
+            canvas_draw_flat_quad(m.colours->frames[anim_frame_index(s ? s->frame : 0, m.colours->count)].colour,
+                                  &quad);
+            break;
+        case MATERIAL_RAMP: {
+            fog_level = inst.fade_level;
+            const MixPair flags = {m.word0, 0};
+            cel_draw_colour_strip(&quad, &flags, m.ramp, MODEL_RAMP_ENTRIES, model_ramp_index(*ctx));
+            break;
         }
-        break;
-    case MATERIAL_TEXTURE_ANIM: shade_animated_texture(m, s, inst, quad); break;
-    default: break;
+        case MATERIAL_TEXTURE: draw_cel(m.cel, m, inst, quad); break;
+        case MATERIAL_TEXTURE_LOD:
+            if (m.cel_count <= 0) break;
+            if (material_unfogged(m)) {
+                cel_draw_lod_own_mix(m.cels, m.cel_count, &quad);
+            } else {
+                fog_level = inst.fade_level;
+                const MixPair mix = {m.word0, 0};
+                cel_draw_lod(m.cels, m.cel_count, &quad, &mix);
+            }
+            break;
+        case MATERIAL_TEXTURE_ANIM: shade_animated_texture(m, s, inst, quad); break;
+        default: break;
     }
 }
 

@@ -22,8 +22,8 @@ struct FaceDrawContext {
     Vec3 normal;       // camera space, reversed for a double-sided face seen from behind
     ScreenQuad quad;
     const ModelFace* face;
-    Angle roll;        // the camera's
-    int view_mode;     // 0: one view vector for the model, 1: one per face
+    Angle roll;     // the camera's
+    int view_mode;  // 0: one view vector for the model, 1: one per face
     bool visible;
 };
 

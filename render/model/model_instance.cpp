@@ -9,21 +9,15 @@
 
 namespace {
 
-const ModelHeader* or_empty(const ModelHeader* model) {
-    return model != nullptr ? model : &MODEL_EMPTY;
-}
+const ModelHeader* or_empty(const ModelHeader* model) { return model != nullptr ? model : &MODEL_EMPTY; }
 
 const ModelVertexList& vertex_list(const ModelHeader& model, int32_t frame) {
     return *model.vertex_lists[model_frame_index(model, frame)];
 }
 
-Fixed radius_of(const ModelHeader& model, int32_t frame) {
-    return model.radii[model_frame_index(model, frame)];
-}
+Fixed radius_of(const ModelHeader& model, int32_t frame) { return model.radii[model_frame_index(model, frame)]; }
 
-Fixed height_of(const ModelHeader& model, int32_t frame) {
-    return wrap_mul(vertex_list(model, frame).v[0].y, 2);
-}
+Fixed height_of(const ModelHeader& model, int32_t frame) { return wrap_mul(vertex_list(model, frame).v[0].y, 2); }
 
 // Set-up step 1: 0x7FFF0000 stands for "never switch".
 Fixed lod_distance(const ModelHeader* far_model, Fixed lod) {
@@ -108,9 +102,7 @@ bool project_frame(const ModelInstance& inst) {
 
 }  // namespace
 
-Vec2 aim_point() {
-    return {build->aim_x * FIX_ONE, build->aim_y * FIX_ONE};
-}
+Vec2 aim_point() { return {build->aim_x * FIX_ONE, build->aim_y * FIX_ONE}; }
 
 void model_init_instance(ModelInstance* inst, const ModelHeader* near_model, const ModelHeader* far_model, Fixed lod) {
     mat43_identity(&inst->object_to_world);
@@ -154,17 +146,11 @@ void model_gun_point(const ModelInstance* inst, int barrel, Vec3* out) {
     mat43_transform(inst->object_to_world, vertices.v[v < vertices.count ? v : 0], out);
 }
 
-void model_update_transform(ModelInstance* inst) {
-    transform(inst, TRANSFORM_LIMIT);
-}
+void model_update_transform(ModelInstance* inst) { transform(inst, TRANSFORM_LIMIT); }
 
-void model_update_transform_far(ModelInstance* inst) {
-    transform(inst, TRANSFORM_LIMIT_FAR);
-}
+void model_update_transform_far(ModelInstance* inst) { transform(inst, TRANSFORM_LIMIT_FAR); }
 
-void model_update_camera_matrix(ModelInstance* inst) {
-    camera_to_view(inst->object_to_world, &inst->object_to_camera);
-}
+void model_update_camera_matrix(ModelInstance* inst) { camera_to_view(inst->object_to_world, &inst->object_to_camera); }
 
 uint8_t model_prepare_view(ModelInstance* inst, uint8_t* under_aim, Fixed range) {
     *under_aim = 0;

@@ -21,7 +21,7 @@ struct MaterialAnimState {
     uint8_t direction;  // 0 forward, 1 backward
     uint8_t unused;
     int16_t frame;
-    int32_t hold;       // draws already spent on the frame
+    int32_t hold;  // draws already spent on the frame
 };
 static_assert(sizeof(MaterialAnimState) == 8);
 
@@ -46,10 +46,10 @@ constexpr int32_t FADE_LEVELS = 8;
 constexpr Fixed AIM_MARGIN = 2 * FIX_ONE;
 
 struct ModelInstance {
-    const ModelHeader* model;       // near or far, chosen by the last visibility test
-    const ModelHeader* far_model;   // or none
+    const ModelHeader* model;      // near or far, chosen by the last visibility test
+    const ModelHeader* far_model;  // or none
     const ModelHeader* near_model;
-    Fixed lod_distance;             // beyond it the far model shows
+    Fixed lod_distance;  // beyond it the far model shows
     Mat43 object_to_world;
     Mat43 object_to_camera;
     int32_t frame;
@@ -60,12 +60,12 @@ struct ModelInstance {
     Vec3 world_centre;
     Vec3 view_centre;
     Fixed radius;
-    int32_t fade_level;             // 0..7, the fog level of the faces
-    Fixed distance;                 // horizontal viewer distance of the world centre
-    uint32_t flags;                 // INSTANCE_* of `model`
+    int32_t fade_level;  // 0..7, the fog level of the faces
+    Fixed distance;      // horizontal viewer distance of the world centre
+    uint32_t flags;      // INSTANCE_* of `model`
     uint32_t near_flags;
     uint32_t far_flags;
-    Fixed frame_height;             // 2 x the y of the frame's sphere centre
+    Fixed frame_height;  // 2 x the y of the frame's sphere centre
 };
 
 // The screen point of the under-the-aim test: (320.0, 120.0) in the

@@ -19,9 +19,9 @@
 namespace {
 
 constexpr uint32_t ITEM_HEAD_BYTES = 12;
-constexpr uint32_t COUNT_BYTES = 4;        // the u32 count before a list's entries
+constexpr uint32_t COUNT_BYTES = 4;           // the u32 count before a list's entries
 constexpr uint32_t REFERENCE_HEAD_BYTES = 8;  // a reference list's tag and count
-constexpr uint32_t SKIPPED_WORD_BYTES = 4;  // the u32 before a "3DCB" cel or "3DPL" entries
+constexpr uint32_t SKIPPED_WORD_BYTES = 4;    // the u32 before a "3DCB" cel or "3DPL" entries
 constexpr uint32_t FILE_VEC3_BYTES = 12;
 constexpr uint32_t FILE_SIZE_ENTRY_BYTES = 8;
 constexpr uint32_t FILE_COLOUR_FRAME_BYTES = 4;
@@ -72,7 +72,7 @@ struct LoadState {
     Body slot[SLOT_KINDS][MODEL_INDEX_SLOTS];
     uint32_t count[SLOT_KINDS][MODEL_INDEX_SLOTS];
     const void* native[SLOT_KINDS][MODEL_INDEX_SLOTS];  // built from the slots
-    CelControlBlock cel[MODEL_INDEX_SLOTS];  // each "3DCB" as read: sizes in pixels
+    CelControlBlock cel[MODEL_INDEX_SLOTS];             // each "3DCB" as read: sizes in pixels
     int32_t frames;
     uint32_t header_flags;
 };
@@ -80,13 +80,9 @@ struct LoadState {
 LoadState load;
 int fault_counts[MODEL_FAULT_KINDS];
 
-uint32_t header_word(int k) {
-    return load_le_u32(load.single[SINGLE_HEADER].data + 4 * k);
-}
+uint32_t header_word(int k) { return load_le_u32(load.single[SINGLE_HEADER].data + 4 * k); }
 
-uint32_t index_at(const References& r, uint32_t i) {
-    return load_le_u32(r.index + FILE_INDEX_BYTES * i);
-}
+uint32_t index_at(const References& r, uint32_t i) { return load_le_u32(r.index + FILE_INDEX_BYTES * i); }
 
 References references_of(const Body& body) {
     return {load_le_u32(body.data), load_le_u32(body.data + 4), body.data + REFERENCE_HEAD_BYTES};
@@ -148,26 +144,26 @@ ModelLoadFault check_slot(int slot, int index) {
     const Body& body = load.slot[slot][index];
     uint32_t* count = &load.count[slot][index];
     switch (slot) {
-    case SLOT_VL: {
-        const ModelLoadFault f = check_list(body, FILE_VEC3_BYTES, MODEL_MAX_VERTICES, count);
-        return f != MODEL_FAULT_NONE ? f : *count == 0 ? MODEL_FAULT_COUNT : MODEL_FAULT_NONE;
-    }
-    case SLOT_NL: return check_list(body, FILE_VEC3_BYTES, MODEL_MAX_NORMALS, count);
-    case SLOT_RL: return check_list(body, FILE_SIZE_ENTRY_BYTES, MODEL_MAX_SPRITE_SIZES, count);
-    case SLOT_CL: return check_list(body, FILE_COLOUR_FRAME_BYTES, LIST_MAX, count);
-    case SLOT_OR: return check_list(body, 1, LIST_MAX, count);
-    case SLOT_RF: {
-        if (body.bytes < REFERENCE_HEAD_BYTES) return MODEL_FAULT_ITEM_SIZE;
-        const References r = references_of(body);
-        if (uint64_t{r.count} * FILE_INDEX_BYTES > body.bytes - REFERENCE_HEAD_BYTES) return MODEL_FAULT_COUNT;
-        *count = r.count;
-        return MODEL_FAULT_NONE;
-    }
-    case SLOT_CB: {
-        const CelControlBlock& cel = load.cel[index];
-        return image_size_valid(cel.width, cel.height) ? MODEL_FAULT_NONE : MODEL_FAULT_CEL;
-    }
-    default: return MODEL_FAULT_NONE;  // palettes and texel blocks: any length
+        case SLOT_VL: {
+            const ModelLoadFault f = check_list(body, FILE_VEC3_BYTES, MODEL_MAX_VERTICES, count);
+            return f != MODEL_FAULT_NONE ? f : *count == 0 ? MODEL_FAULT_COUNT : MODEL_FAULT_NONE;
+        }
+        case SLOT_NL: return check_list(body, FILE_VEC3_BYTES, MODEL_MAX_NORMALS, count);
+        case SLOT_RL: return check_list(body, FILE_SIZE_ENTRY_BYTES, MODEL_MAX_SPRITE_SIZES, count);
+        case SLOT_CL: return check_list(body, FILE_COLOUR_FRAME_BYTES, LIST_MAX, count);
+        case SLOT_OR: return check_list(body, 1, LIST_MAX, count);
+        case SLOT_RF: {
+            if (body.bytes < REFERENCE_HEAD_BYTES) return MODEL_FAULT_ITEM_SIZE;
+            const References r = references_of(body);
+            if (uint64_t{r.count} * FILE_INDEX_BYTES > body.bytes - REFERENCE_HEAD_BYTES) return MODEL_FAULT_COUNT;
+            *count = r.count;
+            return MODEL_FAULT_NONE;
+        }
+        case SLOT_CB: {
+            const CelControlBlock& cel = load.cel[index];
+            return image_size_valid(cel.width, cel.height) ? MODEL_FAULT_NONE : MODEL_FAULT_CEL;
+        }
+        default: return MODEL_FAULT_NONE;  // palettes and texel blocks: any length
     }
 }
 
@@ -264,24 +260,24 @@ bool face_fits(const ModelFace& face, const FrameLimits& limits, uint32_t materi
         return true;
     };
     switch (face.type) {
-    case FACE_QUAD:
-    case FACE_QUAD_ALSO:
-        if (!vertices(4) || face.normal >= limits.normals) return false;
-        break;
-    case FACE_SPRITE:
-    case FACE_SPRITE_ROLLED:
-        if (!vertices(1) || v[2] >= limits.sizes) return false;
-        break;
-    case FACE_SPRITE_UPRIGHT:
-    case FACE_SPRITE_RADIUS:
-    case FACE_SPRITE_RADIUS_ROLLED:
-        if (!vertices(1)) return false;
-        break;
-    case FACE_BEAM:
-    case FACE_BEAM_ALSO:
-        if (!vertices(2) || v[2] >= limits.sizes || v[3] >= limits.sizes) return false;
-        break;
-    default: return true;  // never drawn
+        case FACE_QUAD:
+        case FACE_QUAD_ALSO:
+            if (!vertices(4) || face.normal >= limits.normals) return false;
+            break;
+        case FACE_SPRITE:
+        case FACE_SPRITE_ROLLED:
+            if (!vertices(1) || v[2] >= limits.sizes) return false;
+            break;
+        case FACE_SPRITE_UPRIGHT:
+        case FACE_SPRITE_RADIUS:
+        case FACE_SPRITE_RADIUS_ROLLED:
+            if (!vertices(1)) return false;
+            break;
+        case FACE_BEAM:
+        case FACE_BEAM_ALSO:
+            if (!vertices(2) || v[2] >= limits.sizes || v[3] >= limits.sizes) return false;
+            break;
+        default: return true;  // never drawn
     }
     return face.material < materials;
 }
@@ -307,9 +303,7 @@ ModelLoadFault check_faces_and_orders(const FrameLimits& limits, uint32_t* face_
 
 // --- sizing and building the native view ---------------------------------------
 
-constexpr uint64_t round8(uint64_t n) {
-    return (n + 7) & ~uint64_t{7};
-}
+constexpr uint64_t round8(uint64_t n) { return (n + 7) & ~uint64_t{7}; }
 
 template <class T>
 constexpr uint64_t bytes_of(uint64_t count) {
@@ -382,13 +376,13 @@ ModelLoadFault check_material(const MaterialWords& m, MaterialLists* lists, uint
 uint64_t slot_native_bytes(int slot, int index) {
     const uint32_t n = load.count[slot][index];
     switch (slot) {
-    case SLOT_VL: return bytes_of<ModelVertexList>(1) + bytes_of<Vec3>(n);
-    case SLOT_NL: return bytes_of<ModelNormalList>(1) + bytes_of<Vec3>(n);
-    case SLOT_RL: return bytes_of<ModelSpriteSizeList>(1) + bytes_of<SpriteSizeEntry>(n);
-    case SLOT_CL: return bytes_of<ModelColourList>(1) + bytes_of<ModelColourFrame>(n);
-    case SLOT_OR: return bytes_of<ModelFaceOrder>(1);
-    case SLOT_PD: return bytes_of<ModelTexels>(1);
-    default: return 0;  // reference lists, cels and palettes are read where they are used
+        case SLOT_VL: return bytes_of<ModelVertexList>(1) + bytes_of<Vec3>(n);
+        case SLOT_NL: return bytes_of<ModelNormalList>(1) + bytes_of<Vec3>(n);
+        case SLOT_RL: return bytes_of<ModelSpriteSizeList>(1) + bytes_of<SpriteSizeEntry>(n);
+        case SLOT_CL: return bytes_of<ModelColourList>(1) + bytes_of<ModelColourFrame>(n);
+        case SLOT_OR: return bytes_of<ModelFaceOrder>(1);
+        case SLOT_PD: return bytes_of<ModelTexels>(1);
+        default: return 0;  // reference lists, cels and palettes are read where they are used
     }
 }
 
@@ -401,9 +395,7 @@ uint64_t header_native_bytes(uint32_t material_count) {
     return bytes;
 }
 
-Vec3 vec3_at(const uint8_t* p) {
-    return {load_le_i32(p), load_le_i32(p + 4), load_le_i32(p + 8)};
-}
+Vec3 vec3_at(const uint8_t* p) { return {load_le_i32(p), load_le_i32(p + 4), load_le_i32(p + 8)}; }
 
 // A list head and its entries, each read from stride bytes of the file.
 template <class List, class Entry, class Read>
@@ -415,9 +407,7 @@ List* copy_list(Bump* bump, int32_t n, const uint8_t* entries, uint32_t stride, 
     return list;
 }
 
-SpriteSizeEntry size_at(const uint8_t* p) {
-    return {load_le_u32(p), load_le_i32(p + 4)};
-}
+SpriteSizeEntry size_at(const uint8_t* p) { return {load_le_u32(p), load_le_i32(p + 4)}; }
 
 ModelColourFrame colour_frame_at(const uint8_t* p) {
     return {static_cast<uint16_t>(p[0] | p[1] << 8), static_cast<uint16_t>(p[2] | p[3] << 8)};
@@ -430,22 +420,24 @@ void* build_slot(Bump* bump, int slot, int index) {
     const int32_t n = static_cast<int32_t>(load.count[slot][index]);
     const uint8_t* entries = body.data + COUNT_BYTES;
     switch (slot) {
-    case SLOT_VL: return copy_list<ModelVertexList, Vec3>(bump, n, entries, FILE_VEC3_BYTES, vec3_at);
-    case SLOT_NL: return copy_list<ModelNormalList, Vec3>(bump, n, entries, FILE_VEC3_BYTES, vec3_at);
-    case SLOT_RL: return copy_list<ModelSpriteSizeList, SpriteSizeEntry>(bump, n, entries, FILE_SIZE_ENTRY_BYTES, size_at);
-    case SLOT_CL:
-        return copy_list<ModelColourList, ModelColourFrame>(bump, n, entries, FILE_COLOUR_FRAME_BYTES, colour_frame_at);
-    case SLOT_OR: {
-        ModelFaceOrder* order = bump->take<ModelFaceOrder>(1);
-        *order = {n, entries};
-        return order;
-    }
-    case SLOT_PD: {
-        ModelTexels* texels = bump->take<ModelTexels>(1);
-        *texels = {body.data, body.bytes};
-        return texels;
-    }
-    default: return nullptr;  // reference lists, cels and palettes are read where they are used
+        case SLOT_VL: return copy_list<ModelVertexList, Vec3>(bump, n, entries, FILE_VEC3_BYTES, vec3_at);
+        case SLOT_NL: return copy_list<ModelNormalList, Vec3>(bump, n, entries, FILE_VEC3_BYTES, vec3_at);
+        case SLOT_RL:
+            return copy_list<ModelSpriteSizeList, SpriteSizeEntry>(bump, n, entries, FILE_SIZE_ENTRY_BYTES, size_at);
+        case SLOT_CL:
+            return copy_list<ModelColourList, ModelColourFrame>(bump, n, entries, FILE_COLOUR_FRAME_BYTES,
+                                                                colour_frame_at);
+        case SLOT_OR: {
+            ModelFaceOrder* order = bump->take<ModelFaceOrder>(1);
+            *order = {n, entries};
+            return order;
+        }
+        case SLOT_PD: {
+            ModelTexels* texels = bump->take<ModelTexels>(1);
+            *texels = {body.data, body.bytes};
+            return texels;
+        }
+        default: return nullptr;  // reference lists, cels and palettes are read where they are used
     }
 }
 
@@ -491,8 +483,9 @@ void link_lod_cels(Bump* bump, const MaterialLists& lists, ModelMaterial* out) {
     const CelControlBlock** versions = bump->take<const CelControlBlock*>(n);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t palette = lists.palettes.index ? index_at(lists.palettes, i) : MODEL_INDEX_SLOTS;
-        const ModelTexels* texels =
-            lists.texels.index ? static_cast<const ModelTexels*>(native_at(SLOT_PD, index_at(lists.texels, i))) : nullptr;
+        const ModelTexels* texels = lists.texels.index
+                                        ? static_cast<const ModelTexels*>(native_at(SLOT_PD, index_at(lists.texels, i)))
+                                        : nullptr;
         link_cel(&cels[i], index_at(lists.cels, i), palette, texels);
         versions[i] = &cels[i];
     }
@@ -507,36 +500,38 @@ void link_material(Bump* bump, const MaterialWords& m, const MaterialLists& list
     out->word2 = m.w[2];
     out->word3 = m.w[3];
     switch (material_kind(*out)) {
-    case MATERIAL_COLOUR_ANIM:
-        out->colours = static_cast<const ModelColourList*>(native_at(SLOT_CL, m.w[3]));
-        out->list_count = out->colours ? out->colours->count : 0;
-        break;
-    case MATERIAL_RAMP: {
-        uint16_t* ramp = bump->take<uint16_t>(MODEL_RAMP_ENTRIES);
-        model_build_ramp(static_cast<uint16_t>(m.w[3]), static_cast<uint16_t>(m.w[3] >> 16), ramp);
-        out->ramp = ramp;
-        break;
-    }
-    case MATERIAL_TEXTURE:
-    case MATERIAL_TEXTURE_ANIM: {
-        CelControlBlock* cel = bump->take<CelControlBlock>(1);
-        const bool animated = material_kind(*out) == MATERIAL_TEXTURE_ANIM;
-        const ModelTexels* texels = animated ? nullptr : static_cast<const ModelTexels*>(native_at(SLOT_PD, m.w[3]));
-        if (load.slot[SLOT_CB][m.w[1]].data != nullptr) {
-            link_cel(cel, m.w[1], m.w[2], texels);
-            out->cel = cel;
+        case MATERIAL_COLOUR_ANIM:
+            out->colours = static_cast<const ModelColourList*>(native_at(SLOT_CL, m.w[3]));
+            out->list_count = out->colours ? out->colours->count : 0;
+            break;
+        case MATERIAL_RAMP: {
+            uint16_t* ramp = bump->take<uint16_t>(MODEL_RAMP_ENTRIES);
+            model_build_ramp(static_cast<uint16_t>(m.w[3]), static_cast<uint16_t>(m.w[3] >> 16), ramp);
+            out->ramp = ramp;
+            break;
         }
-        if (animated) {
-            const uint32_t n = lists.texels.count;
-            const ModelTexels** frames = bump->take<const ModelTexels*>(n);
-            for (uint32_t i = 0; i < n; ++i) frames[i] = static_cast<const ModelTexels*>(native_at(SLOT_PD, index_at(lists.texels, i)));
-            out->frames = frames;
-            out->list_count = static_cast<int32_t>(n);
+        case MATERIAL_TEXTURE:
+        case MATERIAL_TEXTURE_ANIM: {
+            CelControlBlock* cel = bump->take<CelControlBlock>(1);
+            const bool animated = material_kind(*out) == MATERIAL_TEXTURE_ANIM;
+            const ModelTexels* texels =
+                animated ? nullptr : static_cast<const ModelTexels*>(native_at(SLOT_PD, m.w[3]));
+            if (load.slot[SLOT_CB][m.w[1]].data != nullptr) {
+                link_cel(cel, m.w[1], m.w[2], texels);
+                out->cel = cel;
+            }
+            if (animated) {
+                const uint32_t n = lists.texels.count;
+                const ModelTexels** frames = bump->take<const ModelTexels*>(n);
+                for (uint32_t i = 0; i < n; ++i)
+                    frames[i] = static_cast<const ModelTexels*>(native_at(SLOT_PD, index_at(lists.texels, i)));
+                out->frames = frames;
+                out->list_count = static_cast<int32_t>(n);
+            }
+            break;
         }
-        break;
-    }
-    case MATERIAL_TEXTURE_LOD: link_lod_cels(bump, lists, out); break;
-    default: break;
+        case MATERIAL_TEXTURE_LOD: link_lod_cels(bump, lists, out); break;
+        default: break;
     }
 }
 
@@ -604,16 +599,15 @@ const ModelHeader* build(Bump* bump) {
     header->faces = faces_of(&face_count);
     header->face_count = static_cast<int32_t>(face_count);
     ModelMaterial* materials = bump->take<ModelMaterial>(plan.material_count);
-    for (uint32_t i = 0; i < plan.material_count; ++i) link_material(bump, material_words(i), plan.lists[i], &materials[i]);
+    for (uint32_t i = 0; i < plan.material_count; ++i)
+        link_material(bump, material_words(i), plan.lists[i], &materials[i]);
     header->materials = materials;
     header->material_count = static_cast<int32_t>(plan.material_count);
     link_gun_points(header, plan.limits.vertices);
     return header;
 }
 
-void clear_tables() {
-    std::memset(&load, 0, sizeof load);
-}
+void clear_tables() { std::memset(&load, 0, sizeof load); }
 
 }  // namespace
 

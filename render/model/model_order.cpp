@@ -8,27 +8,25 @@ namespace {
 
 constexpr int SECTOR_BELOW = 4;
 
-int64_t z_of(const Vec3* vertices, uint8_t i) {
-    return vertices[i].z;
-}
+int64_t z_of(const Vec3* vertices, uint8_t i) { return vertices[i].z; }
 
 }  // namespace
 
 int32_t model_face_depth(const ModelFace& face, const Vec3* vertices) {
     const uint8_t* v = face.vertex;
     switch (face.type) {
-    case FACE_QUAD:
-    case FACE_QUAD_ALSO:
-        return static_cast<int32_t>((z_of(vertices, v[0]) + z_of(vertices, v[1]) + z_of(vertices, v[2]) +
-                                     z_of(vertices, v[3])) >> 2);
-    case FACE_SPRITE:
-    case FACE_SPRITE_ROLLED:
-    case FACE_SPRITE_UPRIGHT:
-    case FACE_SPRITE_RADIUS:
-    case FACE_SPRITE_RADIUS_ROLLED: return vertices[v[0]].z;
-    case FACE_BEAM:
-    case FACE_BEAM_ALSO: return static_cast<int32_t>((z_of(vertices, v[0]) + z_of(vertices, v[1])) >> 1);
-    default: return -1;
+        case FACE_QUAD:
+        case FACE_QUAD_ALSO:
+            return static_cast<int32_t>(
+                (z_of(vertices, v[0]) + z_of(vertices, v[1]) + z_of(vertices, v[2]) + z_of(vertices, v[3])) >> 2);
+        case FACE_SPRITE:
+        case FACE_SPRITE_ROLLED:
+        case FACE_SPRITE_UPRIGHT:
+        case FACE_SPRITE_RADIUS:
+        case FACE_SPRITE_RADIUS_ROLLED: return vertices[v[0]].z;
+        case FACE_BEAM:
+        case FACE_BEAM_ALSO: return static_cast<int32_t>((z_of(vertices, v[0]) + z_of(vertices, v[1])) >> 1);
+        default: return -1;
     }
 }
 

@@ -12,9 +12,7 @@ namespace {
 
 constexpr uint32_t FLASH_LIGHT_LEVEL = 1;
 
-uint16_t colour555(uint32_t r, uint32_t g, uint32_t b) {
-    return static_cast<uint16_t>(r << 10 | g << 5 | b);
-}
+uint16_t colour555(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint16_t>(r << 10 | g << 5 | b); }
 
 // Flash k: a dark base (red 16 - k, blue k + 1) lit toward red 31 - F,
 // green 26, blue 13 + F with F = 5k / 4.
@@ -31,8 +29,8 @@ void build_flash_materials() {
 
 template <class T>
 T* take(int count) {
-    return count > 0 ? static_cast<T*>(mem_alloc(static_cast<uint32_t>(sizeof(T)) * static_cast<uint32_t>(count),
-                                                  MEM_MODE_ARENA))
+    return count > 0 ? static_cast<T*>(
+                           mem_alloc(static_cast<uint32_t>(sizeof(T)) * static_cast<uint32_t>(count), MEM_MODE_ARENA))
                      : nullptr;
 }
 
@@ -70,9 +68,7 @@ void render_free_buffers() {
     b.state_pool = pool;
 }
 
-void render_update_light() {
-    camera_rotate_to_view(WORLD_LIGHT, &render_buffers.light);
-}
+void render_update_light() { camera_rotate_to_view(WORLD_LIGHT, &render_buffers.light); }
 
 bool render_buffers_ready() {
     const RenderBuffers& b = render_buffers;

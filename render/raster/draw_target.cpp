@@ -1,10 +1,10 @@
 #include "render/raster/draw_target.h"
 
-#include "engine/shell/build_settings.h"
 #include "engine/display/canvas.h"
-#include "render/raster/cliprect.h"
-#include "render/colour/shade.h"
+#include "engine/shell/build_settings.h"
 #include "pending/pending.h"
+#include "render/colour/shade.h"
+#include "render/raster/cliprect.h"
 #include "world/effects/effects.h"
 
 DrawTarget canvas_target() {

@@ -20,8 +20,8 @@ struct DrawTarget {
     int32_t height;        // rows
     int32_t view_rows;     // rows of the 3-D view: polygons and scaled cels stop there
     ClipRect clip;
-    const void* shade;     // current shade table: 32768 u16 or 256 bytes by pixel kind
-    int32_t shake_x;       // view shake, added to the corners of cels and flat quads
+    const void* shade;  // current shade table: 32768 u16 or 256 bytes by pixel kind
+    int32_t shake_x;    // view shake, added to the corners of cels and flat quads
     int32_t shake_y;
 };
 

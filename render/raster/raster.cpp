@@ -4,8 +4,8 @@
 #include <cassert>
 #include <utility>
 
-#include "engine/shell/build_settings.h"
 #include "engine/maths/fix.h"
+#include "engine/shell/build_settings.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/raster/span.h"
 
@@ -47,16 +47,16 @@ int log2_of_power(int32_t value, int32_t limit) {
 }
 
 bool target_usable(const DrawTarget& target) {
-    return target.rows != nullptr && target.width > 0 && target.view_rows >= 0 &&
-           target.view_rows < SCREEN_ROWS_MAX && target.view_rows <= target.height;
+    return target.rows != nullptr && target.width > 0 && target.view_rows >= 0 && target.view_rows < SCREEN_ROWS_MAX &&
+           target.view_rows <= target.height;
 }
 
 // Also makes the target's view the walkers' row limit.
 bool polygon_begin(const DrawTarget& target, const ScreenPoint* points, int n) {
     if (!target_usable(target)) return false;
     for (int i = 0; i < n; ++i) {
-        if (points[i].x < -RASTER_GUARD_BAND || points[i].x > RASTER_GUARD_BAND ||
-            points[i].y < -RASTER_GUARD_BAND || points[i].y > RASTER_GUARD_BAND) {
+        if (points[i].x < -RASTER_GUARD_BAND || points[i].x > RASTER_GUARD_BAND || points[i].y < -RASTER_GUARD_BAND ||
+            points[i].y > RASTER_GUARD_BAND) {
             // Corners from 16.16 quads stay within 32768 pixels, so this is
             // a caller's mistake (a coordinate not shifted down, say).
             assert(!"polygon corner beyond the guard band");
@@ -83,9 +83,7 @@ int first_bottom(const ScreenPoint* points, int n) {
     return bottom;
 }
 
-int32_t edge_angle(const ScreenPoint& from, const ScreenPoint& to) {
-    return fix_atan2(to.x - from.x, to.y - from.y);
-}
+int32_t edge_angle(const ScreenPoint& from, const ScreenPoint& to) { return fix_atan2(to.x - from.x, to.y - from.y); }
 
 // The side of the first edge from the top vertex: left when the next
 // vertex lies at a larger angle than the previous one. Both lie below the
@@ -128,9 +126,7 @@ bool edge_begin(const ScreenPoint* points, int* a, int* b, int32_t* dy) {
     return true;
 }
 
-bool rows_outside(int32_t y0, int32_t dy) {
-    return y0 > view_rows_limit || int64_t{y0} + dy < 0;
-}
+bool rows_outside(int32_t y0, int32_t dy) { return y0 > view_rows_limit || int64_t{y0} + dy < 0; }
 
 // Rows above 0 are stepped over arithmetically; |skipped x step| stays
 // within |x1 - x0| x 65536, so 64 bits hold it.
@@ -241,17 +237,11 @@ void scan_flat(const DrawTarget& target, const ScreenPoint* points, int n, Pixel
 
 }  // namespace
 
-void raster_set_view_rows(int32_t view_rows) {
-    view_rows_limit = std::clamp(view_rows, 0, SCREEN_ROWS_MAX - 1);
-}
+void raster_set_view_rows(int32_t view_rows) { view_rows_limit = std::clamp(view_rows, 0, SCREEN_ROWS_MAX - 1); }
 
-int8_t raster_sign(int32_t value) {
-    return static_cast<int8_t>(value > 0 ? 1 : value < 0 ? -1 : 0);
-}
+int8_t raster_sign(int32_t value) { return static_cast<int8_t>(value > 0 ? 1 : value < 0 ? -1 : 0); }
 
-int8_t raster_sign8(int32_t value) {
-    return raster_sign(static_cast<int8_t>(value & 0xFF));
-}
+int8_t raster_sign8(int32_t value) { return raster_sign(static_cast<int8_t>(value & 0xFF)); }
 
 bool raster_quad_is_convex(const ScreenPoint points[4]) {
     int32_t angle[4];
@@ -338,8 +328,7 @@ void raster_fill_textured_quad(const DrawTarget& target, const RasterTexture<Pix
 }
 
 template <class Pixel>
-void raster_split_textured_quad(const DrawTarget& target, const TexelCoord coords[4],
-                                const ScreenPoint points[4]) {
+void raster_split_textured_quad(const DrawTarget& target, const TexelCoord coords[4], const ScreenPoint points[4]) {
     const TexelCoord first_coords[3] = {coords[0], coords[1], coords[2]};
     const ScreenPoint first_points[3] = {points[0], points[1], points[2]};
     raster_fill_textured_triangle<Pixel>(target, first_coords, first_points);
@@ -349,8 +338,7 @@ void raster_split_textured_quad(const DrawTarget& target, const TexelCoord coord
 }
 
 template <class Pixel>
-void raster_fill_textured_triangle(const DrawTarget& target, const TexelCoord coords[3],
-                                   const ScreenPoint points[3]) {
+void raster_fill_textured_triangle(const DrawTarget& target, const TexelCoord coords[3], const ScreenPoint points[3]) {
     if (current_texels == nullptr || !polygon_begin(target, points, 3)) return;
     scan_textured<Pixel>(target, coords, points, 3);
 }
@@ -395,18 +383,16 @@ void raster_fill_flat_spans(const DrawTarget& target, int32_t first_row, int32_t
     }
 }
 
-#define RASTER_INSTANTIATE(Pixel)                                                                     \
-    template void raster_draw_texture_quad<Pixel>(const DrawTarget&, const RasterTexture<Pixel>&,    \
-                                                  const ScreenPoint[4]);                             \
-    template void raster_fill_textured_quad<Pixel>(const DrawTarget&, const RasterTexture<Pixel>&,   \
-                                                   const TexelCoord[4], const ScreenPoint[4]);       \
-    template void raster_split_textured_quad<Pixel>(const DrawTarget&, const TexelCoord[4],          \
-                                                    const ScreenPoint[4]);                           \
-    template void raster_fill_textured_triangle<Pixel>(const DrawTarget&, const TexelCoord[3],       \
-                                                       const ScreenPoint[3]);                        \
-    template void raster_fill_flat_quad<Pixel>(const DrawTarget&, const ScreenPoint[4], Pixel);      \
-    template void raster_split_flat_quad<Pixel>(const DrawTarget&, const ScreenPoint[4], Pixel);     \
-    template void raster_fill_flat_triangle<Pixel>(const DrawTarget&, const ScreenPoint[3], Pixel);  \
+#define RASTER_INSTANTIATE(Pixel)                                                                                     \
+    template void raster_draw_texture_quad<Pixel>(const DrawTarget&, const RasterTexture<Pixel>&,                     \
+                                                  const ScreenPoint[4]);                                              \
+    template void raster_fill_textured_quad<Pixel>(const DrawTarget&, const RasterTexture<Pixel>&,                    \
+                                                   const TexelCoord[4], const ScreenPoint[4]);                        \
+    template void raster_split_textured_quad<Pixel>(const DrawTarget&, const TexelCoord[4], const ScreenPoint[4]);    \
+    template void raster_fill_textured_triangle<Pixel>(const DrawTarget&, const TexelCoord[3], const ScreenPoint[3]); \
+    template void raster_fill_flat_quad<Pixel>(const DrawTarget&, const ScreenPoint[4], Pixel);                       \
+    template void raster_split_flat_quad<Pixel>(const DrawTarget&, const ScreenPoint[4], Pixel);                      \
+    template void raster_fill_flat_triangle<Pixel>(const DrawTarget&, const ScreenPoint[3], Pixel);                   \
     template void raster_fill_flat_spans<Pixel>(const DrawTarget&, int32_t, int32_t, Pixel);
 
 RASTER_INSTANTIATE(uint16_t)

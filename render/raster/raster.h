@@ -46,12 +46,10 @@ template <class Pixel>
 void raster_fill_textured_quad(const DrawTarget& target, const RasterTexture<Pixel>& texture,
                                const TexelCoord coords[4], const ScreenPoint points[4]);
 template <class Pixel>
-void raster_split_textured_quad(const DrawTarget& target, const TexelCoord coords[4],
-                                const ScreenPoint points[4]);
+void raster_split_textured_quad(const DrawTarget& target, const TexelCoord coords[4], const ScreenPoint points[4]);
 // Uses the drawer, texels and size chosen by the last raster_fill_textured_quad.
 template <class Pixel>
-void raster_fill_textured_triangle(const DrawTarget& target, const TexelCoord coords[3],
-                                   const ScreenPoint points[3]);
+void raster_fill_textured_triangle(const DrawTarget& target, const TexelCoord coords[3], const ScreenPoint points[3]);
 
 // The colour is a display pixel.
 template <class Pixel>

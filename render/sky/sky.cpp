@@ -36,17 +36,11 @@ void sky_direction(Angle azimuth, Angle elevation, Vec3* out) {
     out->y = fix_mul(sin_e, SKY_SQRT2) * SKY_RADIUS_FACTOR + SKY_RAISE;
 }
 
-Fixed sky_focal_length() {
-    return build->focal_length * FIX_ONE + QUARTER;
-}
+Fixed sky_focal_length() { return build->focal_length * FIX_ONE + QUARTER; }
 
-Fixed sky_centre_x() {
-    return build->projection_centre_x * FIX_ONE + QUARTER;
-}
+Fixed sky_centre_x() { return build->projection_centre_x * FIX_ONE + QUARTER; }
 
-Fixed sky_centre_y() {
-    return build->projection_centre_y * FIX_ONE + QUARTER;
-}
+Fixed sky_centre_y() { return build->projection_centre_y * FIX_ONE + QUARTER; }
 
 void sky_view_matrix(Angle yaw, Angle pitch, Angle roll, Mat33* out) {
     mat33_from_angles(yaw, pitch, roll, out);

@@ -135,10 +135,6 @@ void skyobj_draw(Angle yaw, Angle pitch, Angle roll) {
     }
 }
 
-const SkyBillboard* skyobj_slot(int i) {
-    return i >= 0 && i < count ? &slots[i] : nullptr;
-}
+const SkyBillboard* skyobj_slot(int i) { return i >= 0 && i < count ? &slots[i] : nullptr; }
 
-int skyobj_count() {
-    return count;
-}
+int skyobj_count() { return count; }

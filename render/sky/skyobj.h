@@ -20,8 +20,8 @@ struct SkyBillboard {
     uint16_t accumulator;  // ticks drawn since the last frame change
     uint16_t period;       // ticks a frame, at least 1
     bool animated;
-    int32_t frame_count;   // at most the record's "PDAT" items
-    int32_t frame;         // 1-based
+    int32_t frame_count;  // at most the record's "PDAT" items
+    int32_t frame;        // 1-based
 };
 
 // Start-up: empties the table (the records it held are not given back:

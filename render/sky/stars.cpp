@@ -67,17 +67,11 @@ void stars_build(int n) {
     }
 }
 
-int stars_per_sector() {
-    return per_sector;
-}
+int stars_per_sector() { return per_sector; }
 
-Vec3 star_direction(int i) {
-    return directions[i];
-}
+Vec3 star_direction(int i) { return directions[i]; }
 
-uint16_t star_colour(int i) {
-    return static_cast<uint16_t>(colours[i]);
-}
+uint16_t star_colour(int i) { return static_cast<uint16_t>(colours[i]); }
 
 void stars_draw(Angle yaw, Angle pitch, Angle roll) {
     if (canvas_pixels == nullptr || per_sector == 0) return;

@@ -8,9 +8,9 @@
 #include "engine/memory/mem.h"
 #include "engine/stream/chunk.h"
 #include "pending/pending.h"
-#include "world/course/course.h"
 #include "render/terrain/terrain_draw.h"
 #include "render/terrain/terrain_tiles.h"
+#include "world/course/course.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ struct TerrainMap {
     int32_t samples_per_line;  // N
     int32_t line_count;        // M
     Vec3 origin;
-    int32_t levels;            // as stored
+    int32_t levels;  // as stored
     int32_t tile_ids[TILE_SLOTS];
-    CourseRecord course;       // the course's words and items, for course_set
+    CourseRecord course;  // the course's words and items, for course_set
 };
 
 TerrainMap map{};
@@ -103,9 +103,10 @@ bool map_read(StreamRecord* record, TerrainMap* out) {
     out->levels = load_le_i32(h + HEADER_LEVELS);
     for (int i = 0; i < TILE_SLOTS; ++i) out->tile_ids[i] = load_le_i32(h + HEADER_TILE_IDS + 4 * i);
     // The course code copies what it uses of these, checked by their sizes.
-    out->course = {load_le_u32(h + HEADER_POINT_COUNT), load_le_i32(h + HEADER_COURSE_BASE),
-                   load_le_i32(h + HEADER_COURSE_RESERVED), items.edges, items.edges ? items.edge_bytes : 0,
-                   items.points, items.points ? items.point_bytes : 0};
+    out->course = {load_le_u32(h + HEADER_POINT_COUNT),     load_le_i32(h + HEADER_COURSE_BASE),
+                   load_le_i32(h + HEADER_COURSE_RESERVED), items.edges,
+                   items.edges ? items.edge_bytes : 0,      items.points,
+                   items.points ? items.point_bytes : 0};
     return true;
 }
 
@@ -182,21 +183,13 @@ void terrain_load_map(StreamRecord* record) {
     course_set(map.course);
 }
 
-bool terrain_has_map() {
-    return map.record != nullptr;
-}
+bool terrain_has_map() { return map.record != nullptr; }
 
-int32_t terrain_samples_per_line() {
-    return map.samples_per_line;
-}
+int32_t terrain_samples_per_line() { return map.samples_per_line; }
 
-int32_t terrain_line_count() {
-    return map.line_count;
-}
+int32_t terrain_line_count() { return map.line_count; }
 
-int terrain_levels() {
-    return map.record ? std::clamp(map.levels, 1, TERRAIN_LEVELS) : 1;
-}
+int terrain_levels() { return map.record ? std::clamp(map.levels, 1, TERRAIN_LEVELS) : 1; }
 
 const TerrainCell* terrain_cell(int64_t line, int64_t position) {
     if (map.record == nullptr || line < 0 || position < 0 || line >= map.line_count ||
@@ -206,13 +199,9 @@ const TerrainCell* terrain_cell(int64_t line, int64_t position) {
     return &map.cells[line * map.samples_per_line + position];
 }
 
-Vec3 terrain_origin() {
-    return map.origin;
-}
+Vec3 terrain_origin() { return map.origin; }
 
-const int32_t* terrain_tile_ids() {
-    return map.record ? map.tile_ids : nullptr;
-}
+const int32_t* terrain_tile_ids() { return map.record ? map.tile_ids : nullptr; }
 
 void terrain_to_map_coords(Vec3* p) {
     p->x = wrap_sub(p->x, map.origin.x);
@@ -220,10 +209,6 @@ void terrain_to_map_coords(Vec3* p) {
     p->z = wrap_sub(p->z, map.origin.z);
 }
 
-Fixed terrain_height(const Vec3& p) {
-    return height_at(p, nullptr);
-}
+Fixed terrain_height(const Vec3& p) { return height_at(p, nullptr); }
 
-Fixed terrain_height_normal(const Vec3& p, Vec3* normal) {
-    return height_at(p, normal);
-}
+Fixed terrain_height_normal(const Vec3& p, Vec3* normal) { return height_at(p, normal); }

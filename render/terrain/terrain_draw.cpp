@@ -37,9 +37,7 @@ LevelState lv{};
 Vec3 camera_offset{};  // minus the camera's position
 Vec3 viewer_offset{};  // the viewer relative to the camera
 
-Fixed saturate(int64_t v) {
-    return static_cast<Fixed>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+Fixed saturate(int64_t v) { return static_cast<Fixed>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 Fixed octagonal(int64_t dx, int64_t dz) {
     dx = dx < 0 ? -dx : dx;
@@ -56,13 +54,9 @@ void draw_ground_cels(const TerrainGroundCell& c) {
     }
 }
 
-QuadCorner corner(int k) {
-    return {buffers->vertex[k].screen_x, buffers->vertex[k].screen_y};
-}
+QuadCorner corner(int k) { return {buffers->vertex[k].screen_x, buffers->vertex[k].screen_y}; }
 
-void collect(int32_t bucket) {
-    terrain_ops.collect_cell(bucket);
-}
+void collect(int32_t bucket) { terrain_ops.collect_cell(bucket); }
 
 // The first line and position of the window lie so that all 11 x 11
 // samples are inside the map.
@@ -99,12 +93,12 @@ void run_programme(const TerrainProgramme& p) {
     for (int i = 0; i < p.count; ++i) {
         const TerrainStep& s = p.step[i];
         switch (s.kind) {
-        case TERRAIN_STEP_BLOCK: terrain_draw_block(s.k, s.order); break;
-        case TERRAIN_STEP_CELL: terrain_draw_cell(s.k); break;
-        case TERRAIN_STEP_FLUSH:
-            if (lv.per_group) terrain_ops.draw_list();
-            break;
-        default: terrain_ops.draw_list(); break;
+            case TERRAIN_STEP_BLOCK: terrain_draw_block(s.k, s.order); break;
+            case TERRAIN_STEP_CELL: terrain_draw_cell(s.k); break;
+            case TERRAIN_STEP_FLUSH:
+                if (lv.per_group) terrain_ops.draw_list();
+                break;
+            default: terrain_ops.draw_list(); break;
         }
     }
 }
@@ -134,9 +128,7 @@ void split_chain(int32_t bucket, int block, int shift) {
 
 TerrainOps terrain_ops = {grid_collect_cell, grid_draw_list, draw_ground_cels};
 
-void terrain_ops_reset() {
-    terrain_ops = {grid_collect_cell, grid_draw_list, draw_ground_cels};
-}
+void terrain_ops_reset() { terrain_ops = {grid_collect_cell, grid_draw_list, draw_ground_cels}; }
 
 bool terrain_draw_init() {
     buffers = static_cast<TerrainBuffers*>(mem_alloc(sizeof(TerrainBuffers), MEM_MODE_ARENA));
@@ -153,9 +145,7 @@ void terrain_draw_shutdown() {
     buffers = nullptr;
 }
 
-TerrainBuffers* terrain_buffers() {
-    return buffers;
-}
+TerrainBuffers* terrain_buffers() { return buffers; }
 
 void terrain_draw() {
     if (buffers == nullptr || !terrain_has_map()) return;
@@ -266,9 +256,7 @@ int terrain_collect_vertices_near(const Vec3& base, int count) {
 
 // The finer levels keep distances too: their rings test the midpoints for
 // nearness with them.
-int terrain_collect_vertices(const Vec3& base, int count) {
-    return terrain_collect_vertices_near(base, count);
-}
+int terrain_collect_vertices(const Vec3& base, int count) { return terrain_collect_vertices_near(base, count); }
 
 void terrain_clip_vertices(const int32_t* index_list, int count) {
     const uint32_t guard = static_cast<uint32_t>(build->projection_centre_x) << FIX_SHIFT;
@@ -382,8 +370,8 @@ void terrain_load_buckets() {
 
 void terrain_draw_block(int k, int order) {
     const TerrainVertex* v = buffers->vertex;
-    const uint8_t outer = v[k].clip | v[k + 2].clip | v[k + 2 * TERRAIN_GRID_SIDE].clip |
-                          v[k + 2 * TERRAIN_GRID_SIDE + 2].clip;
+    const uint8_t outer =
+        v[k].clip | v[k + 2].clip | v[k + 2 * TERRAIN_GRID_SIDE].clip | v[k + 2 * TERRAIN_GRID_SIDE + 2].clip;
     const bool marked = v[k].bucket < 0 || v[k + 1].bucket < 0 || v[k + TERRAIN_GRID_SIDE].bucket < 0 ||
                         v[k + TERRAIN_GRID_SIDE + 1].bucket < 0;
     if ((outer & VIS_IN) == 0 && !marked) return;
@@ -412,8 +400,9 @@ void terrain_draw_cell(int k) {
         if (steps > TERRAIN_FOG_STEPS) return;
         fog = static_cast<int>(steps / 2);
     }
-    const TerrainGroundCell cell{lv.level, k, &lv.tiles[tile],
-                                 {corner(k), corner(k + 1), corner(k + TERRAIN_GRID_SIDE + 1), corner(k + TERRAIN_GRID_SIDE)},
-                                 v.frame, fog};
+    const TerrainGroundCell cell{
+        lv.level,        k,
+        &lv.tiles[tile], {corner(k), corner(k + 1), corner(k + TERRAIN_GRID_SIDE + 1), corner(k + TERRAIN_GRID_SIDE)},
+        v.frame,         fog};
     terrain_ops.draw_ground(cell);
 }

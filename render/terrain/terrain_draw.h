@@ -35,14 +35,14 @@ constexpr uint32_t TERRAIN_MIX_WORD = 0;
 // the line, z), index 11 r + c. Cell k has the corners k, k + 1, k + 11,
 // k + 12 and takes its tile, frame and bucket from vertex k.
 struct TerrainVertex {
-    Fixed distance;    // octagonal horizontal distance from the viewer
-    Fixed screen_x;    // relative to the projection centre, y upward,
-    Fixed screen_y;    // low 12 bits clear
-    int32_t bucket;    // 0 empty, n first grid entry, -n the same list marked
-    int32_t attribute; // the map cell's attribute byte
-    int32_t frame;     // frame of the tile texture at this level
-    Fixed height;      // above the map origin's y
-    uint8_t clip;      // VIS_OFF, VIS_IN or VIS_NEAR
+    Fixed distance;     // octagonal horizontal distance from the viewer
+    Fixed screen_x;     // relative to the projection centre, y upward,
+    Fixed screen_y;     // low 12 bits clear
+    int32_t bucket;     // 0 empty, n first grid entry, -n the same list marked
+    int32_t attribute;  // the map cell's attribute byte
+    int32_t frame;      // frame of the tile texture at this level
+    Fixed height;       // above the map origin's y
+    uint8_t clip;       // VIS_OFF, VIS_IN or VIS_NEAR
 };
 
 // The buffers of a frame, taken once at start-up.
@@ -61,7 +61,7 @@ struct TerrainGroundCell {
     const TileCel* tile;
     QuadCorner corner[4];  // screen(k), screen(k + 1), screen(k + 12), screen(k + 11)
     int32_t frame;
-    int fog;               // fog_level for the levels with fog, else -1
+    int fog;  // fog_level for the levels with fog, else -1
 };
 
 // Where the renderer's work goes: the object grid's hand-outs and the

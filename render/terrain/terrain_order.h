@@ -19,14 +19,15 @@ constexpr int TERRAIN_NOTCH_COUNT = 4;
 // Entry j of the hole cells becomes the fine 2 x 2 block at entry j of the
 // fine blocks; entry j of the fine ring is entry j of the coarse ring.
 inline constexpr uint8_t TERRAIN_HOLE_CELLS[TERRAIN_HOLE_COUNT] = {25, 26, 27, 39, 50, 61, 71, 70, 69, 57, 46,
-                                                        35, 36, 37, 38, 49, 60, 59, 58, 47, 48};
+                                                                   35, 36, 37, 38, 49, 60, 59, 58, 47, 48};
 inline constexpr uint8_t TERRAIN_FINE_BLOCKS[TERRAIN_HOLE_COUNT] = {2,  4,  6,  30, 52, 74, 94, 92, 90, 66, 44,
-                                                         22, 24, 26, 28, 50, 72, 70, 68, 46, 48};
-inline constexpr uint8_t TERRAIN_FINE_RING[TERRAIN_RING_COUNT] = {24,  22,  44, 66, 88, 90, 112, 114, 116, 118, 96,
-                                                       98,  76,  54, 32, 30, 8,  6,   4,   2,   24};
+                                                                    22, 24, 26, 28, 50, 72, 70, 68, 46, 48};
+inline constexpr uint8_t TERRAIN_FINE_RING[TERRAIN_RING_COUNT] = {24, 22, 44, 66, 88, 90, 112, 114, 116, 118, 96,
+                                                                  98, 76, 54, 32, 30, 8,  6,   4,   2,   24};
 inline constexpr uint8_t TERRAIN_COARSE_RING[TERRAIN_RING_COUNT] = {36, 35, 46, 57, 68, 69, 80, 81, 82, 83, 72,
-                                                         73, 62, 51, 40, 39, 28, 27, 26, 25, 36};
-inline constexpr uint8_t TERRAIN_LAST_CELLS_FIRST[TERRAIN_LAST_FIRST_COUNT] = {25, 27, 26, 39, 61, 50, 71, 69, 70, 57, 35, 46};
+                                                                    73, 62, 51, 40, 39, 28, 27, 26, 25, 36};
+inline constexpr uint8_t TERRAIN_LAST_CELLS_FIRST[TERRAIN_LAST_FIRST_COUNT] = {25, 27, 26, 39, 61, 50,
+                                                                               71, 69, 70, 57, 35, 46};
 inline constexpr uint8_t TERRAIN_LAST_CELLS_SECOND[TERRAIN_LAST_SECOND_COUNT] = {36, 38, 37, 58, 60, 59, 49, 47, 48};
 inline constexpr uint8_t TERRAIN_NOTCH_CELLS[TERRAIN_NOTCH_COUNT] = {24, 28, 68, 72};
 // Cell offsets from a block's first cell, by the block's order 0..3.
@@ -34,16 +35,14 @@ inline constexpr uint8_t TERRAIN_BLOCK_ORDER[4][4] = {{12, 11, 1, 0}, {11, 12, 0
 
 // Row masks: column c of a row is projected when the mask shifted left by
 // c is positive as a signed word.
-constexpr uint32_t TERRAIN_MASK_ALL = 0x001FFFFF;     // the first level: every vertex
+constexpr uint32_t TERRAIN_MASK_ALL = 0x001FFFFF;  // the first level: every vertex
 constexpr uint32_t TERRAIN_MASK_NONE = 0xFFFFFFFF;
-constexpr uint32_t TERRAIN_MASK_NARROW = 0xE0FFFFFF;  // columns 3..7
-constexpr uint32_t TERRAIN_MASK_WIDE = 0x803FFFFF;    // columns 1..9
-constexpr uint32_t TERRAIN_MASK_HOLE_EDGE = 0x0C000000;   // >> pz: columns 4, 5 (+ pz)
-constexpr uint32_t TERRAIN_MASK_HOLE_MIDDLE = 0x1E000000; // >> pz: columns 3..6 (+ pz)
+constexpr uint32_t TERRAIN_MASK_NARROW = 0xE0FFFFFF;       // columns 3..7
+constexpr uint32_t TERRAIN_MASK_WIDE = 0x803FFFFF;         // columns 1..9
+constexpr uint32_t TERRAIN_MASK_HOLE_EDGE = 0x0C000000;    // >> pz: columns 4, 5 (+ pz)
+constexpr uint32_t TERRAIN_MASK_HOLE_MIDDLE = 0x1E000000;  // >> pz: columns 3..6 (+ pz)
 
-inline bool terrain_mask_active(uint32_t mask, int column) {
-    return static_cast<int32_t>(mask << column) > 0;
-}
+inline bool terrain_mask_active(uint32_t mask, int column) { return static_cast<int32_t>(mask << column) > 0; }
 
 enum TerrainStepKind : uint8_t {
     TERRAIN_STEP_BLOCK,      // k, order

@@ -17,11 +17,11 @@ constexpr ChunkTag TAG_TILE_PIXELS = chunk_tag("PDAT");
 constexpr ChunkTag TAG_TILE_PALETTE = chunk_tag("PLUT");
 
 // Offsets from the item's first byte.
-constexpr uint32_t ITEM_CEL = 16;             // after the head and one word
+constexpr uint32_t ITEM_CEL = 16;  // after the head and one word
 constexpr uint32_t ITEM_PIXELS = 12;
 constexpr uint32_t ITEM_PALETTE_COUNT = 12;
 constexpr uint32_t ITEM_PALETTE_ENTRIES = 16;
-constexpr int LETTER_SHIFT = 24;              // the letter: top byte of the id word
+constexpr int LETTER_SHIFT = 24;  // the letter: top byte of the id word
 
 // The five tables with the native cels they point at and, per slot, the
 // record that filled it. One arena block, zeroed.
@@ -80,13 +80,9 @@ TileItems tile_items(const StreamRecord* record) {
 // The most frames a letter holds (256) of the largest side (512 rows).
 constexpr uint64_t TILE_BLOCK_MAX_TEXELS = uint64_t{256} * CEL_MAX_ROWS * CEL_MAX_ROWS;
 
-int32_t frame_shift_for(int32_t shift) {
-    return build->pixel_bytes == PIXELS_16 ? 2 * shift + 1 : 2 * shift;
-}
+int32_t frame_shift_for(int32_t shift) { return build->pixel_bytes == PIXELS_16 ? 2 * shift + 1 : 2 * shift; }
 
-bool power_of_two(int32_t v) {
-    return v >= 1 && (v & (v - 1)) == 0;
-}
+bool power_of_two(int32_t v) { return v >= 1 && (v & (v - 1)) == 0; }
 
 // One letter's entry: a square frame side that is a power of two, a pixel
 // block (width x height pixels, of any shape) that holds all 4^level

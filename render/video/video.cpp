@@ -47,9 +47,7 @@ int end_clip() {
     return 0;
 }
 
-bool read_exact(void* dst, uint32_t n) {
-    return clip_read(dst, n) == n;
-}
+bool read_exact(void* dst, uint32_t n) { return clip_read(dst, n) == n; }
 
 // Drops n clip bytes; false when the clip ran out first.
 bool skip_bytes(uint32_t n) {
@@ -122,35 +120,30 @@ bool play_sound(uint8_t* block) {
 
 }  // namespace
 
-void video_start() {
-    player.state = VIDEO_STATE_HEADER;
-}
+void video_start() { player.state = VIDEO_STATE_HEADER; }
 
 int video_step(uint8_t* block) {
     // Every pass reads clip bytes, and a clip has a bounded number of them:
     // once they run out the clip ends.
     for (;;) {
         switch (player.state) {
-        case VIDEO_STATE_HEADER:
-            read_header();
-            break;
-        case VIDEO_STATE_CHUNK_HEAD:
-            if (!read_chunk_head()) return end_clip();
-            break;
-        case VIDEO_STATE_CHUNK_BODY:
-            if (player.chunk.tag == TAG_VIDEO_FRAME) {
-                if (!play_picture()) return end_clip();
-                if (player.left.audio_blocks == 0) return 0;
-            } else if (player.chunk.tag == TAG_VIDEO_AUDIO) {
-                if (!play_sound(block)) return end_clip();
-                return 1;
-            } else {
-                if (!skip_bytes(player.chunk.length)) return end_clip();
-                player.state = VIDEO_STATE_CHUNK_HEAD;
-            }
-            break;
-        default:
-            return 0;
+            case VIDEO_STATE_HEADER: read_header(); break;
+            case VIDEO_STATE_CHUNK_HEAD:
+                if (!read_chunk_head()) return end_clip();
+                break;
+            case VIDEO_STATE_CHUNK_BODY:
+                if (player.chunk.tag == TAG_VIDEO_FRAME) {
+                    if (!play_picture()) return end_clip();
+                    if (player.left.audio_blocks == 0) return 0;
+                } else if (player.chunk.tag == TAG_VIDEO_AUDIO) {
+                    if (!play_sound(block)) return end_clip();
+                    return 1;
+                } else {
+                    if (!skip_bytes(player.chunk.length)) return end_clip();
+                    player.state = VIDEO_STATE_CHUNK_HEAD;
+                }
+                break;
+            default: return 0;
         }
     }
 }
@@ -163,13 +156,9 @@ void video_stop() {
     sound_schedule_fade(0);
 }
 
-bool video_is_active() {
-    return player.state != VIDEO_STATE_IDLE;
-}
+bool video_is_active() { return player.state != VIDEO_STATE_IDLE; }
 
-int video_chunks_left() {
-    return static_cast<int>(std::min<uint32_t>(player.left.chunks, INT32_MAX));
-}
+int video_chunks_left() { return static_cast<int>(std::min<uint32_t>(player.left.chunks, INT32_MAX)); }
 
 const CelControlBlock* video_picture() {
     if (!player.picture_decoded) return nullptr;
@@ -177,22 +166,16 @@ const CelControlBlock* video_picture() {
     return &frame_cel;
 }
 
-int video_state() {
-    return player.state;
-}
+int video_state() { return player.state; }
 
-VideoStreamHeader video_counts() {
-    return player.left;
-}
+VideoStreamHeader video_counts() { return player.left; }
 
 void video_reset() {
     player = VideoPlayer{};
     std::memset(frame, 0, sizeof frame);
 }
 
-uint16_t* video_frame() {
-    return frame;
-}
+uint16_t* video_frame() { return frame; }
 
 MonitorWindow video_monitor_window() {
     const bool wide = build->screen_width >= 640;

@@ -1,7 +1,7 @@
 #include "render/view/camera.h"
 
-#include "engine/shell/build_settings.h"
 #include "engine/maths/points.h"
+#include "engine/shell/build_settings.h"
 #include "render/view/view.h"
 
 namespace {
@@ -26,13 +26,10 @@ void camera_update_view_position(Camera* camera) {
     camera->world_to_camera.position = {wrap_neg(p.x), wrap_neg(p.y), wrap_neg(p.z)};
 }
 
-Fixed fixed_from_pixels(int pixels) {
-    return pixels << FIX_SHIFT;
-}
+Fixed fixed_from_pixels(int pixels) { return pixels << FIX_SHIFT; }
 
 template <bool BOUNDED>
-void project_vertices(const Mat43& object_to_camera, const Vec3* in, Vec3* scratch, Vec3* out, uint8_t* codes,
-                      int n) {
+void project_vertices(const Mat43& object_to_camera, const Vec3* in, Vec3* scratch, Vec3* out, uint8_t* codes, int n) {
     if (n <= 0) return;
     // The translation goes into object space first, so the job only rotates.
     Mat33 transpose;
@@ -108,9 +105,7 @@ void camera_set_position(const Vec3& p) {
     camera_update_view_position(camera_current);
 }
 
-void camera_get_position(Vec3* out) {
-    *out = camera_current->position;
-}
+void camera_get_position(Vec3* out) { *out = camera_current->position; }
 
 void camera_set_angles(Angle yaw, Angle pitch, Angle roll) {
     Camera* c = camera_current;
@@ -127,9 +122,7 @@ void camera_get_angles(Angle* yaw, Angle* pitch, Angle* roll) {
     *roll = camera_current->roll;
 }
 
-void camera_get_axis(int k, Vec3* out) {
-    mat_get_row(camera_current->camera_to_world, k, out);
-}
+void camera_get_axis(int k, Vec3* out) { mat_get_row(camera_current->camera_to_world, k, out); }
 
 void camera_strafe(Fixed dx, Fixed dy) {
     Camera* c = camera_current;
@@ -140,13 +133,9 @@ void camera_strafe(Fixed dx, Fixed dy) {
     camera_update_view_position(c);
 }
 
-void camera_copy_view_matrix(Mat43* out) {
-    *out = camera_current->world_to_camera;
-}
+void camera_copy_view_matrix(Mat43* out) { *out = camera_current->world_to_camera; }
 
-void camera_copy_world_matrix(Mat43* out) {
-    *out = camera_current->camera_to_world;
-}
+void camera_copy_world_matrix(Mat43* out) { *out = camera_current->camera_to_world; }
 
 void camera_to_view(const Mat43& object_to_world, Mat43* out) {
     const Mat43& view = camera_current->world_to_camera;
@@ -164,16 +153,12 @@ void camera_rotate_to_view(const Vec3& v, Vec3* out) {
     *out = {vec3_dot(v, m.row[0]), vec3_dot(v, m.row[1]), vec3_dot(v, m.row[2])};
 }
 
-void camera_point_to_view(const Vec3& p, Vec3* out) {
-    mat43_transform(camera_current->world_to_camera, p, out);
-}
+void camera_point_to_view(const Vec3& p, Vec3* out) { mat43_transform(camera_current->world_to_camera, p, out); }
 
-Fixed camera_distance(const Vec3& p) {
-    return vec3_distance_xz_fast(camera_current->position, p);
-}
+Fixed camera_distance(const Vec3& p) { return vec3_distance_xz_fast(camera_current->position, p); }
 
-void camera_project_vertices(const Mat43& object_to_camera, const Vec3* in, Vec3* scratch, Vec3* out,
-                             uint8_t* codes, int n) {
+void camera_project_vertices(const Mat43& object_to_camera, const Vec3* in, Vec3* scratch, Vec3* out, uint8_t* codes,
+                             int n) {
     project_vertices<false>(object_to_camera, in, scratch, out, codes, n);
 }
 

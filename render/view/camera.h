@@ -66,8 +66,8 @@ Fixed camera_distance(const Vec3& p);
 // depth) and writes one code per point: VIS_NEAR at or behind the near
 // limit, else VIS_IN. The screen position of a VIS_NEAR point means
 // nothing. scratch, out and codes hold n entries each, apart from in.
-void camera_project_vertices(const Mat43& object_to_camera, const Vec3* in, Vec3* scratch, Vec3* out,
-                             uint8_t* codes, int n);
+void camera_project_vertices(const Mat43& object_to_camera, const Vec3* in, Vec3* scratch, Vec3* out, uint8_t* codes,
+                             int n);
 // As camera_project_vertices, with VIS_OFF for points beyond the build's
 // screen bound.
 void camera_project_vertices_bounded(const Mat43& object_to_camera, const Vec3* in, Vec3* scratch, Vec3* out,

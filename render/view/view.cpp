@@ -7,8 +7,8 @@ Fixed reciprocal_table[RECIPROCAL_TABLE_ENTRIES];
 namespace {
 
 constexpr Fixed RECIPROCAL_NUMERATOR = 4096 << FIX_SHIFT;
-constexpr int32_t VIEW_SMALL_VALUE = 8192;   // below this f * v fits in 32 bits
-constexpr int VIEW_POINT_BASE_FOCAL = 160;   // the table gives 160 * v / z
+constexpr int32_t VIEW_SMALL_VALUE = 8192;  // below this f * v fits in 32 bits
+constexpr int VIEW_POINT_BASE_FOCAL = 160;  // the table gives 160 * v / z
 
 // The depth's 12-bit mantissa m (2048..4095) and its shift e: z = m << e.
 struct DepthMantissa {
@@ -45,9 +45,7 @@ int64_t table_scale(int64_t f, Fixed v) {
 
 // One side of a view-volume test: outside when the sphere lies wholly
 // beyond the plane |c| = b.
-bool outside(int64_t c, int64_t r, int64_t b) {
-    return c > 0 ? c - r > b : c + r < -b;
-}
+bool outside(int64_t c, int64_t r, int64_t b) { return c > 0 ? c - r > b : c + r < -b; }
 
 uint8_t sphere_code(const Vec3& centre, Fixed radius, int64_t b) {
     if (b <= VIEW_SPHERE_NEAR) return VIS_NEAR;
@@ -80,9 +78,7 @@ uint8_t view_project_point(Fixed radius, Fixed* size, const Vec3& view_point, Ve
     return VIEW_POINT_PROJECTED;
 }
 
-uint8_t view_sphere_visible(const Vec3& centre, Fixed radius) {
-    return sphere_code(centre, radius, centre.z);
-}
+uint8_t view_sphere_visible(const Vec3& centre, Fixed radius) { return sphere_code(centre, radius, centre.z); }
 
 uint8_t view_sphere_visible_lenient(const Vec3& centre, Fixed radius) {
     return sphere_code(centre, radius, static_cast<int64_t>(centre.z) + radius);

@@ -20,8 +20,8 @@ constexpr int RECIPROCAL_TABLE_ENTRIES = 2048;
 constexpr int RECIPROCAL_MANTISSA_FIRST = 2048;  // entry m - 2048 for m in 2048..4095
 constexpr Fixed VIEW_POINT_NEAR = 1024;          // 1/64 unit
 constexpr Fixed VIEW_SPHERE_NEAR = 1024;
-constexpr int VIEW_SIZE_FACTOR = 160;            // view_project_sizes, every build
-constexpr Fixed VIEW_SIZE_NEAR = 2048;           // the array projections' near limit, 1/32 unit
+constexpr int VIEW_SIZE_FACTOR = 160;   // view_project_sizes, every build
+constexpr Fixed VIEW_SIZE_NEAR = 2048;  // the array projections' near limit, 1/32 unit
 
 // Entry i = 4096.0 / (2048 + i), that is 2^28 / (2048 + i) as a raw word.
 extern Fixed reciprocal_table[RECIPROCAL_TABLE_ENTRIES];

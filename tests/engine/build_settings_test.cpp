@@ -5,8 +5,7 @@
 #include <cstring>
 
 TEST(BuildSettings, FiveProgramsSelectByName) {
-    const char* names[] = {"game_640x480_16", "game_320x240_16", "game_640x480_8", "game_320x200_8",
-                           "game_320x240_8"};
+    const char* names[] = {"game_640x480_16", "game_320x240_16", "game_640x480_8", "game_320x200_8", "game_320x240_8"};
     for (const char* name : names) {
         ASSERT_TRUE(build_select(name)) << name;
         EXPECT_STREQ(build->program_name, name);
@@ -20,8 +19,10 @@ TEST(BuildSettings, RowsKeepTheirScreenViewAndTagVariant) {
         int w, h, view_rows, pixel_bytes, descriptors;
         char variant;
     };
-    const Row rows[BUILD_COUNT] = {{640, 480, 336, 2, 640, '2'}, {320, 240, 168, 2, 640, '1'},
-                                   {640, 480, 336, 1, 256, '2'}, {320, 200, 128, 1, 256, '1'},
+    const Row rows[BUILD_COUNT] = {{640, 480, 336, 2, 640, '2'},
+                                   {320, 240, 168, 2, 640, '1'},
+                                   {640, 480, 336, 1, 256, '2'},
+                                   {320, 200, 128, 1, 256, '1'},
                                    {320, 240, 168, 1, 256, '1'}};
     for (int i = 0; i < BUILD_COUNT; ++i) {
         const BuildSettings& b = BUILD_TABLE[i];

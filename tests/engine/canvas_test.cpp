@@ -66,7 +66,8 @@ TEST_F(CanvasTest, DrawIntoTheBackBufferAndFlipWithoutACopy) {
 }
 
 TEST_F(CanvasTest, OffscreenBlittedToTheTopLeft) {
-    ASSERT_TRUE(open_with(0, {640, 480, 16, LAYOUT_TOP_LEFT, 640, 480, MODE_FLAG_OFFSCREEN_DRIVER | MODE_PRESENT_BLIT, 0}));
+    ASSERT_TRUE(
+        open_with(0, {640, 480, 16, LAYOUT_TOP_LEFT, 640, 480, MODE_FLAG_OFFSCREEN_DRIVER | MODE_PRESENT_BLIT, 0}));
     plot(639, 479, RED565);
     canvas_present();
     EXPECT_EQ(shown(639, 479), RED);
@@ -88,7 +89,8 @@ TEST_F(CanvasTest, CentredOnTheBackBufferOffsetsTheOrigin) {
 }
 
 TEST_F(CanvasTest, StretchedViewFillsTheScreen) {
-    ASSERT_TRUE(open_with(1, {320, 240, 16, LAYOUT_STRETCHED, 640, 480, MODE_FLAG_OFFSCREEN_DRIVER | MODE_PRESENT_BLIT, 0}));
+    ASSERT_TRUE(
+        open_with(1, {320, 240, 16, LAYOUT_STRETCHED, 640, 480, MODE_FLAG_OFFSCREEN_DRIVER | MODE_PRESENT_BLIT, 0}));
     plot(319, 239, RED565);
     canvas_present();
     EXPECT_EQ(shown(638, 478), RED);
@@ -160,10 +162,10 @@ TEST(CanvasModeFit, RecordsThatWouldWriteOutsideASurfaceAreRefused) {
     const Case cases[] = {
         {0, {640, 480, 16, 0, 640, 480, BACK, 0}, true},
         {0, {640, 480, 8, 0, 640, 480, BACK, 0}, false},                      // bits per pixel
-        {0, {320, 240, 16, 0, 640, 480, OFF | MODE_PRESENT_BLIT, 0}, false},   // view smaller than drawn
+        {0, {320, 240, 16, 0, 640, 480, OFF | MODE_PRESENT_BLIT, 0}, false},  // view smaller than drawn
         {1, {320, 240, 16, 1, 640, 480, BACK, 0}, true},
         {1, {320, 240, 16, 1, 400, 300, BACK, 0}, false},                     // centred past the edge
-        {1, {320, 240, 16, 2, 320, 240, OFF | MODE_PRESENT_BLIT, 0}, false},   // stretch needs 640 columns
+        {1, {320, 240, 16, 2, 320, 240, OFF | MODE_PRESENT_BLIT, 0}, false},  // stretch needs 640 columns
         {1, {320, 240, 16, 0, 640, 480, OFF | MODE_PRESENT_DOUBLE, 0}, true},
         {4, {320, 240, 8, 0, 640, 480, OFF | MODE_PRESENT_DOUBLE, 0}, false},  // no doubling of 8-bit pixels
         {3, {320, 200, 8, 0, 320, 200, BACK, 0}, true},

@@ -1,16 +1,17 @@
-#include "engine/stream/block_ring.h"
 #include "engine/stream/clip.h"
-#include "engine/shell/dashboard.h"
-#include "engine/shell/game_shell.h"
-#include "engine/stream/stream.h"
-#include "engine/stream/stream_ring.h"
-#include "platform/headless.h"
-#include "tests/support/mission_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
+
+#include "engine/shell/dashboard.h"
+#include "engine/shell/game_shell.h"
+#include "engine/stream/block_ring.h"
+#include "engine/stream/stream.h"
+#include "engine/stream/stream_ring.h"
+#include "platform/headless.h"
+#include "tests/support/mission_fixture.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ constexpr char CLIP_PATH[] = "\\BL_DIRO\\MISSIONS\\TEST.STR";
 
 // A clip file: the index, then each clip's blocks filled with its own byte
 // pattern (clip k, block j, byte i: k * 64 + j * 8 + i % 7).
-Bytes clip_file(const std::vector<uint32_t>& blocks_per_clip, std::vector<std::pair<int, ClipIndexEntry>> overrides = {}) {
+Bytes clip_file(const std::vector<uint32_t>& blocks_per_clip,
+                std::vector<std::pair<int, ClipIndexEntry>> overrides = {}) {
     Bytes file(2048, 0);
     uint32_t offset = 2048;
     for (size_t k = 0; k < blocks_per_clip.size(); ++k) {
@@ -40,9 +42,7 @@ Bytes clip_file(const std::vector<uint32_t>& blocks_per_clip, std::vector<std::p
     return file;
 }
 
-uint8_t expected_byte(int k, int j, int i) {
-    return static_cast<uint8_t>(k * 64 + j * 8 + i % 7);
-}
+uint8_t expected_byte(int k, int j, int i) { return static_cast<uint8_t>(k * 64 + j * 8 + i % 7); }
 
 class ClipTest : public ::testing::Test {
 protected:
@@ -152,7 +152,7 @@ TEST_F(ClipTest, TheSoundPumpReadsAheadAtMostFourBlocks) {
 
 TEST_F(ClipTest, ClipsWithoutAnEntryInTheFileAreNotStarted) {
     const std::vector<std::pair<int, ClipIndexEntry>> bad = {
-        {1, {2048, 1000}},            // runs past the file's end
+        {1, {2048, 1000}},                // runs past the file's end
         {2, {0xFFFFF800u, 0xFFFFFFFFu}},  // far outside
     };
     memfs_add(CLIP_PATH, clip_file({1, 1, 1}, bad));
@@ -192,7 +192,7 @@ TEST_F(ClipTest, AFailedReadIsRetriedAndOneThatKeepsFailingEndsTheClips) {
     EXPECT_EQ(f.reads - before, FILE_RETRY_ATTEMPTS);
     EXPECT_FALSE(clip_file_is_open());
     EXPECT_FALSE(clip_is_reading());  // the record ring is topped up again
-    EXPECT_FALSE(clip_start(1));  // the mission goes on without clips
+    EXPECT_FALSE(clip_start(1));      // the mission goes on without clips
 }
 
 TEST_F(ClipTest, TheQueueHoldsEightAndDropsANinth) {
@@ -228,11 +228,11 @@ TEST_F(ClipTest, AQueuedClipThatCannotStartIsPassedOver) {
     memfs_add(CLIP_PATH, clip_file({1, 1}, {{1, {2048, 50}}}));
     ASSERT_TRUE(clip_file_open(CLIP_PATH));
     clip_skip_next();
-    clip_queue_next();        // 1: outside the file
+    clip_queue_next();  // 1: outside the file
     clip_queue.next_clip = 300;
-    clip_queue_next();        // 300: no entry
+    clip_queue_next();  // 300: no entry
     clip_queue.next_clip = 0;
-    clip_queue_next();        // 0: fine
+    clip_queue_next();  // 0: fine
     EXPECT_EQ(clip_start_queued(), 1);
     EXPECT_EQ(clip_queue_count(), 0);
     uint8_t b = 0xEE;

@@ -18,10 +18,8 @@ TEST(Clock, DifferenceCountsWholeSecondsOnlyWhenPositive) {
         int us;
     };
     const Case cases[] = {
-        {{1, 900000}, {2, 100000}, 200000},
-        {{5, 0}, {5, 250000}, 250000},
-        {{5, 250000}, {5, 0}, -250000},
-        {{6, 0}, {5, 999000}, 999000},  // a negative second difference counts as 0
+        {{1, 900000}, {2, 100000}, 200000}, {{5, 0}, {5, 250000}, 250000},
+        {{5, 250000}, {5, 0}, -250000},     {{6, 0}, {5, 999000}, 999000},  // a negative second difference counts as 0
         {{0, 0}, {3, 1000}, 3001000},
     };
     for (const Case& c : cases) EXPECT_EQ(clock_difference_us(c.a, c.b), c.us);

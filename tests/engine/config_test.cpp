@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display/canvas.h"
 #include "engine/config/colors.h"
+#include "engine/display/canvas.h"
 #include "platform/common/faults.h"
 #include "platform/process.h"
 #include "tests/support/platform_env.h"
@@ -71,14 +71,16 @@ protected:
         std::vector<int32_t> vars(in.player_vars_bytes / 4 + 1, 0);
         vars[10] = in.config_record;
         vars[9] = 0;
-        write_file(root_ + "/registry.reg",
-                   "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Brasslark Vellicor]\n" + in.install_dir +
-                       "\"ModeNum\"=dword:" + [&] {
-                           char b[16];
-                           std::snprintf(b, sizeof b, "%08x", static_cast<uint32_t>(in.mode_num));
-                           return std::string(b);
-                       }() + "\n\"ModeList\"=hex:" + hex(modes.data(), modes.size()) +
-                       "\n\"PlayerVars\"=hex:" + hex(vars.data(), in.player_vars_bytes) + "\n");
+        write_file(
+            root_ + "/registry.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Brasslark Vellicor]\n" +
+                                         in.install_dir + "\"ModeNum\"=dword:" +
+                                         [&] {
+                                             char b[16];
+                                             std::snprintf(b, sizeof b, "%08x", static_cast<uint32_t>(in.mode_num));
+                                             return std::string(b);
+                                         }() +
+                                         "\n\"ModeList\"=hex:" + hex(modes.data(), modes.size()) +
+                                         "\n\"PlayerVars\"=hex:" + hex(vars.data(), in.player_vars_bytes) + "\n");
     }
     std::string root_;
     std::unique_ptr<ScopedEnv> drive_, reg_;

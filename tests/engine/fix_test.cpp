@@ -12,9 +12,7 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-double exact_sin(int angle) {
-    return std::sin(2 * PI * angle / 4096);
-}
+double exact_sin(int angle) { return std::sin(2 * PI * angle / 4096); }
 
 TEST(FixTables, SineTableIsTheRoundedQuarterWave) {
     for (int i = 0; i < SINE_TABLE_ENTRIES; ++i) {
@@ -66,10 +64,9 @@ TEST(FixSinCos, KnownValues) {
         Angle angle;
         Fixed sine, cosine;
     };
-    const Case cases[] = {{0, 0, 65536},       {1024, 65536, 0},     {2048, 0, -65536},
-                          {3072, -65536, 0},   {4096 + 512, 46340, 46270}, {1, 100, 65536},
-                          {1023, 65536, 0},    {4095, 0, 65536},     {-1, 0, 65536},
-                          {-1024, -65536, 0}};
+    const Case cases[] = {
+        {0, 0, 65536},   {1024, 65536, 0}, {2048, 0, -65536}, {3072, -65536, 0}, {4096 + 512, 46340, 46270},
+        {1, 100, 65536}, {1023, 65536, 0}, {4095, 0, 65536},  {-1, 0, 65536},    {-1024, -65536, 0}};
     for (const Case& c : cases) {
         Fixed s, co;
         fix_sin_cos(c.angle, &s, &co);
@@ -106,9 +103,8 @@ TEST(FixAtan2, KnownValues) {
         Fixed x, y;
         int32_t angle;
     };
-    const Case cases[] = {{1, 0, 0},   {0, 1, 64},   {-1, 0, 128}, {0, -1, -64},
-                          {1, 1, 32},  {-1, -1, -96}, {0, 0, 0},    {-1, 1, 96},
-                          {1, -1, -32}, {2, 1, 16}};
+    const Case cases[] = {{1, 0, 0},     {0, 1, 64}, {-1, 0, 128}, {0, -1, -64}, {1, 1, 32},
+                          {-1, -1, -96}, {0, 0, 0},  {-1, 1, 96},  {1, -1, -32}, {2, 1, 16}};
     for (const Case& c : cases) EXPECT_EQ(fix_atan2(c.x, c.y), c.angle) << c.x << "," << c.y;
 }
 
@@ -135,9 +131,9 @@ TEST(FixAtan2, HugeInputsAndAxesGiveTheDirection) {
         Fixed x, y;
         int32_t angle;
     };
-    const Case cases[] = {{INT32_MIN, 0, 128},         {0, INT32_MIN, -64},       {INT32_MAX, 0, 0},
-                          {0, INT32_MAX, 64},          {INT32_MAX, INT32_MAX, 32}, {INT32_MIN, INT32_MIN, -96},
-                          {INT32_MIN, INT32_MAX, 97},  {1 << 30, 1 << 29, 16},    {-(1 << 30), 1 << 29, 112}};
+    const Case cases[] = {{INT32_MIN, 0, 128},        {0, INT32_MIN, -64},        {INT32_MAX, 0, 0},
+                          {0, INT32_MAX, 64},         {INT32_MAX, INT32_MAX, 32}, {INT32_MIN, INT32_MIN, -96},
+                          {INT32_MIN, INT32_MAX, 97}, {1 << 30, 1 << 29, 16},     {-(1 << 30), 1 << 29, 112}};
     for (const Case& c : cases) EXPECT_EQ(fix_atan2(c.x, c.y), c.angle) << c.x << "," << c.y;
 }
 
@@ -172,11 +168,11 @@ TEST(FixSqrt, KnownValuesAndSweep) {
 
 TEST(FixDiv, KnownValuesAndTiesToEven) {
     EXPECT_EQ(fix_div(65536, 3 * 65536), 21845);
-    EXPECT_EQ(fix_div(1, 131072), 0);   // 0.5
-    EXPECT_EQ(fix_div(3, 131072), 2);   // 1.5
-    EXPECT_EQ(fix_div(5, 131072), 2);   // 2.5
-    EXPECT_EQ(fix_div(-1, 131072), 0);  // -0.5
-    EXPECT_EQ(fix_div(-3, 131072), -2); // -1.5
+    EXPECT_EQ(fix_div(1, 131072), 0);    // 0.5
+    EXPECT_EQ(fix_div(3, 131072), 2);    // 1.5
+    EXPECT_EQ(fix_div(5, 131072), 2);    // 2.5
+    EXPECT_EQ(fix_div(-1, 131072), 0);   // -0.5
+    EXPECT_EQ(fix_div(-3, 131072), -2);  // -1.5
     EXPECT_EQ(fix_div(7 * 65536, 2 * 65536), 3 * 65536 + 32768);
     EXPECT_EQ(fix_div(-65536, 65536), -65536);
 }
@@ -241,9 +237,20 @@ TEST(BitLowestIndex, PowersAndMixedWords) {
 TEST(FixQuotient, EqualsTheSixtyFourBitDivisionEverywhere) {
     // Both widths, both signs, the ends of the 32-bit range and the one
     // 32-bit quotient that overflows (INT32_MIN / -1).
-    const int64_t values[] = {0,          1,          -1,         7,          -7,         65535,
-                              -65536,     INT32_MAX,  INT32_MIN,  int64_t{INT32_MAX} + 1,
-                              int64_t{INT32_MIN} - 1, int64_t{1} << 40, -(int64_t{1} << 40), INT64_MAX,
+    const int64_t values[] = {0,
+                              1,
+                              -1,
+                              7,
+                              -7,
+                              65535,
+                              -65536,
+                              INT32_MAX,
+                              INT32_MIN,
+                              int64_t{INT32_MAX} + 1,
+                              int64_t{INT32_MIN} - 1,
+                              int64_t{1} << 40,
+                              -(int64_t{1} << 40),
+                              INT64_MAX,
                               INT64_MIN + 1};
     for (const int64_t a : values) {
         for (const int64_t b : values) {

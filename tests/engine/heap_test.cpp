@@ -1,8 +1,4 @@
-#include "engine/shell/build_settings.h"
 #include "engine/memory/heap.h"
-#include "engine/memory/mem.h"
-#include "engine/memory/pool.h"
-#include "engine/stream/record.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +6,11 @@
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "engine/memory/mem.h"
+#include "engine/memory/pool.h"
+#include "engine/shell/build_settings.h"
+#include "engine/stream/record.h"
 
 // The arena hands out 8-byte granules (native records hold pointers), so
 // the 32-bit program's 4-byte cases appear here with every size doubled.
@@ -24,7 +25,9 @@ protected:
     }
     void TearDown() override { build_select_index(0); }
 
-    static uint32_t offset(const void* p) { return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - heap_arena_start()); }
+    static uint32_t offset(const void* p) {
+        return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - heap_arena_start());
+    }
 
     static int descriptor_of(const void* p) {
         for (int i = 0; i < heap_descriptor_count(); ++i) {

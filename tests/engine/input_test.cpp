@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/display/canvas.h"
 #include "engine/config/config.h"
+#include "engine/display/canvas.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
 #include "platform/headless.h"
@@ -95,7 +95,7 @@ TEST(InputControls, SpaceWithAnArrowDrivesTheStuntAndFreezesTheAxes) {
     EXPECT_EQ(control_counters[CONTROL_FIRE], 1);
     EXPECT_EQ(control_counters[CONTROL_PAUSE], 1);
     EXPECT_EQ(control_counters[CONTROL_STUNT_UP], -2);  // released two ticks ago
-    EXPECT_EQ(control_counters[3], 0);  // 3-5 are never updated
+    EXPECT_EQ(control_counters[3], 0);                  // 3-5 are never updated
 }
 
 TEST(InputControls, MouseButtonsAndPosition) {
@@ -163,8 +163,10 @@ TEST(InputModeKeys, LettersSwitchTheDeviceAndRememberIt) {
         int device;
         bool consumed;
     };
-    const Case cases[] = {{'m', CONTROL_MOUSE, true}, {'J', CONTROL_JOYSTICK, true},
-                          {'k', CONTROL_KEYBOARD, true}, {'v', CONTROL_KEYBOARD, true},
+    const Case cases[] = {{'m', CONTROL_MOUSE, true},
+                          {'J', CONTROL_JOYSTICK, true},
+                          {'k', CONTROL_KEYBOARD, true},
+                          {'v', CONTROL_KEYBOARD, true},
                           {'q', CONTROL_KEYBOARD, false}};
     for (const Case& c : cases) {
         typed_char = c.ch;

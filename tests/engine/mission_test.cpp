@@ -1,24 +1,23 @@
-#include "engine/stream/clip.h"
-#include "engine/config/config.h"
 #include "engine/stream/mission.h"
-#include "engine/stream/stream.h"
-#include "engine/stream/stream_ring.h"
-#include "engine/script/var.h"
-#include "platform/process.h"
-#include "tests/support/mission_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "engine/config/config.h"
+#include "engine/script/var.h"
+#include "engine/stream/clip.h"
+#include "engine/stream/stream.h"
+#include "engine/stream/stream_ring.h"
+#include "platform/process.h"
+#include "tests/support/mission_fixture.h"
+
 namespace {
 
 std::string last_error_text;
 
-void capture_message(const char*, const char* text) {
-    last_error_text = text;
-}
+void capture_message(const char*, const char* text) { last_error_text = text; }
 
 class MissionTest : public ::testing::Test {
 protected:

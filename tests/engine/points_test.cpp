@@ -45,8 +45,8 @@ TEST(PointsProject, SweepAgainstFocalTimesXOverZ) {
 // products that do not fit saturate instead of wrapping (a wrapped x could
 // land back on the screen).
 TEST(PointsProject, NearPointsAndOverflowSaturate) {
-    const Vec3 in[] = {{ONE, -ONE, 0},          {ONE, ONE, -ONE},        {0, 0, 0},
-                       {100 * ONE, -100 * ONE, 2049}, {100 * ONE, 3 * ONE, 1},    {ONE / 2, 0, 2048}};
+    const Vec3 in[] = {{ONE, -ONE, 0},          {ONE, ONE, -ONE},  {0, 0, 0}, {100 * ONE, -100 * ONE, 2049},
+                       {100 * ONE, 3 * ONE, 1}, {ONE / 2, 0, 2048}};
     constexpr int N = sizeof(in) / sizeof(in[0]);
     Vec3 out[N];
     ProjectJob job{out, in, {}, 320 * ONE, N};

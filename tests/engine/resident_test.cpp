@@ -1,15 +1,16 @@
-#include "engine/stream/chunk.h"
-#include "engine/memory/heap.h"
-#include "engine/memory/mem.h"
-#include "engine/stream/record.h"
 #include "engine/stream/resident.h"
-#include "engine/script/var.h"
-#include "tests/support/mission_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/script/var.h"
+#include "engine/stream/chunk.h"
+#include "engine/stream/record.h"
+#include "tests/support/mission_fixture.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ protected:
     }
 
     // Unload scripts that write their digit into variable 0 in order of running.
-    static std::string note(int digit) {
-        return std::to_string(digit) + " 0 @ 10 * + 0 !";
-    }
+    static std::string note(int digit) { return std::to_string(digit) + " 0 @ 10 * + 0 !"; }
 
     static int list_length() {
         int n = 0;

@@ -7,9 +7,7 @@
 
 namespace {
 
-int32_t reference_next(int32_t seed) {
-    return static_cast<int32_t>(int64_t{16807} * seed % 0x7FFFFFFF);
-}
+int32_t reference_next(int32_t seed) { return static_cast<int32_t>(int64_t{16807} * seed % 0x7FFFFFFF); }
 
 // Park and Miller, CACM 1988: from seed 1 the 10000th draw is 1043618065.
 TEST(Rng, ParkMillerPublishedSequence) {
@@ -25,9 +23,9 @@ TEST(Rng, ParkMillerPublishedSequence) {
 }
 
 TEST(Rng, MatchesTheModularProductForEdgeAndRandomSeeds) {
-    std::vector<int32_t> seeds = {1,          2,          0x7FFF,     0x8000,     0xFFFF,    0x10000,
-                                  0x7FFF0000, 0x7FFFFFFE, 0x7FFFFFFD, 127773,     127774,    999999,
-                                  1043618065, 0x40000000, 0x3FFFFFFF, 0x12345678, 2836,      16807};
+    std::vector<int32_t> seeds = {1,          2,          0x7FFF,     0x8000,     0xFFFF, 0x10000,
+                                  0x7FFF0000, 0x7FFFFFFE, 0x7FFFFFFD, 127773,     127774, 999999,
+                                  1043618065, 0x40000000, 0x3FFFFFFF, 0x12345678, 2836,   16807};
     std::mt19937 gen(5);
     std::uniform_int_distribution<int32_t> d(1, 0x7FFFFFFE);
     for (int i = 0; i < 100000; ++i) seeds.push_back(d(gen));

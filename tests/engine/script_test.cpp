@@ -1,20 +1,21 @@
-#include "engine/main/game_main.h"
-#include "engine/shell/game_shell.h"
 #include "engine/script/script.h"
-#include "engine/script/var.h"
-#include "pending/pending.h"
-#include "world/cockpit/text.h"
-#include "world/course/corridor.h"
-#include "world/objects/objective.h"
-#include "world/player/player.h"
-#include "tests/support/mission_fixture.h"
-#include "world/weapons/missile.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <utility>
 #include <vector>
+
+#include "engine/main/game_main.h"
+#include "engine/script/var.h"
+#include "engine/shell/game_shell.h"
+#include "pending/pending.h"
+#include "tests/support/mission_fixture.h"
+#include "world/cockpit/text.h"
+#include "world/course/corridor.h"
+#include "world/objects/objective.h"
+#include "world/player/player.h"
+#include "world/weapons/missile.h"
 
 namespace {
 
@@ -135,9 +136,7 @@ void set_var(int slot, int32_t value) {
     }
 }
 
-int32_t get_var(int slot) {
-    return slot >= 100 ? script_vars.locals[slot - 100] : var_get(slot);
-}
+int32_t get_var(int slot) { return slot >= 100 ? script_vars.locals[slot - 100] : var_get(slot); }
 
 TEST_F(ScriptTest, TableOfScripts) {
     for (const ScriptCase& c : CASES) {

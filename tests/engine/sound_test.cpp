@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/stream/clip.h"
 #include "engine/shell/game_shell.h"
+#include "engine/stream/clip.h"
 #include "pending/pending.h"
-#include "world/player/player.h"
 #include "platform/common/faults.h"
 #include "platform/headless.h"
 #include "platform/headless_sound.h"
 #include "platform/sound.h"
 #include "render/view/camera.h"
 #include "tests/support/mission_fixture.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -394,8 +394,9 @@ TEST_F(Sound, EnginePitchFollowsTheSpeed) {
         int32_t speed;
         uint32_t hz;
     };
-    const Case cases[] = {{10, 18000}, {23, 18000}, {43, 24000}, {63, 30000}, {100, 30000},
-                          {-0x7FFFFFFF - 1, 18000}, {0x7FFFFFFF, 30000}};
+    const Case cases[] = {{10, 18000},        {23, 18000},  {43, 24000},
+                          {63, 30000},        {100, 30000}, {-0x7FFFFFFF - 1, 18000},
+                          {0x7FFFFFFF, 30000}};
     log_on();
     for (const Case& c : cases) {
         sound_set_engine_pitch(c.speed);
@@ -442,8 +443,8 @@ TEST_F(Sound, NearExplosionsInTerrainFlightFadeWithTheirDistanceFromTheCamera) {
         int32_t volume;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 2 * FIX_ONE, FIX_ONE, -400 - 640},   // 2 + 1 - 1/2 = 2.5, >> 8
-        {{0, 0, 0}, -FIX_ONE, -2 * FIX_ONE, -1040},      // the same distance behind
+        {{0, 0, 0}, 2 * FIX_ONE, FIX_ONE, -400 - 640},                      // 2 + 1 - 1/2 = 2.5, >> 8
+        {{0, 0, 0}, -FIX_ONE, -2 * FIX_ONE, -1040},                         // the same distance behind
         {{2 * FIX_ONE, 5 * FIX_ONE, FIX_ONE}, 2 * FIX_ONE, FIX_ONE, -400},  // height does not count
         {{0, 0, 0}, 100 * FIX_ONE, 0, plat::DSBVOLUME_MIN},                 // -26000: silent
     };
@@ -517,7 +518,7 @@ TEST_F(Sound, ClearingTheStreamSilencesItAndKeepsItPlaying) {
 TEST_F(Sound, PauseAndResumeGoOnWithExactlyWhatPlayed) {
     load(full_set());
     auto scene = [] {
-        sound_play_effect(0);             // a one-shot, 0.1 s
+        sound_play_effect(0);                // a one-shot, 0.1 s
         sound_start_channel(1, 2, 128, 64);  // a loop
         sound_update_channel(2, 10, 64, 1);
     };

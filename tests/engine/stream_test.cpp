@@ -1,29 +1,30 @@
-#include "engine/stream/block_ring.h"
-#include "engine/shell/build_settings.h"
-#include "engine/stream/clip.h"
-#include "engine/main/game_main.h"
-#include "engine/shell/game_shell.h"
-#include "engine/main/game_state.h"
-#include "engine/memory/heap.h"
-#include "engine/memory/mem.h"
-#include "engine/stream/record.h"
 #include "engine/stream/stream.h"
-#include "engine/stream/stream_ring.h"
-#include "engine/stream/tag_table.h"
-#include "engine/script/var.h"
-#include "pending/pending.h"
-#include "world/cockpit/hud.h"
-#include "world/cockpit/text.h"
-#include "world/course/course.h"
-#include "world/player/player.h"
-#include "engine/stream/resident.h"
-#include "render/image/horizon.h"
-#include "render/model/model_load.h"
-#include "tests/support/mission_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "engine/main/game_main.h"
+#include "engine/main/game_state.h"
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/script/var.h"
+#include "engine/shell/build_settings.h"
+#include "engine/shell/game_shell.h"
+#include "engine/stream/block_ring.h"
+#include "engine/stream/clip.h"
+#include "engine/stream/record.h"
+#include "engine/stream/resident.h"
+#include "engine/stream/stream_ring.h"
+#include "engine/stream/tag_table.h"
+#include "pending/pending.h"
+#include "render/image/horizon.h"
+#include "render/model/model_load.h"
+#include "tests/support/mission_fixture.h"
+#include "world/cockpit/hud.h"
+#include "world/cockpit/text.h"
+#include "world/course/course.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -297,8 +298,8 @@ TEST_F(StreamTest, TheDueTestHoldsRecordsOnlyDuringPlay) {
         int state;
         bool held;
     };
-    const Case cases[] = {{GAME_STATE_PLAYING, true},  {GAME_STATE_PAUSED, true},  {GAME_STATE_LOADING, false},
-                          {GAME_STATE_IDLE, false},    {GAME_STATE_WAIT_CLIPS, false}, {GAME_STATE_OVER, false}};
+    const Case cases[] = {{GAME_STATE_PLAYING, true}, {GAME_STATE_PAUSED, true},      {GAME_STATE_LOADING, false},
+                          {GAME_STATE_IDLE, false},   {GAME_STATE_WAIT_CLIPS, false}, {GAME_STATE_OVER, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         engine_fixture_reset();
@@ -504,7 +505,8 @@ TEST_F(StreamTest, MalformedFramingIsSkippedOrEndsTheStream) {
         {"allocation size wraps", then_good(huge), false},
         {"longer than the arena", then_good(over_arena), false},
         {"script A runs past the body", then_good(framed("Cobj", body_words({0, 0, 0, 100, 1, 0, 1, 0}))), true},
-        {"script C count past the body", then_good(framed("Cobj", body_words({0, 0, 0, 1, 0, 1, 0, 0xFFFFFFFF}))), true},
+        {"script C count past the body", then_good(framed("Cobj", body_words({0, 0, 0, 1, 0, 1, 0, 0xFFFFFFFF}))),
+         true},
         {"script count word missing", then_good(framed("Cobj", script_then_short_count())), true},
         {"script without its zero", then_good(framed("Cobj", body_words({0, 0, 0, 4}, 4))), true},
         {"count 0 scripts are empty", then_good(framed("Cobj", body_words({0, 0, 0, 0, 0, 0}))), true},

@@ -12,9 +12,7 @@ namespace {
 
 constexpr Fixed ONE = FIX_ONE;
 
-double length_of(const Vec3& v) {
-    return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
-}
+double length_of(const Vec3& v) { return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z); }
 
 TEST(Vec2Length, KnownValues) {
     struct Case {
@@ -54,7 +52,7 @@ TEST(Vec2Length, SweepAgainstHypot) {
 // reduced scale and saturate at the top instead of shifting by a negative
 // count.
 TEST(Vec2Length, ComponentsOfTwoToThe30AndMoreAreDefined) {
-    const Vec2 big[] = {{1 << 30, 0},          {INT32_MIN, 0},      {0, INT32_MIN}, {INT32_MAX, INT32_MAX},
+    const Vec2 big[] = {{1 << 30, 0},           {INT32_MIN, 0},     {0, INT32_MIN}, {INT32_MAX, INT32_MAX},
                         {INT32_MIN, INT32_MIN}, {1 << 30, 1 << 29}, {-(1 << 30), 3}};
     for (const Vec2& v : big) {
         const double h = std::hypot(double(v.x), double(v.y));
@@ -165,8 +163,12 @@ TEST(VecRenormalise, NewtonStepNearUnitLength) {
 // One Newton step from length 2.0 gives k = -0.5 and flips the vector;
 // far from unit length the vector is normalised exactly instead.
 TEST(VecRenormalise, FarFromUnitLengthNormalisesExactly) {
-    const Vec3 cases[] = {{2 * ONE, 0, 0},          {ONE / 10, ONE / 10, 0}, {3000 * ONE, 4000 * ONE, 0},
-                          {INT32_MIN, INT32_MIN, INT32_MIN}, {0, 0, 3 * ONE / 2}, {7, -3, 2}};
+    const Vec3 cases[] = {{2 * ONE, 0, 0},
+                          {ONE / 10, ONE / 10, 0},
+                          {3000 * ONE, 4000 * ONE, 0},
+                          {INT32_MIN, INT32_MIN, INT32_MIN},
+                          {0, 0, 3 * ONE / 2},
+                          {7, -3, 2}};
     for (const Vec3& c : cases) {
         Vec3 v = c;
         vec3_renormalise(&v);

@@ -85,7 +85,8 @@ void frame(int32_t damage, bool remove_all) {
     collide_run();
     for (int cell = 0; cell < GRID_CELLS; ++cell) grid_collect_cell(object_grid.heads[cell]);
     if (remove_all) {
-        for (ListNode* node = obj_list()->head; node; node = node->next) obj_remove(static_cast<GameObject*>(node->item));
+        for (ListNode* node = obj_list()->head; node; node = node->next)
+            obj_remove(static_cast<GameObject*>(node->item));
     }
     obj_broadcast(OBJ_MSG_NEAR, 0);
     obj_broadcast(OBJ_MSG_RADAR, 0);

@@ -7,6 +7,11 @@
 //         monitor picture, font or "Ctxt" loader (640 or 320 wide by byte
 //         0's high bit), then drawn into a screen of exactly its size.
 // Every record the loaders took must go back at their shut-down.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "engine/display/canvas.h"
 #include "engine/main/game_main.h"
 #include "engine/main/game_state.h"
@@ -22,11 +27,6 @@
 #include "render/video/video.h"
 #include "world/cockpit/hud.h"
 #include "world/cockpit/text.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -51,15 +51,9 @@ bool fuzz_seek(plat::File*, int64_t p) {
     position = p;
     return true;
 }
-int64_t fuzz_tell(plat::File*) {
-    return position;
-}
-int64_t fuzz_size(plat::File*) {
-    return static_cast<int64_t>(clip_file.size());
-}
-bool fuzz_exists(const char*) {
-    return true;
-}
+int64_t fuzz_tell(plat::File*) { return position; }
+int64_t fuzz_size(plat::File*) { return static_cast<int64_t>(clip_file.size()); }
+bool fuzz_exists(const char*) { return true; }
 const FileOps FUZZ_OPS = {fuzz_open, fuzz_close, fuzz_read, fuzz_seek, fuzz_tell, fuzz_size, fuzz_exists};
 
 void decode(uint8_t mode, const uint8_t* data, size_t size) {
@@ -101,7 +95,8 @@ void play_clip(const uint8_t* data, size_t size) {
 }
 
 StreamRecord* record(const char (&tag)[5], const uint8_t* data, size_t size, int32_t parameter) {
-    auto* r = static_cast<StreamRecord*>(mem_alloc(static_cast<uint32_t>(sizeof(StreamRecord) + size + 1), MEM_MODE_ARENA));
+    auto* r =
+        static_cast<StreamRecord*>(mem_alloc(static_cast<uint32_t>(sizeof(StreamRecord) + size + 1), MEM_MODE_ARENA));
     if (r == nullptr) return nullptr;
     std::memset(r, 0, sizeof(StreamRecord));
     uint8_t* body = record_body(r) + 1;  // payloads may lie at odd addresses
@@ -120,13 +115,13 @@ void load_and_draw(uint8_t mode, const uint8_t* data, size_t size) {
     game_state = GAME_STATE_PLAYING;
     const int32_t parameter = size >= 4 ? static_cast<int32_t>(data[size - 1]) : 0;
     switch ((mode & 0x7F) - 4) {
-    case 0: hud_load_cockpit(record("Zcp2", data, size, 0)); break;
-    case 1: hud_load_crosshair(record("2sig", data, size, 0)); break;
-    case 2: hud_load_laser_frames(record("2laz", data, size, 0)); break;
-    case 3: hud_load_goal_picture(record("2gol", data, size, 0)); break;
-    case 4: hud_load_monitor_picture(record("Cwgr", data, size, 0)); break;
-    case 5: text_set_font(record("2fnt", data, size, 0)); break;
-    default: text_show_chunk(record("Ctxt", data, size, parameter)); break;
+        case 0: hud_load_cockpit(record("Zcp2", data, size, 0)); break;
+        case 1: hud_load_crosshair(record("2sig", data, size, 0)); break;
+        case 2: hud_load_laser_frames(record("2laz", data, size, 0)); break;
+        case 3: hud_load_goal_picture(record("2gol", data, size, 0)); break;
+        case 4: hud_load_monitor_picture(record("Cwgr", data, size, 0)); break;
+        case 5: text_set_font(record("2fnt", data, size, 0)); break;
+        default: text_show_chunk(record("Ctxt", data, size, parameter)); break;
     }
     std::vector<uint16_t> screen(static_cast<size_t>(build->screen_width) * build->screen_height);
     canvas_pixels = reinterpret_cast<uint8_t*>(screen.data());

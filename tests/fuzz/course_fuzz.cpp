@@ -2,9 +2,15 @@
 // edge bytes, and a run of player positions flown over the course (with
 // the corridor test and the closing behind), so every walk, index and
 // distance meets counts, positions and widths of any value.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/maths/byte_order.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
-#include "engine/maths/byte_order.h"
 #include "render/view/camera.h"
 #include "world/course/corridor.h"
 #include "world/course/course.h"
@@ -12,12 +18,6 @@
 #include "world/gauges/gauges.h"
 #include "world/maneuver/maneuver.h"
 #include "world/player/player.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/shell/build_settings.h"
 #include "engine/memory/heap.h"
+#include "engine/shell/build_settings.h"
+#include "render/draw2d/sprite.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"
 #include "render/image/payload.h"
-#include "render/draw2d/sprite.h"
 #include "render/image/widetex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -52,8 +52,9 @@ void draw_from(const ModelHeader* model, Angle yaw, Fixed z) {
     model_set_frame(&inst, model->frame_count - 1);
     Vec3 forward;
     camera_get_axis(2, &forward);
-    model_set_position({static_cast<Fixed>((int64_t{forward.x} * z) >> 16), 0, static_cast<Fixed>((int64_t{forward.z} * z) >> 16)},
-                       &inst);
+    model_set_position(
+        {static_cast<Fixed>((int64_t{forward.x} * z) >> 16), 0, static_cast<Fixed>((int64_t{forward.z} * z) >> 16)},
+        &inst);
     model_update_transform(&inst);
     uint8_t aim = 0;
     uint32_t flags = yaw & 1 ? OBJ_FLAG_HIT : 0;

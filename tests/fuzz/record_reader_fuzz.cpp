@@ -2,24 +2,24 @@
 // Input: byte 0 picks the game state, byte 1 the course position, byte 2
 // the restart position; the rest is the file. Every record must end up
 // freed: the arena is empty again once the stream is exhausted.
-#include "engine/stream/clip.h"
-#include "engine/stream/file_ops.h"
-#include "engine/main/game_state.h"
-#include "engine/memory/heap.h"
-#include "engine/memory/mem.h"
-#include "engine/stream/resident.h"
-#include "engine/script/script.h"
-#include "engine/stream/stream.h"
-#include "engine/stream/stream_ring.h"
-#include "engine/script/var.h"
-#include "pending/pending.h"
-#include "world/player/player.h"
-#include "render/image/horizon.h"
-#include "world/cockpit/hud.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "engine/main/game_state.h"
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/script/script.h"
+#include "engine/script/var.h"
+#include "engine/stream/clip.h"
+#include "engine/stream/file_ops.h"
+#include "engine/stream/resident.h"
+#include "engine/stream/stream.h"
+#include "engine/stream/stream_ring.h"
+#include "pending/pending.h"
+#include "render/image/horizon.h"
+#include "world/cockpit/hud.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -52,17 +52,11 @@ bool fuzz_seek(plat::File*, int64_t position) {
     return true;
 }
 
-int64_t fuzz_tell(plat::File*) {
-    return fuzz_file.position;
-}
+int64_t fuzz_tell(plat::File*) { return fuzz_file.position; }
 
-int64_t fuzz_size(plat::File*) {
-    return fuzz_file.size;
-}
+int64_t fuzz_size(plat::File*) { return fuzz_file.size; }
 
-bool fuzz_exists(const char*) {
-    return true;
-}
+bool fuzz_exists(const char*) { return true; }
 
 const FileOps FUZZ_OPS = {fuzz_open, fuzz_close, fuzz_read, fuzz_seek, fuzz_tell, fuzz_size, fuzz_exists};
 

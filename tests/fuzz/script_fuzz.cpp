@@ -1,12 +1,12 @@
 // Fuzzes the script interpreter: the input (bytes 4.. up to the first zero)
 // is the script, bytes 0-3 its argument.
-#include "engine/script/script.h"
-#include "engine/script/var.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "engine/script/script.h"
+#include "engine/script/var.h"
 
 namespace {
 

@@ -8,20 +8,20 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
-#include "engine/display/canvas.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
+#include "render/terrain/terrain.h"
+#include "render/terrain/terrain_draw.h"
+#include "render/terrain/terrain_tiles.h"
 #include "render/view/camera.h"
 #include "world/player/player.h"
-#include "render/terrain/terrain_draw.h"
-#include "render/terrain/terrain.h"
-#include "render/terrain/terrain_tiles.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ void probe_heights(const uint8_t* data, size_t size) {
     for (size_t k = 0; k + 4 <= size && k < 64; k += 4) {
         const int64_t x = (int64_t{data[k]} << 8 | data[k + 1]) % (m + 3) - 1;
         const int64_t z = (int64_t{data[k + 2]} << 8 | data[k + 3]) % (n + 3) - 1;
-        const Vec3 p{static_cast<int32_t>(origin.x + x * 65536 + data[k] * 257),
-                     origin.y, static_cast<int32_t>(origin.z + z * 65536 + data[k + 3] * 251)};
+        const Vec3 p{static_cast<int32_t>(origin.x + x * 65536 + data[k] * 257), origin.y,
+                     static_cast<int32_t>(origin.z + z * 65536 + data[k + 3] * 251)};
         Vec3 normal;
         terrain_height(p);
         terrain_height_normal(p, &normal);

@@ -1,14 +1,14 @@
 // Fuzzes the "Zspl" walk: the input is the payload, held in a block of
 // exactly its size, loaded into the slots of a headless sound device.
-#include "engine/shell/game_shell.h"
-#include "engine/sound/sound.h"
-#include "platform/platform.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "engine/shell/game_shell.h"
+#include "engine/sound/sound.h"
+#include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {

@@ -1,11 +1,11 @@
 // The six blitters on hand-made pictures: upright rows, the 2 x 2 doubling,
 // the 555 to 565 conversion, and nothing written outside the picture.
+#include "movieplayer/movie_blit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include "movieplayer/movie_blit.h"
 
 namespace {
 
@@ -23,9 +23,7 @@ std::vector<uint8_t> stored8() {
     return s;
 }
 
-uint16_t colour555(int x, int y) {
-    return static_cast<uint16_t>((x & 31) << 10 | (y & 31) << 5 | ((x ^ y) & 31));
-}
+uint16_t colour555(int x, int y) { return static_cast<uint16_t>((x & 31) << 10 | (y & 31) << 5 | ((x ^ y) & 31)); }
 
 std::vector<uint8_t> stored16() {
     std::vector<uint8_t> s(static_cast<size_t>(W) * H * 2);
@@ -38,9 +36,7 @@ std::vector<uint8_t> stored16() {
     return s;
 }
 
-uint16_t to565(uint16_t p) {
-    return static_cast<uint16_t>((p & 0x7FE0) << 1 | (p & 0x1F));
-}
+uint16_t to565(uint16_t p) { return static_cast<uint16_t>((p & 0x7FE0) << 1 | (p & 0x1F)); }
 
 // A target of rows x (bytes + guard) with guard bytes after each row and
 // after the last one.
@@ -74,7 +70,8 @@ struct Target {
 TEST(MovieBlit, PairsOf555PixelsBecome565) {
     const struct {
         uint16_t in, out;
-    } cases[] = {{0x7C00, 0xF800}, {0x03E0, 0x07C0}, {0x001F, 0x001F}, {0x7FFF, 0xFFDF}, {0x0000, 0x0000}, {0x8000, 0x0000}};
+    } cases[] = {{0x7C00, 0xF800}, {0x03E0, 0x07C0}, {0x001F, 0x001F},
+                 {0x7FFF, 0xFFDF}, {0x0000, 0x0000}, {0x8000, 0x0000}};
     for (const auto& c : cases) {
         EXPECT_EQ(movie_555_pair_to_565(c.in), c.out) << std::hex << c.in;
         EXPECT_EQ(movie_555_pair_to_565(uint32_t{c.in} << 16 | 0x7C00u), uint32_t{c.out} << 16 | 0xF800u) << c.in;

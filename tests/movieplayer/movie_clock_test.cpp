@@ -1,17 +1,15 @@
 // The sound clock: the looping cursor's laps (also across readings laps
 // apart), the steady clock a stalled device falls back to, and pausing.
-#include <gtest/gtest.h>
-
 #include "movieplayer/movie_clock.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 constexpr uint32_t RING = 88200;  // one second a lap
 constexpr uint32_t RATE = 88200;  // 88.2 bytes a millisecond
 
-uint64_t ms_bytes(uint64_t ms) {
-    return ms * RATE / 1000;
-}
+uint64_t ms_bytes(uint64_t ms) { return ms * RATE / 1000; }
 
 class Clock : public ::testing::Test {
 protected:

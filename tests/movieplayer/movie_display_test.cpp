@@ -3,6 +3,8 @@
 // (tests/golden/movie_*.png and .hash; BL_GOLDEN_UPDATE=1 rewrites them, a
 // mismatch leaves NAME.new.png beside the old one), and the checks on the
 // bitmap, the surface's size, the palette and surface loss.
+#include "movieplayer/movie_display.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,10 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "movieplayer/movie_display.h"
 #include "movieplayer/movie_shell.h"
-#include "platform/common/faults.h"
 #include "platform/common/display/png.h"
+#include "platform/common/faults.h"
 #include "platform/headless.h"
 #include "platform/movie.h"
 #include "tests/support/avi_writer.h"
@@ -51,7 +52,8 @@ uint32_t pattern555(int x, int y) {
 
 std::vector<uint32_t> cube_palette() {
     std::vector<uint32_t> p;
-    for (uint32_t i = 0; i < 256; ++i) p.push_back((i >> 5) * 255 / 7 << 16 | ((i >> 2) & 7) * 255 / 7 << 8 | (i & 3) * 85);
+    for (uint32_t i = 0; i < 256; ++i)
+        p.push_back((i >> 5) * 255 / 7 << 16 | ((i >> 2) & 7) * 255 / 7 << 8 | (i & 3) * 85);
     return p;
 }
 
@@ -173,9 +175,12 @@ TEST_F(MovieDisplay, BitmapsThatDoNotHoldAWholePictureAreNotDrawn) {
     const struct {
         const char* label;
         std::string bytes;
-    } cases[] = {{"cut short", good.substr(0, good.size() - 1)}, {"a narrow picture", narrow},
-                 {"a header past its end", header}, {"a colour table past its end", colours},
-                 {"another depth", deep}, {"no header", good.substr(0, 39)}};
+    } cases[] = {{"cut short", good.substr(0, good.size() - 1)},
+                 {"a narrow picture", narrow},
+                 {"a header past its end", header},
+                 {"a colour table past its end", colours},
+                 {"another depth", deep},
+                 {"no header", good.substr(0, 39)}};
     for (const auto& c : cases) {
         const uint64_t flips = plat::headless::frames_presented();
         movie_draw_frame(frame_of(c.bytes));

@@ -33,12 +33,8 @@ constexpr uint32_t IMA_BLOCK_PCM = 4068;
 
 // Frame k's colour in RGB555, and back from a shown pixel (0x00RRGGBB of a
 // 555 display): red and green carry k's two five-bit halves; blue is full.
-inline uint16_t frame_colour(int k) {
-    return static_cast<uint16_t>((k & 31) << 10 | ((k >> 5) & 31) << 5 | 31);
-}
-inline int frame_from_pixel(uint32_t xrgb) {
-    return static_cast<int>((xrgb >> 19 & 31) | (xrgb >> 11 & 31) << 5);
-}
+inline uint16_t frame_colour(int k) { return static_cast<uint16_t>((k & 31) << 10 | ((k >> 5) & 31) << 5 | 31); }
+inline int frame_from_pixel(uint32_t xrgb) { return static_cast<int>((xrgb >> 19 & 31) | (xrgb >> 11 & 31) << 5); }
 
 inline AviStream video_stream() {
     AviStream s;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/movieplayer/movie_fixture.h"
 #include "platform/input.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sound.h"
 #include "platform/window.h"
+#include "tests/movieplayer/movie_fixture.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ using namespace movie_test;
 
 std::vector<std::pair<std::string, std::string>> boxes;
 
-void capture_box(const char* caption, const char* text) {
-    boxes.emplace_back(caption, text);
-}
+void capture_box(const char* caption, const char* text) { boxes.emplace_back(caption, text); }
 
 void no_step() {}
 
@@ -61,9 +59,9 @@ TEST_F(MovieShell, EscOrSpaceEndTheMovieButNotTheirRepeatsOrOtherKeys) {
         uintptr_t vk;
         bool repeat;
         bool quits;
-    } cases[] = {{"Esc", plat::VK_ESCAPE, false, true},      {"Space", plat::VK_SPACE, false, true},
+    } cases[] = {{"Esc", plat::VK_ESCAPE, false, true},          {"Space", plat::VK_SPACE, false, true},
                  {"Esc repeated", plat::VK_ESCAPE, true, false}, {"Space repeated", plat::VK_SPACE, true, false},
-                 {"Enter", plat::VK_RETURN, false, false},        {"P", 'P', false, false}};
+                 {"Enter", plat::VK_RETURN, false, false},       {"P", 'P', false, false}};
     for (const auto& c : cases) {
         drain();
         movie_set_step(no_step);
@@ -105,14 +103,15 @@ class MovieRegistry : public MovieShell {
 protected:
     void write_registry(const std::string& values) {
         const std::string path = dir_ + "/registry.reg";
-        test_support::write_file(path, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Brasslark Vellicor]\n" +
-                                           values);
+        test_support::write_file(path,
+                                 "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Corvane\\Brasslark Vellicor]\n" + values);
         if (!reg_) reg_ = std::make_unique<test_support::ScopedEnv>("BL_REGISTRY", path);
     }
     static std::string mode_list(int movie_row, int bits) {
         std::string hex;
         for (int m = 0; m < MODE_LIST_ENTRIES; ++m) {
-            const int32_t words[8] = {320, 240, bits, LAYOUT_CENTRED, 640, 480, m == movie_row ? MODE_FLAG_MOVIE : 0, 0};
+            const int32_t words[8] = {320, 240, bits, LAYOUT_CENTRED, 640, 480, m == movie_row ? MODE_FLAG_MOVIE : 0,
+                                      0};
             for (int32_t w : words) {
                 for (int b = 0; b < 4; ++b) {
                     char two[4];

@@ -15,7 +15,7 @@ namespace {
 
 using namespace movie_test;
 
-constexpr uint64_t END_WAIT_BYTES = 44100;       // 500 ms of sound
+constexpr uint64_t END_WAIT_BYTES = 44100;         // 500 ms of sound
 constexpr uint64_t STEP_SLACK_BYTES = 88200 / 50;  // the last step's wait, at most 20 ms
 
 TEST(MovieSync, FrameTenIsShownAtElapsedNineToElevenAndDroppedFromTwelve) {
@@ -192,11 +192,8 @@ TEST_F(MovieStream, AWriterBehindTheSteadyClockMovesByWholeSampleFrames) {
         uint32_t room;    // up to 24 slots (97632 bytes) ahead of the clock
         uint32_t offset;  // where the next block is written in the ring
     } cases[] = {
-        {250, 22050, 22048, 97634, 22048},
-        {255, 22491, 22488, 97635, 22488},
-        {260, 22932, 22932, 97632, 22932},
-        {265, 23373, 23372, 97633, 23372},
-        {1505, 132741, 132740, 97633, 2564},  // a lap of the ring on
+        {250, 22050, 22048, 97634, 22048}, {255, 22491, 22488, 97635, 22488},   {260, 22932, 22932, 97632, 22932},
+        {265, 23373, 23372, 97633, 23372}, {1505, 132741, 132740, 97633, 2564},  // a lap of the ring on
     };
     std::vector<uint8_t> pcm(MOVIE_BLOCK_BYTES);
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<uint8_t>(i * 7 + 1);

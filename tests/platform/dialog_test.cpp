@@ -1,6 +1,8 @@
 // Dialog windows, headless: layout in dialog units, the buttons' click and
 // keyboard rules, lazy painting, and the scripted input of a program that
 // waits for its input without a timer.
+#include "platform/dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "platform/common/backend.h"
 #include "platform/common/dialog/font.h"
-#include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -31,7 +32,7 @@ intptr_t proc(plat::Window* w, uint32_t msg, uintptr_t wparam, intptr_t lparam) 
     if (msg == plat::WM_COMMAND) events.push_back("command " + std::to_string(plat::command_id(wparam)));
     if (msg == plat::WM_SIZE) {
         events.push_back("size " + std::to_string(plat::size_lparam_width(lparam)) + "x" +
-                      std::to_string(plat::size_lparam_height(lparam)));
+                         std::to_string(plat::size_lparam_height(lparam)));
     }
     if (msg == plat::WM_LBUTTONDOWN) events.push_back("lbutton");
     if (msg == plat::WM_DESTROY) plat::post_quit_message(0);
@@ -81,16 +82,13 @@ TEST(DialogTemplates, BadTemplatesMakeNoWindow) {
     const plat::DialogItem outside[] = {{plat::DialogItemKind::PushButton, 1, 100, 30, 50, 14, "X"}};
     const plat::DialogItem empty_size[] = {{plat::DialogItemKind::Static, 1, 0, 0, 0, 10, "X"}};
     const plat::DialogTemplate bad[] = {
-        {CLASS, "t", 122, 50, twice, 2},      {CLASS, "t", 122, 50, outside, 1},
-        {CLASS, "t", 122, 50, empty_size, 1}, {CLASS, "t", 122, 50, ITEMS, 0},
-        {CLASS, "t", 5000, 50, ITEMS, 3},     {"NoSuchClass", "t", 122, 50, ITEMS, 3},
+        {CLASS, "t", 122, 50, twice, 2}, {CLASS, "t", 122, 50, outside, 1}, {CLASS, "t", 122, 50, empty_size, 1},
+        {CLASS, "t", 122, 50, ITEMS, 0}, {CLASS, "t", 5000, 50, ITEMS, 3},  {"NoSuchClass", "t", 122, 50, ITEMS, 3},
     };
     for (const plat::DialogTemplate& t : bad) EXPECT_EQ(plat::dialog_create(t), nullptr) << t.class_name;
 }
 
-TEST_F(DialogTest, CreationSendsTheClientSize) {
-    EXPECT_EQ(events, std::vector<std::string>{"size 183x81"});
-}
+TEST_F(DialogTest, CreationSendsTheClientSize) { EXPECT_EQ(events, std::vector<std::string>{"size 183x81"}); }
 
 TEST_F(DialogTest, AClickIsADownAndUpOverTheSameEnabledButton) {
     events.clear();
@@ -191,7 +189,9 @@ TEST_F(DialogTest, ScriptedInputReachesADialogThatWaitsWithoutATimer) {
     std::string error;
     ASSERT_TRUE(plat::headless::input_script_set(
         "3 mouse move 45 60\n3 mouse down left\n4 mouse up left\n9 mouse move 135 60\n9 mouse down left\n"
-        "10 mouse up left\n", &error)) << error;
+        "10 mouse up left\n",
+        &error))
+        << error;
     const uint64_t t0 = plat::headless::clock_ms();
     events.clear();
     plat::Message m;

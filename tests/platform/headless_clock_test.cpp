@@ -27,9 +27,9 @@ void log_event(const std::string& e) {
 }
 
 intptr_t test_proc(plat::Window* w, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-    if (msg == plat::WM_KEYDOWN) log_event("keydown " + std::to_string(wparam) + " scan " +
-                                           std::to_string((lparam >> 16) & 0xFF) +
-                                           ((lparam & plat::KEY_LPARAM_REPEAT) ? " repeat" : ""));
+    if (msg == plat::WM_KEYDOWN)
+        log_event("keydown " + std::to_string(wparam) + " scan " + std::to_string((lparam >> 16) & 0xFF) +
+                  ((lparam & plat::KEY_LPARAM_REPEAT) ? " repeat" : ""));
     if (msg == plat::WM_KEYUP) log_event("keyup " + std::to_string(wparam));
     if (msg == plat::WM_CHAR) log_event("char " + std::to_string(wparam));
     if (msg == plat::WM_LBUTTONDOWN) log_event("lbutton");
@@ -43,9 +43,7 @@ intptr_t test_proc(plat::Window* w, uint32_t msg, uintptr_t wparam, intptr_t lpa
     return 0;
 }
 
-void on_tick() {
-    log_event("tick " + std::to_string(callbacks.fetch_add(1) + 1));
-}
+void on_tick() { log_event("tick " + std::to_string(callbacks.fetch_add(1) + 1)); }
 
 void window_thread(std::atomic<bool>* ready) {
     plat::window_register_class("TestClass", test_proc);
@@ -72,10 +70,14 @@ TEST(HeadlessClock, ScriptedInputIsHandledBeforeItsTick) {
     plat::timer_stop();
     w.join();
     EXPECT_EQ(plat::headless::clock_ms() - t0, 16u * 6 + 5);
-    const std::vector<std::string> expected = {
-        "tick 1",     "keydown 80 scan 25", "char 112", "keydown 80 scan 25 repeat", "char 112", "tick 2",
-        "keyup 80",   "lbutton",            "tick 3",   "activate 0",                "activate 1", "tick 4",
-        "close",      "tick 5",             "tick 6"};
+    const std::vector<std::string> expected = {"tick 1",     "keydown 80 scan 25",
+                                               "char 112",   "keydown 80 scan 25 repeat",
+                                               "char 112",   "tick 2",
+                                               "keyup 80",   "lbutton",
+                                               "tick 3",     "activate 0",
+                                               "activate 1", "tick 4",
+                                               "close",      "tick 5",
+                                               "tick 6"};
     EXPECT_EQ(events, expected);
 }
 

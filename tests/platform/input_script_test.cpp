@@ -21,7 +21,7 @@ TEST(InputScript, ParsesEveryEventKindInTickOrder) {
     EXPECT_STREQ(ev[5].key->name, "LShift");
     EXPECT_EQ(ev[6].kind, plat::ScriptEventKind::KeyDown);  // tap: down at 10 ...
     EXPECT_EQ(ev[6].key->vk, 0x1B);
-    EXPECT_EQ(ev[7].kind, plat::ScriptEventKind::KeyUp);    // ... up at 11, before the close
+    EXPECT_EQ(ev[7].kind, plat::ScriptEventKind::KeyUp);  // ... up at 11, before the close
     EXPECT_EQ(ev[7].tick, 11u);
     EXPECT_EQ(ev[8].kind, plat::ScriptEventKind::Close);
 }
@@ -44,11 +44,11 @@ TEST(KeyTable, NamesScancodesAndSet1CodesAgree) {
         int hid, vk, scan;
         bool extended;
     };
-    const Case cases[] = {{"Esc", 41, 0x1B, 0x01, false},  {"Enter", 40, 0x0D, 0x1C, false},
-                          {"P", 19, 'P', 0x19, false},     {"Space", 44, 0x20, 0x39, false},
-                          {"Left", 80, 0x25, 0x4B, true},  {"Up", 82, 0x26, 0x48, true},
+    const Case cases[] = {{"Esc", 41, 0x1B, 0x01, false},    {"Enter", 40, 0x0D, 0x1C, false},
+                          {"P", 19, 'P', 0x19, false},       {"Space", 44, 0x20, 0x39, false},
+                          {"Left", 80, 0x25, 0x4B, true},    {"Up", 82, 0x26, 0x48, true},
                           {"LCtrl", 224, 0x11, 0x1D, false}, {"RAlt", 230, 0x12, 0x38, true},
-                          {"Pause", 72, 0x13, 0x45, false}, {"KpEnter", 88, 0x0D, 0x1C, true}};
+                          {"Pause", 72, 0x13, 0x45, false},  {"KpEnter", 88, 0x0D, 0x1C, true}};
     for (const Case& c : cases) {
         const plat::KeyInfo* k = plat::key_find_by_name(c.name);
         ASSERT_NE(k, nullptr) << c.name;

@@ -30,8 +30,7 @@ protected:
     void TearDown() override {
         plat::window_destroy(window_);
         plat::Message m;
-        while (plat::message_peek(&m)) {
-        }
+        while (plat::message_peek(&m)) {}
         std::string error;
         plat::headless::input_script_set("", &error);
     }
@@ -65,8 +64,7 @@ TEST_F(MessageLoop, WaitingMovesTheClockUntilTheScriptedInputOfThatTickArrives) 
     EXPECT_EQ(m.msg, plat::WM_KEYDOWN);
     EXPECT_EQ(m.wparam, static_cast<uintptr_t>(plat::VK_ESCAPE));
     // With nothing more to come the wait ends when its time is up.
-    while (plat::message_peek(&m)) {
-    }
+    while (plat::message_peek(&m)) {}
     plat::message_wait(100);
     EXPECT_EQ(plat::headless::clock_ms() - start, 260u);
     // Sleeping delivers the script the same way.

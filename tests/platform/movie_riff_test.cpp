@@ -1,6 +1,8 @@
 // The movie source's RIFF side: the walk of the header and 'movi' lists on
 // hand-made layouts, cut-off and damaged files, the audio block index and
 // the format records.
+#include "platform/movie/movie_riff.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "platform/movie/movie_format.h"
-#include "platform/movie/movie_riff.h"
 #include "tests/support/avi_writer.h"
 
 namespace {
@@ -49,9 +50,10 @@ AviLayout mixed_layout() {
     AviLayout l;
     l.streams = {video_stream(), test_support::avi_ima_stream(3), video_stream()};
     l.chunks = {
-        {0, "dc", std::string(10, 'a')},       {1, "wb", std::string(2048, 'b')}, {2, "dc", std::string(5, 'c')},
-        {0, "dc", ""},                         {0, "dc", std::string(7, 'd'), true},
-        {1, "wb", std::string(1024, 'e'), true}, {1, "wb", std::string(100, 'f')}, {0, "db", std::string(3, 'g')},
+        {0, "dc", std::string(10, 'a')},      {1, "wb", std::string(2048, 'b')},
+        {2, "dc", std::string(5, 'c')},       {0, "dc", ""},
+        {0, "dc", std::string(7, 'd'), true}, {1, "wb", std::string(1024, 'e'), true},
+        {1, "wb", std::string(100, 'f')},     {0, "db", std::string(3, 'g')},
     };
     return l;
 }
@@ -209,7 +211,8 @@ RiffStream with_format(const std::string& bytes) {
 
 TEST(MovieFormat, BitmapRecordsAreCheckedAndTheirColourTablesBounded) {
     VideoFormat v;
-    ASSERT_TRUE(movie_video_format(with_format(test_support::avi_bitmap_format(320, -240, 8, 0, {0x112233, 0x445566})), &v));
+    ASSERT_TRUE(
+        movie_video_format(with_format(test_support::avi_bitmap_format(320, -240, 8, 0, {0x112233, 0x445566})), &v));
     EXPECT_EQ(v.height, 240);
     EXPECT_FALSE(v.bottom_up);
     EXPECT_EQ(v.palette, (std::vector<uint32_t>{0x112233, 0x445566}));

@@ -3,7 +3,6 @@
 // by block and converted to 22050 Hz 16-bit stereo, and the file opened by
 // its game path only.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cmath>
@@ -48,8 +47,8 @@ struct Memory {
     std::string bytes;
     MovieFile* file = nullptr;
     explicit Memory(const AviLayout& layout) : bytes(avi_bytes(layout)) {
-        file = movie_file_open_memory(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                      static_cast<uint32_t>(bytes.size()));
+        file =
+            movie_file_open_memory(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
     }
     ~Memory() { movie_file_close(file); }
 };
@@ -60,9 +59,7 @@ uint16_t dib16(const MovieFrame& f, int x, int y) {
     return p;
 }
 
-uint8_t dib8(const MovieFrame& f, int x, int y) {
-    return f.dib[MOVIE_DIB_HEADER_BYTES + 1024 + (H - 1 - y) * W + x];
-}
+uint8_t dib8(const MovieFrame& f, int x, int y) { return f.dib[MOVIE_DIB_HEADER_BYTES + 1024 + (H - 1 - y) * W + x]; }
 
 uint32_t dib8_colour(const MovieFrame& f, int x, int y) {
     const uint8_t* e = f.dib + MOVIE_DIB_HEADER_BYTES + 4 * dib8(f, x, y);
@@ -77,7 +74,8 @@ AviLayout three_rgb555_frames() {
     AviLayout l;
     l.streams = {raw_video(W, H, 16)};
     for (int k = 0; k < 2; ++k) {
-        l.chunks.push_back({0, "db", test_support::avi_rgb555_frame(W, H, [k](int x, int y) { return pattern555(x, y, k); })});
+        l.chunks.push_back(
+            {0, "db", test_support::avi_rgb555_frame(W, H, [k](int x, int y) { return pattern555(x, y, k); })});
     }
     l.chunks.push_back({0, "db", ""});  // an empty chunk: the picture stays
     return l;
@@ -102,7 +100,8 @@ TEST(MovieSource, RawFramesComeOutAsUprightBottomUpBitmapsAtSixteenBits) {
         EXPECT_EQ(f.dib[14], 16);
         const int shown = k == 2 ? 1 : k;  // frame 2 is the empty chunk
         for (int y : {0, 1, 119, 239}) {
-            for (int x : {0, 5, 160, 319}) EXPECT_EQ(dib16(f, x, y), pattern555(x, y, shown)) << k << " " << x << "," << y;
+            for (int x : {0, 5, 160, 319})
+                EXPECT_EQ(dib16(f, x, y), pattern555(x, y, shown)) << k << " " << x << "," << y;
         }
     }
     EXPECT_FALSE(movie_frames_get(frames, 3, &f));
@@ -115,7 +114,9 @@ TEST(MovieSource, PalettisedFramesKeepTheirColourTableAtEightBits) {
     const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
     AviLayout l;
     l.streams = {raw_video(W, H, 8, palette)};
-    l.chunks = {{0, "db", test_support::avi_pal8_frame(W, H, [](int x, int y) { return static_cast<uint8_t>((x / 80 + y / 60) % 4); })}};
+    l.chunks = {{0, "db", test_support::avi_pal8_frame(W, H, [](int x, int y) {
+                     return static_cast<uint8_t>((x / 80 + y / 60) % 4);
+                 })}};
     Memory m(l);
     ASSERT_NE(m.file, nullptr);
     MovieFrames* eight = movie_frames_open(m.file, 8);
@@ -257,7 +258,8 @@ TEST(MovieSource, EightBitMonoAtAnotherRateBecomesStereoAt22050WithItsPitch) {
     // of 1000 bytes (not a multiple of anything the player uses).
     std::string tone;
     for (int i = 0; i < 11025; ++i) {
-        tone.push_back(static_cast<char>(128 + static_cast<int>(std::lround(100 * std::sin(2 * M_PI * 1000 * i / 11025.0)))));
+        tone.push_back(
+            static_cast<char>(128 + static_cast<int>(std::lround(100 * std::sin(2 * M_PI * 1000 * i / 11025.0)))));
     }
     AviLayout l;
     l.streams = {audio(test_support::avi_wave_format(1, 1, 11025, 1, 8))};
@@ -274,7 +276,8 @@ TEST(MovieSource, EightBitMonoAtAnotherRateBecomesStereoAt22050WithItsPitch) {
 
 TEST(MovieSource, PcmInThePlayersOwnFormatPassesUnchanged) {
     std::string pcm;
-    for (int i = 0; i < 5000; ++i) pcm += test_support::le16(static_cast<uint16_t>(i * 7)) + test_support::le16(static_cast<uint16_t>(-i));
+    for (int i = 0; i < 5000; ++i)
+        pcm += test_support::le16(static_cast<uint16_t>(i * 7)) + test_support::le16(static_cast<uint16_t>(-i));
     AviLayout l;
     l.streams = {audio(test_support::avi_wave_format(1, 2, 22050, 4, 16))};
     l.chunks = {{0, "wb", pcm.substr(0, 6000)}, {0, "wb", pcm.substr(6000)}};
@@ -292,11 +295,11 @@ TEST(MovieSource, TheCodecsOfThePeriodHaveTheirDecoders) {
         const char* label;
         uint32_t fourcc;
         uint16_t bits;
-    } video[] = {{"Cinepak", 0x64697663 /* cvid */, 24},   {"Video 1", 0x4D415243 /* CRAM */, 16},
-                 {"Video 1", 0x6376736D /* msvc */, 8},    {"RLE8", 1, 8},
-                 {"Indeo 2", 0x31325452 /* RT21 */, 24},   {"Indeo 3", 0x32335649 /* IV32 */, 24},
-                 {"Indeo 3", 0x31335649 /* IV31 */, 24},   {"Indeo 4", 0x31345649 /* IV41 */, 24},
-                 {"Indeo 5", 0x30355649 /* IV50 */, 24},   {"raw", 0, 16}};
+    } video[] = {{"Cinepak", 0x64697663 /* cvid */, 24}, {"Video 1", 0x4D415243 /* CRAM */, 16},
+                 {"Video 1", 0x6376736D /* msvc */, 8},  {"RLE8", 1, 8},
+                 {"Indeo 2", 0x31325452 /* RT21 */, 24}, {"Indeo 3", 0x32335649 /* IV32 */, 24},
+                 {"Indeo 3", 0x31335649 /* IV31 */, 24}, {"Indeo 4", 0x31345649 /* IV41 */, 24},
+                 {"Indeo 5", 0x30355649 /* IV50 */, 24}, {"raw", 0, 16}};
     for (const auto& v : video) {
         AviLayout l;
         l.streams = {raw_video(W, H, v.bits)};

@@ -1,8 +1,9 @@
+#include "platform/common/system/named.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "platform/common/system/named.h"
 #include "platform/process.h"
 #include "tests/support/platform_env.h"
 

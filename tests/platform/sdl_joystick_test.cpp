@@ -1,7 +1,7 @@
 // SDL's joystick values in the classic ranges.
-#include <gtest/gtest.h>
-
 #include "platform/sdl/sdl_joystick.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -11,8 +11,8 @@ TEST(SdlJoystick, AxesMapOntoZeroTo65535) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {-32768, 0}, {-32767, 1}, {-1, 32767}, {0, 32768}, {1, 32769}, {32767, 65535},
-        {-40000, 0}, {40000, 65535},  // out of SDL's range: clamped
+        {-32768, 0}, {-32767, 1},    {-1, 32767}, {0, 32768},
+        {1, 32769},  {32767, 65535}, {-40000, 0}, {40000, 65535},  // out of SDL's range: clamped
     };
     for (const Case& c : cases) EXPECT_EQ(plat::joystick_axis_from_sdl(c.sdl), c.expected) << c.sdl;
 }

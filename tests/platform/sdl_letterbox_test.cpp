@@ -15,14 +15,14 @@ struct FitCase {
 
 TEST(SdlLetterbox, FitsTheLargestCentredFourByThree) {
     const FitCase cases[] = {
-        {640, 480, {0, 0, 640, 480}},         // already 4:3
+        {640, 480, {0, 0, 640, 480}},  // already 4:3
         {1024, 768, {0, 0, 1024, 768}},
-        {1920, 1080, {240, 0, 1440, 1080}},   // wide: bars left and right
-        {1366, 768, {171, 0, 1024, 768}},     // odd spare width: the extra pixel goes right
-        {1280, 1024, {0, 32, 1280, 960}},     // tall: bars above and below
+        {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
+        {1366, 768, {171, 0, 1024, 768}},    // odd spare width: the extra pixel goes right
+        {1280, 1024, {0, 32, 1280, 960}},    // tall: bars above and below
         {800, 1200, {0, 300, 800, 600}},
         {3, 3, {0, 0, 3, 2}},
-        {0, 480, {0, 0, 0, 0}},               // no area, no picture
+        {0, 480, {0, 0, 0, 0}},  // no area, no picture
         {640, -1, {0, 0, 0, 0}},
         {1 << 30, 1 << 30, {0, 1 << 27, 1 << 30, 3 << 28}},  // no overflow on huge sizes
     };
@@ -46,9 +46,9 @@ TEST(SdlLetterbox, MapsWindowPointsToModePixelsClampedToThePicture) {
         {1920, 1080, 320, 200, 240, 0, 0, 0},
         {1920, 1080, 320, 200, 960, 540, 160, 100},
         {1920, 1080, 320, 200, 1679, 1079, 319, 199},
-        {1920, 1080, 320, 200, 100, 500, 0, 92},      // in the left bar: the picture's edge
-        {1920, 1080, 320, 200, 1919, 0, 319, 0},      // in the right bar
-        {1920, 1080, 320, 200, -40, -40, 0, 0},       // outside the window
+        {1920, 1080, 320, 200, 100, 500, 0, 92},  // in the left bar: the picture's edge
+        {1920, 1080, 320, 200, 1919, 0, 319, 0},  // in the right bar
+        {1920, 1080, 320, 200, -40, -40, 0, 0},   // outside the window
         {1920, 1080, 320, 200, 5000, 5000, 319, 199},
         // The same size as the mode: every pixel is itself.
         {640, 480, 640, 480, 0, 0, 0, 0},

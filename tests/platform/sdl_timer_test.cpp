@@ -1,4 +1,6 @@
 // The SDL backend's real clock and periodic timer (no display needed).
+#include "platform/sdl/sdl_timer.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "platform/common/faults.h"
-#include "platform/sdl/sdl_timer.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The SDL backend's window, picture hand-over and wake-up, run on SDL's
 // dummy video driver (no display needed); skipped where SDL video cannot
 // start at all.
+#include "platform/sdl/sdl_window.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 
 #include "platform/common/backend.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_window.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ intptr_t record_proc(plat::Window*, uint32_t msg, uintptr_t, intptr_t) {
     return 0;
 }
 
-double ms_since(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // Every test binary runs on the headless backend; these tests stop it,
 // run on SDL's dummy video driver and start headless again afterwards.
@@ -174,7 +173,7 @@ TEST_F(SdlWindow, TheFlipWaitIsBoundedWhenTheWindowThreadDoesNotPump) {
         plat::backend_ops().wait_events(0);  // the window thread takes it
     }
     EXPECT_LT(no_wait_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.5);
-    flip_on_game_thread_ms();  // handed over, and this time nobody takes it
+    flip_on_game_thread_ms();                           // handed over, and this time nobody takes it
     const double waited_ms = flip_on_game_thread_ms();  // waits its limit, then replaces it
     EXPECT_GE(waited_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.9);
     EXPECT_LT(waited_ms, plat::PRESENT_WAIT_LIMIT_MS * 10);

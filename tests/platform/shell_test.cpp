@@ -2,8 +2,9 @@
 // back by the Desktop Entry rules), which programs may be started or run
 // at login, starting one without a shell, the program's own drive letter,
 // the recording restart request and the run-time check.
-#include <gtest/gtest.h>
+#include "platform/shell.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +21,6 @@
 
 #include "platform/common/faults.h"
 #include "platform/runtime.h"
-#include "platform/shell.h"
 #include "tests/support/file_rights.h"
 #include "tests/support/platform_env.h"
 
@@ -124,9 +124,8 @@ TEST(DesktopExec, HostilePathsComeBackExactly) {
 
 TEST(DesktopExec, ControlCharactersAndBrokenUtf8AreRefused) {
     const std::string paths[] = {
-        "/tmp/a\nExec=/bin/evil",   "/tmp/a\rb", "/tmp/tab\there", std::string("/tmp/nul\0x", 9),
-        "/tmp/del\x7f",             "/tmp/\xff\xfe", "/tmp/\xc0\xaf", "/tmp/cut\xe2\x82",
-        "/tmp/\xf5\x80\x80\x80",
+        "/tmp/a\nExec=/bin/evil", "/tmp/a\rb",     "/tmp/tab\there",   std::string("/tmp/nul\0x", 9), "/tmp/del\x7f",
+        "/tmp/\xff\xfe",          "/tmp/\xc0\xaf", "/tmp/cut\xe2\x82", "/tmp/\xf5\x80\x80\x80",
     };
     for (const std::string& path : paths) {
         std::string value = "unchanged";
@@ -187,8 +186,7 @@ TEST_F(ShellTest, ProgramStartRunsTheFileItselfByGamePath) {
     // Any drive letter maps to the drive folder; names match without case.
     EXPECT_GT(plat::program_start("E:\\bl_diro\\setup2.exe"), 31);
     EXPECT_TRUE(wait_for_file(dir + "/ran"));
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {}
     make_program("WRITABLE", 0775);
     make_program("NOEXEC", 0644);
     mkdir((dir + "/DIR").c_str(), 0755);

@@ -1,13 +1,13 @@
 // The mixer's runs and edges against a plain frame-by-frame reference,
 // over lengths, rates, start positions and chunkings that put the buffer's
 // end everywhere in an output period.
+#include "platform/common/sound/sound_mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "platform/common/sound/sound_mixer.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ TEST(SoundMixer, RunsAndEdgesMatchTheFrameByFrameReference) {
                             plat::mix_voice(&v, got.data() + 2 * at, n);
                             reference_mix(&r, want.data() + 2 * at, n);
                         }
-                        ASSERT_EQ(got, want) << hz << " Hz, " << frames << " frames, looping " << looping
-                                             << ", chunk " << chunk;
+                        ASSERT_EQ(got, want)
+                            << hz << " Hz, " << frames << " frames, looping " << looping << ", chunk " << chunk;
                         ASSERT_EQ(v.position, r.position);
                         ASSERT_EQ(v.playing, r.playing);
                     }

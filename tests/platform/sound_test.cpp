@@ -1,5 +1,7 @@
 // The sound service on the headless backend: buffers, locks, controls and
 // what the mixer makes of them, checked sample by sample.
+#include "platform/sound.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,7 +17,6 @@
 #include "platform/headless.h"
 #include "platform/headless_sound.h"
 #include "platform/platform.h"
-#include "platform/sound.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ protected:
         faults_set("");
     }
 
-    static SoundBuffer* mono(const std::vector<uint8_t>& samples, uint32_t flags = DSBCAPS_CTRLVOLUME |
-                                                                                 DSBCAPS_CTRLFREQUENCY) {
+    static SoundBuffer* mono(const std::vector<uint8_t>& samples,
+                             uint32_t flags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY) {
         SoundBufferDesc d;
         d.flags = flags;
         d.bytes = static_cast<uint32_t>(samples.size());
@@ -430,9 +431,12 @@ TEST_F(SoundService, LogNamesTheCallsThatReachedABuffer) {
     EXPECT_EQ(sound_buffer_set_volume(b, -20000), DSERR_INVALIDPARAM);
     ASSERT_EQ(sound_buffer_play(b, DSBPLAY_LOOPING), DS_OK);
     const std::string id = "#" + std::to_string(n);
-    const std::vector<std::string> expected = {"create " + id + " 100", "lock " + id + " 0 100",
-                                               "unlock " + id + " 100 0", "volume " + id + " -800",
-                                               "volume " + id + " -20000 rejected", "play " + id + " looping"};
+    const std::vector<std::string> expected = {"create " + id + " 100",
+                                               "lock " + id + " 0 100",
+                                               "unlock " + id + " 100 0",
+                                               "volume " + id + " -800",
+                                               "volume " + id + " -20000 rejected",
+                                               "play " + id + " looping"};
     EXPECT_EQ(headless::sound_log_take(), expected);
 }
 

@@ -12,9 +12,7 @@ namespace {
 
 constexpr Fixed ONE = FIX_ONE;
 
-bool same(const Vec3& a, const Vec3& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
+bool same(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 bool same(const Mat43& a, const Mat43& b) {
     for (int k = 0; k < 3; ++k) {
@@ -204,18 +202,13 @@ TEST_F(CameraTest, NearLimitAndScreenBounds) {
         uint8_t plain, bounded;
     };
     const Case cases[] = {
-        {0, {0, 0, 2048}, VIS_NEAR, VIS_NEAR},
-        {0, {0, 0, 2049}, VIS_IN, VIS_IN},
-        {0, {0, 0, -ONE}, VIS_NEAR, VIS_NEAR},
-        {0, {ONE, 0, 2049}, VIS_IN, VIS_OFF},             // far off to the side
-        {0, {359 * ONE / 320, 0, ONE}, VIS_IN, VIS_IN},   // x = 359.0
-        {0, {360 * ONE / 320, 0, ONE}, VIS_IN, VIS_OFF},  // x = 360.0
-        {0, {0, -199 * ONE / 320, ONE}, VIS_IN, VIS_IN},
-        {0, {0, 200 * ONE / 320, ONE}, VIS_IN, VIS_OFF},
-        {1, {179 * ONE / 160, 0, ONE}, VIS_IN, VIS_IN},
-        {1, {180 * ONE / 160, 0, ONE}, VIS_IN, VIS_OFF},
-        {3, {0, 99 * ONE / 160, ONE}, VIS_IN, VIS_IN},
-        {3, {0, -100 * ONE / 160, ONE}, VIS_IN, VIS_OFF},
+        {0, {0, 0, 2048}, VIS_NEAR, VIS_NEAR},           {0, {0, 0, 2049}, VIS_IN, VIS_IN},
+        {0, {0, 0, -ONE}, VIS_NEAR, VIS_NEAR},           {0, {ONE, 0, 2049}, VIS_IN, VIS_OFF},  // far off to the side
+        {0, {359 * ONE / 320, 0, ONE}, VIS_IN, VIS_IN},                                         // x = 359.0
+        {0, {360 * ONE / 320, 0, ONE}, VIS_IN, VIS_OFF},                                        // x = 360.0
+        {0, {0, -199 * ONE / 320, ONE}, VIS_IN, VIS_IN}, {0, {0, 200 * ONE / 320, ONE}, VIS_IN, VIS_OFF},
+        {1, {179 * ONE / 160, 0, ONE}, VIS_IN, VIS_IN},  {1, {180 * ONE / 160, 0, ONE}, VIS_IN, VIS_OFF},
+        {3, {0, 99 * ONE / 160, ONE}, VIS_IN, VIS_IN},   {3, {0, -100 * ONE / 160, ONE}, VIS_IN, VIS_OFF},
     };
     Mat43 m;
     mat43_identity(&m);

@@ -1,10 +1,11 @@
+#include "render/draw2d/canvas_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/shell/build_settings.h"
 #include "engine/display/canvas.h"
-#include "render/draw2d/canvas_draw.h"
+#include "engine/shell/build_settings.h"
 #include "render/raster/cliprect.h"
 #include "tests/support/guarded_canvas.h"
 
@@ -66,8 +67,7 @@ protected:
         canvas_pixels = memory_.data() + build->screen_width * 2;  // one guard row above
         canvas_pitch = build->screen_width * 2;
         canvas_build_row_table();
-        for (int y = 0; y < build->screen_height; ++y)
-            std::fill_n(canvas_rows[y], canvas_pitch, 0);
+        for (int y = 0; y < build->screen_height; ++y) std::fill_n(canvas_rows[y], canvas_pitch, 0);
     }
     void TearDown() override {
         canvas_pixels = nullptr;

@@ -1,14 +1,15 @@
+#include "render/image/cel.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/shell/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/main/game_main.h"
 #include "engine/memory/heap.h"
-#include "render/draw2d/canvas_draw.h"
-#include "render/image/cel.h"
+#include "engine/shell/build_settings.h"
 #include "render/colour/shade.h"
+#include "render/draw2d/canvas_draw.h"
 #include "render/image/widetex.h"
 #include "tests/support/guarded_canvas.h"
 
@@ -91,8 +92,10 @@ TEST_F(CelTarget, RectangleLeftClipStartsAtTheSkippedColumn) {
 TEST_F(CelTarget, HugeRectanglesStayExact) {
     const auto texels = numbered(4);
     const CelControlBlock cel = cel_of(texels, 1, 1);
-    const ScreenQuad huge = {{{-30000 * FIX, -30000 * FIX}, {30000 * FIX, -30000 * FIX},
-                              {30000 * FIX, 30000 * FIX}, {-30000 * FIX, 30000 * FIX}}};
+    const ScreenQuad huge = {{{-30000 * FIX, -30000 * FIX},
+                              {30000 * FIX, -30000 * FIX},
+                              {30000 * FIX, 30000 * FIX},
+                              {-30000 * FIX, 30000 * FIX}}};
     canvas_draw_cel_quad<uint16_t>(canvas.target, cel, huge);
     // The screen lies in the texture's upper-left quarter near its centre.
     EXPECT_EQ(canvas.at(0, 0) & 0x7FFF, 1);
@@ -177,7 +180,8 @@ TEST(CelMap, MagnificationLevels) {
     // (x1 - x0) << (4 - Wl) overflowed 32 bits for large quads.
     cel.width = 0;
     cel.height = 0;
-    const ScreenQuad huge = {{{-30000 * FIX, 0}, {30000 * FIX, 0}, {30000 * FIX, 30000 * FIX}, {-30000 * FIX, 30000 * FIX}}};
+    const ScreenQuad huge = {
+        {{-30000 * FIX, 0}, {30000 * FIX, 0}, {30000 * FIX, 30000 * FIX}, {-30000 * FIX, 30000 * FIX}}};
     EXPECT_EQ(cel_map_quad(&cel, huge), 8);
     EXPECT_EQ(cel.column_step_x, INT32_MAX);
 }

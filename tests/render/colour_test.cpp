@@ -1,9 +1,10 @@
+#include "render/colour/colour.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/display/canvas.h"
-#include "render/colour/colour.h"
 #include "render/colour/rgb555.h"
 #include "render/colour/shade.h"
 
@@ -48,9 +49,7 @@ struct Rgb {
     int r, g, b;
 };
 
-Rgb split(uint16_t c) {
-    return {c >> 10 & 31, c >> 5 & 31, c & 31};
-}
+Rgb split(uint16_t c) { return {c >> 10 & 31, c >> 5 & 31, c & 31}; }
 
 TEST(ShadeTables, FogAndFlashFollowTheirRulesForEveryColour) {
     std::vector<uint16_t> block(SHADE_TABLE_COUNT * SHADE_TABLE_ENTRIES);

@@ -1,25 +1,26 @@
 // Golden pictures: a small scene drawn by the real drawing entries into
 // the canvas, in 555 and 565 at 640x480 and 320x240 (tests/support/golden.h).
+#include "tests/support/golden.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "engine/shell/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/main/game_main.h"
 #include "engine/memory/heap.h"
-#include "render/draw2d/canvas_draw.h"
-#include "render/image/cel.h"
-#include "render/raster/cliprect.h"
+#include "engine/shell/build_settings.h"
 #include "render/colour/colour.h"
-#include "render/draw2d/glyph.h"
 #include "render/colour/rgb555.h"
 #include "render/colour/shade.h"
+#include "render/draw2d/canvas_draw.h"
+#include "render/draw2d/glyph.h"
 #include "render/draw2d/sprite.h"
+#include "render/image/cel.h"
 #include "render/image/widetex.h"
-#include "tests/support/golden.h"
+#include "render/raster/cliprect.h"
 
 namespace {
 
@@ -61,12 +62,14 @@ ScreenQuad quad(double s, std::initializer_list<std::pair<double, double>> corne
 void draw_scene() {
     const double s = build->screen_width / 640.0;
     canvas_fill_rect(0, 0, build->screen_width, build->screen_height, rgb555_pack(16, 24, 64));
-    canvas_fill_rect(0, build->view_rows, build->screen_width, build->screen_height - build->view_rows, rgb555_pack(60, 60, 60));
+    canvas_fill_rect(0, build->view_rows, build->screen_width, build->screen_height - build->view_rows,
+                     rgb555_pack(60, 60, 60));
     // A 64 x 64 16-bit checker and an 8-bit gradient with its palette.
     static std::vector<uint16_t> checker(64 * 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            checker[y * 64 + x] = ((x / 8 + y / 8) & 1) ? rgb555_pack(240, 200, 40) : (x == y ? 0 : rgb555_pack(40, 120, 220));
+            checker[y * 64 + x] =
+                ((x / 8 + y / 8) & 1) ? rgb555_pack(240, 200, 40) : (x == y ? 0 : rgb555_pack(40, 120, 220));
     CelControlBlock tex{};
     tex.pixels = checker.data();
     tex.pixel_bytes = static_cast<uint32_t>(checker.size() * 2);
@@ -99,8 +102,10 @@ void draw_scene() {
     cel_draw(&indexed, &(const ScreenQuad&)quad(s, {{300, 40}, {420, 20}, {470, 150}, {330, 170}}));
     // A concave quad: drawn as two triangles.
     cel_draw(&tex, &(const ScreenQuad&)quad(s, {{480, 40}, {620, 60}, {540, 100}, {600, 220}}));
-    canvas_draw_flat_quad(rgb555_pack(200, 40, 40), &(const ScreenQuad&)quad(s, {{60, 260}, {200, 250}, {220, 320}, {40, 330}}));
-    canvas_draw_flat_quad(rgb555_pack(40, 200, 80), &(const ScreenQuad&)quad(s, {{250, 200}, {300, 180}, {330, 300}, {260, 290}}));
+    canvas_draw_flat_quad(rgb555_pack(200, 40, 40),
+                          &(const ScreenQuad&)quad(s, {{60, 260}, {200, 250}, {220, 320}, {40, 330}}));
+    canvas_draw_flat_quad(rgb555_pack(40, 200, 80),
+                          &(const ScreenQuad&)quad(s, {{250, 200}, {300, 180}, {330, 300}, {260, 290}}));
     // The rectangle path: scaled, texel 0 (the checker's diagonal) transparent.
     cel_draw(&tex, &(const ScreenQuad&)quad(s, {{350, 190}, {446, 190}, {446, 286}, {350, 286}}));
     // Fogged and flashed.
@@ -163,7 +168,8 @@ TEST_P(Golden, SceneMatchesItsPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
                          ::testing::Values(GoldenCase{0, 0, "scene_640x480_555"}, GoldenCase{0, 1, "scene_640x480_565"},
-                                           GoldenCase{1, 0, "scene_320x240_555"}, GoldenCase{1, 1, "scene_320x240_565"}),
+                                           GoldenCase{1, 0, "scene_320x240_555"},
+                                           GoldenCase{1, 1, "scene_320x240_565"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

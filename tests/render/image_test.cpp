@@ -1,23 +1,23 @@
+#include "render/image/image.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
-#include "engine/shell/build_settings.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
+#include "engine/shell/build_settings.h"
 #include "engine/stream/record.h"
 #include "engine/stream/resident.h"
+#include "platform/headless.h"
+#include "render/draw2d/screen.h"
 #include "render/image/backdrop.h"
 #include "render/image/ccb.h"
 #include "render/image/horizon.h"
-#include "render/image/image.h"
 #include "render/image/payload.h"
 #include "render/image/widetex.h"
-#include "render/draw2d/screen.h"
-#include "platform/headless.h"
-
-#include <chrono>
 
 namespace {
 
@@ -66,9 +66,7 @@ Bytes anim_item(uint32_t frames, uint32_t period) {
     return item("ANIM", body);
 }
 
-Bytes pdat_item(size_t bytes, uint8_t fill) {
-    return item("PDAT", Bytes(bytes, fill));
-}
+Bytes pdat_item(size_t bytes, uint8_t fill) { return item("PDAT", Bytes(bytes, fill)); }
 
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -173,7 +171,8 @@ protected:
 };
 
 TEST_F(ImageRecords, TwoFramesWithoutAnimUseTheLast) {
-    StreamRecord* r = record(chunk_tag("Cbck"), 1, cat({ccb_item(64, 32, 1), plut_item(3), pdat_item(64 * 32, 1), pdat_item(64 * 32, 2)}));
+    StreamRecord* r = record(chunk_tag("Cbck"), 1,
+                             cat({ccb_item(64, 32, 1), plut_item(3), pdat_item(64 * 32, 1), pdat_item(64 * 32, 2)}));
     backdrop_load(r);
     const CelControlBlock* cel = backdrop_cel(r);
     ASSERT_NE(cel, nullptr);
@@ -297,7 +296,8 @@ TEST(Payload, FindNextVisitsEachItemOfATagOnce) {
     const Bytes p = cat({pdat_item(2, 1), item("PLUT", Bytes(4, 0)), pdat_item(3, 2), pdat_item(1, 3)});
     uint32_t offset = 0, bytes = 0;
     std::vector<uint32_t> sizes;
-    while (const uint8_t* body = chunk_find_next(p.data(), static_cast<uint32_t>(p.size()), TAG_PDAT, &offset, &bytes)) {
+    while (const uint8_t* body =
+               chunk_find_next(p.data(), static_cast<uint32_t>(p.size()), TAG_PDAT, &offset, &bytes)) {
         sizes.push_back(bytes);
         EXPECT_EQ(body[0], sizes.size());
     }

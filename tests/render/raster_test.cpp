@@ -1,3 +1,5 @@
+#include "render/raster/raster.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "render/raster/raster.h"
 #include "tests/support/guarded_canvas.h"
 #include "tests/support/reference_raster.h"
 
@@ -409,9 +410,10 @@ TYPED_TEST(RasterTest, TexelsOutsideTheTextureAreNotRead) {
     std::vector<Pixel> texels(4, 9);
     raster_keyed = false;
     EXPECT_DEBUG_DEATH(
-        raster_fill_textured_quad(this->canvas.target, RasterTexture<Pixel>{2, 2, texels.data()},
-                                  std::array<TexelCoord, 4>{{{0, 0}, {0x7FFFFFFF, 0}, {0x7FFFFFFF, 0x7FFFFFFF}, {0, 0x7FFFFFFF}}}.data(),
-                                  std::array<ScreenPoint, 4>{{{0, 0}, {50, 0}, {50, 50}, {0, 50}}}.data()),
+        raster_fill_textured_quad(
+            this->canvas.target, RasterTexture<Pixel>{2, 2, texels.data()},
+            std::array<TexelCoord, 4>{{{0, 0}, {0x7FFFFFFF, 0}, {0x7FFFFFFF, 0x7FFFFFFF}, {0, 0x7FFFFFFF}}}.data(),
+            std::array<ScreenPoint, 4>{{{0, 0}, {50, 0}, {50, 50}, {0, 50}}}.data()),
         "outside its texture");
     EXPECT_EQ(this->canvas.at(40, 40), 0);
 }

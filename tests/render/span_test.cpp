@@ -1,8 +1,9 @@
+#include "render/raster/span.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "render/raster/span.h"
 #include "tests/support/guarded_canvas.h"
 
 namespace {
@@ -18,7 +19,8 @@ TYPED_TEST_SUITE(SpanTest, PixelKinds);
 template <class Pixel>
 std::vector<Pixel> numbered_texels(int width, int rows) {
     std::vector<Pixel> texels(static_cast<size_t>(width) * rows);
-    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<Pixel>(1 + i % (sizeof(Pixel) == 2 ? 30000 : 250));
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<Pixel>(1 + i % (sizeof(Pixel) == 2 ? 30000 : 250));
     return texels;
 }
 

@@ -1,10 +1,11 @@
+#include "render/draw2d/sprite.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "render/draw2d/sprite.h"
 #include "tests/support/guarded_canvas.h"
 
 namespace {
@@ -21,8 +22,8 @@ void put_u16(std::vector<uint8_t>& b, uint16_t v) {
 std::vector<uint8_t> two_frame_sprite() {
     std::vector<uint8_t> b;
     put_u32(b, 0);
-    put_u32(b, 8);   // frame 0 at 4 + 8
-    put_u32(b, 0);   // frame 1, patched below
+    put_u32(b, 8);  // frame 0 at 4 + 8
+    put_u32(b, 0);  // frame 1, patched below
     b.push_back(3);
     for (int row = 0; row < 3; ++row) {
         b.push_back(SPRITE_RUN_LITERAL | 2);
@@ -133,7 +134,8 @@ TEST(Sprite, ClippedOnAllFourEdges) {
 
 TEST(Sprite, EightBitPixelsUseTheSameRuns) {
     // One row "L2 R3" with one-byte pixels, as the 8-bit builds convert it.
-    std::vector<uint8_t> b = {0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 1, SPRITE_RUN_LITERAL | 1, 5, 6, SPRITE_RUN_REPEAT | 2, 9, 0};
+    std::vector<uint8_t> b = {
+        0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 1, SPRITE_RUN_LITERAL | 1, 5, 6, SPRITE_RUN_REPEAT | 2, 9, 0};
     SpriteView sprite{b.data(), static_cast<uint32_t>(b.size()), 1, 0, 1};
     GuardedCanvas<uint8_t> canvas(8, 2, 2);
     canvas_blit_sprite<uint8_t>(canvas.target, 0, 0, sprite);
@@ -163,8 +165,8 @@ TEST(Sprite, MalformedDataIsRejected) {
     auto endless_row = std::vector<uint8_t>{0, 0, 0, 0, 4, 0, 0, 0, 2, SPRITE_RUN_SKIP | 1};
     // Frame 1 starting inside frame 0's pixels: converting frame 0 would
     // rewrite frame 1's control bytes after they were checked.
-    auto overlapping = std::vector<uint8_t>{0, 0, 0, 0, 8, 0, 0, 0, 10, 0, 0, 0,
-                                            1, SPRITE_RUN_LITERAL | 0, 0x00, 0x00, 0};  // frame 1 = its pixel
+    auto overlapping = std::vector<uint8_t>{0,    0,    0, 0, 8, 0, 0, 0, 10, 0, 0, 0, 1, SPRITE_RUN_LITERAL | 0,
+                                            0x00, 0x00, 0};  // frame 1 = its pixel
     // A frame over the offset table itself.
     auto over_table = std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0};
     const BadSprite cases[] = {

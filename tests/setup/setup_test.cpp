@@ -2,8 +2,9 @@
 // what follows each, the restart path's autostart entry and restart
 // request (always the recording stand-in), the drive letter, the centring
 // on WM_SIZE, a second start, and the bounded error text.
-#include <gtest/gtest.h>
+#include "setup/setup.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +24,6 @@
 #include "platform/dialog.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "setup/setup.h"
 #include "setup/setup_resources.h"
 #include "tests/support/file_rights.h"
 #include "tests/support/platform_env.h"
@@ -33,13 +33,9 @@ namespace {
 using Messages = std::vector<std::pair<std::string, std::string>>;
 Messages shown;
 
-void capture_message(const char* caption, const char* text) {
-    shown.emplace_back(caption, text);
-}
+void capture_message(const char* caption, const char* text) { shown.emplace_back(caption, text); }
 
-bool exists(const std::string& path) {
-    return access(path.c_str(), F_OK) == 0;
-}
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 class SetupTest : public ::testing::Test {
 protected:
@@ -67,8 +63,7 @@ protected:
         plat::message_box_set_hook(nullptr);
         plat::faults_set("");
         while (!env.empty()) env.pop_back();  // the last one set goes back first
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {}
         std::system(("rm -rf '" + dir + "'").c_str());
     }
     void set_env(const char* name, const std::string& value) {
@@ -85,9 +80,7 @@ protected:
         plat::message_dispatch(plat::Message{setup_dialog, plat::WM_COMMAND, static_cast<uintptr_t>(id), 0});
     }
     // Runs the message loop to its end; returns the exit code it carries.
-    static int run_loop() {
-        return setup_run_message_loop();
-    }
+    static int run_loop() { return setup_run_message_loop(); }
     bool second_stage_ran() {
         for (int i = 0; i < 200 && !exists(dir + "/ran"); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -100,9 +93,7 @@ protected:
     std::vector<std::unique_ptr<test_support::ScopedEnv>> env;
 };
 
-Messages error_box(const char* text) {
-    return {{SETUP_ERROR_CAPTION, text}};
-}
+Messages error_box(const char* text) { return {{SETUP_ERROR_CAPTION, text}}; }
 
 TEST_F(SetupTest, TheDialogOpensWithItsTextsAndBothButtonsEnabled) {
     ASSERT_NE(setup_open_dialog(), nullptr);
@@ -252,7 +243,8 @@ TEST_F(SetupTest, TheSecondStageIsOnTheProgramsOwnDrive) {
     EXPECT_EQ(setup_drive_letter, 'E');
     EXPECT_EQ(setup_second_stage_path(), "E:\\BL_DIRO\\SETUP2.EXE");
     press(IDOK);
-    EXPECT_NE(test_support::read_file(entry()).find("Exec=\"" + dir + "/drive/BL_DIRO/SETUP2.EXE\""), std::string::npos);
+    EXPECT_NE(test_support::read_file(entry()).find("Exec=\"" + dir + "/drive/BL_DIRO/SETUP2.EXE\""),
+              std::string::npos);
     press(IDCANCEL);
     EXPECT_EQ(run_loop(), SETUP_EXIT_OK);
 }

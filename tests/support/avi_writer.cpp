@@ -9,9 +9,7 @@ std::string chunk(const std::string& id, const std::string& data) {
     return out;
 }
 
-std::string list(const std::string& type, const std::string& body) {
-    return chunk("LIST", type + body);
-}
+std::string list(const std::string& type, const std::string& body) { return chunk("LIST", type + body); }
 
 std::string stream_header(const AviStream& s) {
     std::string h = s.type + s.handler.substr(0, 4);
@@ -28,13 +26,9 @@ std::string two_digits(int n) {
 
 }  // namespace
 
-std::string le16(uint32_t v) {
-    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
+std::string le16(uint32_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
-std::string le32(uint32_t v) {
-    return le16(v) + le16(v >> 16);
-}
+std::string le32(uint32_t v) { return le16(v) + le16(v >> 16); }
 
 std::string avi_bytes(const AviLayout& layout) {
     std::string avih(56, '\0');
@@ -67,13 +61,9 @@ std::string avi_wave_format(uint16_t tag, uint16_t channels, uint32_t rate, uint
            le16(static_cast<uint32_t>(extra.size())) + extra;
 }
 
-std::string avi_ima_format() {
-    return avi_wave_format(0x11, 2, 22050, 1024, 4, le16(1017));
-}
+std::string avi_ima_format() { return avi_wave_format(0x11, 2, 22050, 1024, 4, le16(1017)); }
 
-std::string avi_ima_silent_block(uint32_t bytes) {
-    return std::string(bytes, '\0');
-}
+std::string avi_ima_silent_block(uint32_t bytes) { return std::string(bytes, '\0'); }
 
 std::string avi_rgb555_frame(int width, int height, const std::function<uint16_t(int, int)>& pixel) {
     const int row = (width * 2 + 3) / 4 * 4;

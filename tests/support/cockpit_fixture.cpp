@@ -16,7 +16,8 @@ void put16(Bytes& out, uint16_t v) {
 Bytes sprite_frame(const SpriteRect& r) {
     Bytes f = {static_cast<uint8_t>(r.rows)};
     for (int y = 0; y < r.rows; ++y) {
-        for (int left = r.skip; left > 0; left -= RUN_MAX) f.push_back(static_cast<uint8_t>(RUN_SKIP | ((left < RUN_MAX ? left : RUN_MAX) - 1)));
+        for (int left = r.skip; left > 0; left -= RUN_MAX)
+            f.push_back(static_cast<uint8_t>(RUN_SKIP | ((left < RUN_MAX ? left : RUN_MAX) - 1)));
         for (int left = r.width; left > 0; left -= RUN_MAX) {
             f.push_back(static_cast<uint8_t>(RUN_REPEAT | ((left < RUN_MAX ? left : RUN_MAX) - 1)));
             put16(f, r.colour);
@@ -39,8 +40,22 @@ Bytes ccb_item(int32_t width, int32_t height) {
     Bytes body;
     append_le32(body, 0);
     const uint32_t rows_field = ((static_cast<uint32_t>(height) - 1) & 0x1FF) << 6;
-    const uint32_t words[17] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6 | rows_field,
-                                (static_cast<uint32_t>(width) - 1) & 0x3FF, static_cast<uint32_t>(width),
+    const uint32_t words[17] = {0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                6 | rows_field,
+                                (static_cast<uint32_t>(width) - 1) & 0x3FF,
+                                static_cast<uint32_t>(width),
                                 static_cast<uint32_t>(height)};
     for (uint32_t w : words) append_le32(body, w);
     return image_item("CCB ", body);
@@ -88,9 +103,7 @@ ClipWriter& ClipWriter::picture(uint16_t colour) {
     return chunk("VID!", body);
 }
 
-ClipWriter& ClipWriter::sound(uint8_t value) {
-    return chunk("AUD!", Bytes(1472, value));
-}
+ClipWriter& ClipWriter::sound(uint8_t value) { return chunk("AUD!", Bytes(1472, value)); }
 
 ClipWriter& ClipWriter::chunk(const char* tag, const Bytes& body, int64_t length) {
     bytes.insert(bytes.end(), tag, tag + 4);

@@ -16,10 +16,10 @@ Bytes ccb_item(int32_t width, int32_t height);
 Bytes anim_item(int32_t frames);
 
 struct SpriteRect {
-    int width;       // pixels a row, in repeat runs of at most 64
-    int rows;        // at most 255
+    int width;  // pixels a row, in repeat runs of at most 64
+    int rows;   // at most 255
     uint16_t colour;
-    int skip = 0;    // transparent pixels before each row's colour
+    int skip = 0;  // transparent pixels before each row's colour
 };
 // SpriteData: current frame 0, the offset table, one frame per rectangle.
 Bytes sprite_bytes(const std::vector<SpriteRect>& frames);

@@ -45,7 +45,8 @@ public:
 
 private:
     static std::string effect_buffer(SoundEffectId id) {
-        static const int SLOT_OF_EFFECT[SOUND_EFFECTS] = {17, 14, 16, 22, 11, 13, 10, 19, 21, 7, 12, 8, 15, 9, 20, 23, 18};
+        static const int SLOT_OF_EFFECT[SOUND_EFFECTS] = {17, 14, 16, 22, 11, 13, 10, 19, 21,
+                                                          7,  12, 8,  15, 9,  20, 23, 18};
         return "#" + std::to_string(plat::headless::sound_buffer_serial(sound_slot_buffer(SLOT_OF_EFFECT[id])));
     }
 };

@@ -11,11 +11,13 @@
 template <class Pixel>
 class GuardedCanvas {
 public:
-    static constexpr int GUARD = 24;        // pixels on each side and guard rows above and below
+    static constexpr int GUARD = 24;  // pixels on each side and guard rows above and below
     static constexpr uint8_t GUARD_BYTE = 0xA5;
 
     GuardedCanvas(int width, int height, int view_rows)
-        : width_(width), height_(height), stride_(width + 2 * GUARD),
+        : width_(width),
+          height_(height),
+          stride_(width + 2 * GUARD),
           memory_(static_cast<size_t>(stride_) * (height + 2 * GUARD) * sizeof(Pixel), GUARD_BYTE),
           rows_(height) {
         for (int y = 0; y < height; ++y) rows_[y] = reinterpret_cast<uint8_t*>(pixel_address(0, y));
@@ -50,7 +52,8 @@ public:
             const bool inner = r >= GUARD && r < GUARD + height_;
             for (size_t b = 0; b < row_bytes; ++b) {
                 const size_t px = b / sizeof(Pixel);
-                const bool inside = inner && px >= static_cast<size_t>(GUARD) && px < static_cast<size_t>(GUARD + width_);
+                const bool inside =
+                    inner && px >= static_cast<size_t>(GUARD) && px < static_cast<size_t>(GUARD + width_);
                 if (!inside && row[b] != GUARD_BYTE) return false;
             }
         }

@@ -1,15 +1,20 @@
 #include "tests/support/mission_fixture.h"
 
-#include "engine/shell/build_settings.h"
-#include "engine/stream/clip.h"
-#include "engine/shell/clock.h"
-#include "engine/stream/file_ops.h"
-#include "engine/shell/game_shell.h"
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <deque>
+
 #include "engine/main/game_state.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
-#include "engine/stream/resident.h"
 #include "engine/script/script.h"
+#include "engine/shell/build_settings.h"
+#include "engine/shell/clock.h"
+#include "engine/shell/game_shell.h"
+#include "engine/stream/clip.h"
+#include "engine/stream/file_ops.h"
+#include "engine/stream/resident.h"
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
 #include "pending/pending.h"
@@ -19,20 +24,13 @@
 #include "world/course/course.h"
 #include "world/player/player.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
-#include <deque>
-
 int32_t fixture_player_ints[26];
 
 namespace {
 
 std::deque<MemFile> files;
 
-MemFile* as_mem(plat::File* f) {
-    return reinterpret_cast<MemFile*>(f);
-}
+MemFile* as_mem(plat::File* f) { return reinterpret_cast<MemFile*>(f); }
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -73,17 +71,11 @@ bool mem_seek(plat::File* file, int64_t position) {
     return true;
 }
 
-int64_t mem_tell(plat::File* file) {
-    return as_mem(file)->position;
-}
+int64_t mem_tell(plat::File* file) { return as_mem(file)->position; }
 
-int64_t mem_size(plat::File* file) {
-    return static_cast<int64_t>(as_mem(file)->bytes.size());
-}
+int64_t mem_size(plat::File* file) { return static_cast<int64_t>(as_mem(file)->bytes.size()); }
 
-bool mem_exists(const char* path) {
-    return memfs_find(path) != nullptr;
-}
+bool mem_exists(const char* path) { return memfs_find(path) != nullptr; }
 
 const FileOps MEM_OPS = {mem_open, mem_close, mem_read, mem_seek, mem_tell, mem_size, mem_exists};
 
@@ -104,9 +96,7 @@ void append_script(Bytes& out, const std::string& text) {
 
 }  // namespace
 
-void memfs_reset() {
-    files.clear();
-}
+void memfs_reset() { files.clear(); }
 
 MemFile& memfs_add(const std::string& name, Bytes bytes) {
     files.push_back(MemFile{});
@@ -122,9 +112,7 @@ MemFile* memfs_find(const std::string& name) {
     return nullptr;
 }
 
-void memfs_install() {
-    file_ops_use(&MEM_OPS);
-}
+void memfs_install() { file_ops_use(&MEM_OPS); }
 
 // The readers' open files are memory files: they are closed through the
 // memory table before the platform's comes back.
@@ -179,9 +167,7 @@ void fake_clock_install(uint32_t start_ms, uint32_t step_ms) {
     clock_set_source(fake_clock);
 }
 
-void fake_clock_uninstall() {
-    clock_set_source(nullptr);
-}
+void fake_clock_uninstall() { clock_set_source(nullptr); }
 
 int allocated_blocks() {
     int n = 0;

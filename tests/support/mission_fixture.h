@@ -3,11 +3,11 @@
 // file layout, and a reset of the engine state the readers use.
 #pragma once
 
-#include "engine/stream/record.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/stream/record.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -15,10 +15,10 @@ struct MemFile {
     std::string name;
     Bytes bytes;
     int64_t position = 0;
-    int opens_to_fail = 0;       // the next this many opens fail
-    int reads_to_fail = 0;       // the next this many reads fail (-1)
-    int fail_reads_from = -1;    // every read from this read number on fails
-    int reads = 0;               // reads so far
+    int opens_to_fail = 0;     // the next this many opens fail
+    int reads_to_fail = 0;     // the next this many reads fail (-1)
+    int fail_reads_from = -1;  // every read from this read number on fails
+    int reads = 0;             // reads so far
     int opens = 0;
 };
 
@@ -46,9 +46,16 @@ struct TestRecord {
     TestRecord(std::string tag_, int32_t parameter_ = 0, int32_t read_time_ = 0, int32_t dispatch_time_ = 0,
                int32_t expiry_ = 0, int32_t size_word_ = 0, std::string unload_ = "", std::string condition_ = "",
                std::string action_ = "", Bytes payload_ = {})
-        : tag(std::move(tag_)), parameter(parameter_), read_time(read_time_), dispatch_time(dispatch_time_),
-          expiry(expiry_), size_word(size_word_), unload_script(std::move(unload_)),
-          load_condition(std::move(condition_)), load_action(std::move(action_)), payload(std::move(payload_)) {}
+        : tag(std::move(tag_)),
+          parameter(parameter_),
+          read_time(read_time_),
+          dispatch_time(dispatch_time_),
+          expiry(expiry_),
+          size_word(size_word_),
+          unload_script(std::move(unload_)),
+          load_condition(std::move(condition_)),
+          load_action(std::move(action_)),
+          payload(std::move(payload_)) {}
 };
 
 Bytes record_bytes(const TestRecord& record);

@@ -6,22 +6,23 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/main/game_main.h"
+#include "engine/maths/byte_order.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
-#include "engine/maths/byte_order.h"
 #include "render/colour/shade.h"
 #include "render/image/cel.h"
+#include "render/image/widetex.h"
 #include "render/model/model_load.h"
 #include "render/model/render_buffers.h"
 #include "render/view/camera.h"
 #include "render/view/view.h"
-#include "render/image/widetex.h"
-#include "engine/main/game_main.h"
 
-const char* const KIT_MODELS[] = {"fighter", "tank", "building", "tower", "tree", "beacon",
-                                  "showcase", "windmill", "radar_station", "radar_station_far", "ball"};
+const char* const KIT_MODELS[] = {"fighter", "tank",     "building", "tower",         "tree",
+                                  "beacon",  "showcase", "windmill", "radar_station", "radar_station_far",
+                                  "ball"};
 const int KIT_MODEL_COUNT = sizeof(KIT_MODELS) / sizeof(KIT_MODELS[0]);
 
 namespace {
@@ -45,8 +46,8 @@ std::string read_kit_description(const std::string& name) {
 }
 
 StreamRecord* model_record(int32_t id, const Bytes& payload, int32_t expiry) {
-    auto* r = static_cast<StreamRecord*>(mem_alloc(static_cast<uint32_t>(sizeof(StreamRecord) + payload.size() + 1),
-                                                  MEM_MODE_ARENA));
+    auto* r = static_cast<StreamRecord*>(
+        mem_alloc(static_cast<uint32_t>(sizeof(StreamRecord) + payload.size() + 1), MEM_MODE_ARENA));
     std::memset(r, 0, sizeof(StreamRecord));
     uint8_t* body = record_body(r) + 1;
     if (!payload.empty()) std::memcpy(body, payload.data(), payload.size());
@@ -84,8 +85,9 @@ std::vector<PayloadItem3d> payload_items(const Bytes& payload) {
     while (pos + 12 <= payload.size()) {
         const uint32_t size = load_le_u32(&payload[pos + 4]);
         if (size < 12 || pos + size > payload.size()) break;
-        items.push_back({load_le_u32(&payload[pos]), load_le_u32(&payload[pos + 8]),
-                         Bytes(payload.begin() + static_cast<long>(pos) + 12, payload.begin() + static_cast<long>(pos + size))});
+        items.push_back(
+            {load_le_u32(&payload[pos]), load_le_u32(&payload[pos + 8]),
+             Bytes(payload.begin() + static_cast<long>(pos) + 12, payload.begin() + static_cast<long>(pos + size))});
         pos += size;
     }
     return items;
@@ -95,9 +97,7 @@ void put_u32(Bytes& body, size_t offset, uint32_t value) {
     for (int k = 0; k < 4; ++k) body[offset + k] = static_cast<uint8_t>(value >> (8 * k));
 }
 
-uint32_t get_u32(const Bytes& body, size_t offset) {
-    return load_le_u32(&body[offset]);
-}
+uint32_t get_u32(const Bytes& body, size_t offset) { return load_le_u32(&body[offset]); }
 
 Bytes payload_bytes(const std::vector<PayloadItem3d>& items) {
     Bytes out;
@@ -129,11 +129,12 @@ const ModelHeader* load_model(const Bytes& payload, int32_t id) {
 
 #include "engine/display/canvas.h"
 #include "render/draw2d/canvas_draw.h"
-#include "render/raster/cliprect.h"
 #include "render/model/model_instance.h"
+#include "render/raster/cliprect.h"
 
 ModelCanvas::ModelCanvas()
-    : width_(build->screen_width), height_(build->screen_height),
+    : width_(build->screen_width),
+      height_(build->screen_height),
       pixels_(static_cast<size_t>(width_) * (height_ + 2 * GUARD_ROWS), GUARD) {
     clear(0);
     canvas_set_clip(0, 0, width_ - 1, height_ - 1);
@@ -142,13 +143,9 @@ ModelCanvas::ModelCanvas()
     canvas_build_row_table();
 }
 
-ModelCanvas::~ModelCanvas() {
-    canvas_pixels = nullptr;
-}
+ModelCanvas::~ModelCanvas() { canvas_pixels = nullptr; }
 
-uint16_t ModelCanvas::at(int x, int y) const {
-    return pixels_[static_cast<size_t>(y + GUARD_ROWS) * width_ + x];
-}
+uint16_t ModelCanvas::at(int x, int y) const { return pixels_[static_cast<size_t>(y + GUARD_ROWS) * width_ + x]; }
 
 int ModelCanvas::drawn(uint16_t fill) const {
     int n = 0;

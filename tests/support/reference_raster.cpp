@@ -21,8 +21,7 @@ int64_t edge_floor_x(const ScreenPoint& a, const ScreenPoint& b, int64_t y) {
 
 }  // namespace
 
-std::vector<ReferenceSpan> reference_polygon_spans(const ScreenPoint* points, int n, int32_t width,
-                                                   int32_t view_rows) {
+std::vector<ReferenceSpan> reference_polygon_spans(const ScreenPoint* points, int n, int32_t width, int32_t view_rows) {
     int64_t top = INT64_MAX, bottom = INT64_MIN;
     for (int i = 0; i < n; ++i) {
         top = std::min<int64_t>(top, points[i].y);

@@ -13,9 +13,7 @@ void put32(PayloadBytes& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-int letter_word(int level, int letter) {
-    return (letter < 0 ? 'A' + level : letter) << 24;
-}
+int letter_word(int level, int letter) { return (letter < 0 ? 'A' + level : letter) << 24; }
 
 }  // namespace
 
@@ -75,7 +73,8 @@ PayloadBytes TestMap::payload() const {
     if (!points.empty() || !edges.empty()) {
         PayloadBytes pts, eds;
         for (const TestCoursePoint& p : points) {
-            for (int32_t v : {p.z, p.x, p.direction_z, p.direction_x, p.half_width}) put32(pts, static_cast<uint32_t>(v));
+            for (int32_t v : {p.z, p.x, p.direction_z, p.direction_x, p.half_width})
+                put32(pts, static_cast<uint32_t>(v));
         }
         for (int32_t v : edges) put32(eds, static_cast<uint32_t>(v));
         // An odd-sized item first, so the arrays sit at odd addresses.
@@ -169,7 +168,8 @@ bool load_kit_terrain(TestRecords& records) {
         std::memcpy(&length, &bytes[pos + 8], 4);
         pos += 12;
         if (length > bytes.size() - pos) return false;
-        const PayloadBytes payload(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos + length));
+        const PayloadBytes payload(bytes.begin() + static_cast<long>(pos),
+                                   bytes.begin() + static_cast<long>(pos + length));
         pos += length;
         if (std::strcmp(tag, "Cptc") == 0) {
             terrain_load_map(records.make("Cptc", parameter, payload));

@@ -22,8 +22,8 @@ struct TestCoursePoint {
 };
 
 struct TestMap {
-    int32_t n = 0;  // samples per line (z)
-    int32_t m = 0;  // lines (x)
+    int32_t n = 0;                 // samples per line (z)
+    int32_t m = 0;                 // lines (x)
     std::vector<uint8_t> heights;  // m x n, line by line
     std::vector<uint8_t> slots;    // tile slots 0..31
     int32_t origin[3] = {0, 0, 0};
@@ -62,9 +62,12 @@ bool load_kit_terrain(TestRecords& records);
 // Records whose payloads live here until cleared.
 class TestRecords {
 public:
-    StreamRecord* make(const char (&tag)[5], int32_t parameter, const PayloadBytes& payload, int32_t expiry = 0x7FFFFFFF,
-                       const std::string& unload = "");
-    void clear() { payloads_.clear(); scripts_.clear(); }
+    StreamRecord* make(const char (&tag)[5], int32_t parameter, const PayloadBytes& payload,
+                       int32_t expiry = 0x7FFFFFFF, const std::string& unload = "");
+    void clear() {
+        payloads_.clear();
+        scripts_.clear();
+    }
 
 private:
     std::deque<PayloadBytes> payloads_;

@@ -1,18 +1,18 @@
 #include "tests/support/world_fixture.h"
 
+#include <cstring>
+
 #include "engine/memory/mem.h"
-#include "render/model/model_load.h"
-#include "tests/support/model_fixture.h"
 #include "engine/stream/resident.h"
 #include "pending/pending.h"
-#include "world/player/player.h"
+#include "render/model/model_load.h"
+#include "tests/support/model_fixture.h"
 #include "world/grid/collide.h"
 #include "world/grid/grid.h"
 #include "world/objects/base.h"
-#include "world/objects/objective.h"
 #include "world/objects/obj.h"
-
-#include <cstring>
+#include "world/objects/objective.h"
+#include "world/player/player.h"
 
 std::vector<ProbeMessage> probe_log;
 int32_t probe_size = sizeof(ProbeObject);
@@ -93,23 +93,18 @@ int32_t probe_handler(uint32_t message, GameObject* object, int32_t zero, intptr
     auto* p = reinterpret_cast<ProbeObject*>(object);
     probe_log.push_back({object->id, message, argument});
     switch (message) {
-    case OBJ_MSG_CREATE: {
-        const auto* spawn = reinterpret_cast<const SpawnRecord*>(argument);
-        objtype_handle_base(message, object, zero, argument);
-        p->hit_points = 3;
-        p->hit_answer = -2;
-        p->resources = spawn->resources;
-        return 0;
-    }
-    case OBJ_MSG_HIT_TEST:
-        return p->hit_answer == -2 ? p->hit_points : p->hit_answer;
-    case OBJ_MSG_DAMAGE:
-        p->hit_points -= static_cast<int32_t>(argument);
-        return 0;
-    case OBJ_MSG_GET_HP:
-        return p->hit_points;
-    default:
-        break;
+        case OBJ_MSG_CREATE: {
+            const auto* spawn = reinterpret_cast<const SpawnRecord*>(argument);
+            objtype_handle_base(message, object, zero, argument);
+            p->hit_points = 3;
+            p->hit_answer = -2;
+            p->resources = spawn->resources;
+            return 0;
+        }
+        case OBJ_MSG_HIT_TEST: return p->hit_answer == -2 ? p->hit_points : p->hit_answer;
+        case OBJ_MSG_DAMAGE: p->hit_points -= static_cast<int32_t>(argument); return 0;
+        case OBJ_MSG_GET_HP: return p->hit_points;
+        default: break;
     }
     if (p->removes_on != 0 && static_cast<uint32_t>(p->removes_on) == message) obj_remove(object);
     if (p->creates_on != 0 && static_cast<uint32_t>(p->creates_on) == message) spawn_probe(object->id);
@@ -122,9 +117,7 @@ uint32_t spawn_probe(uint32_t owner) {
     return obj_create(&spawn, owner);
 }
 
-ProbeObject* probe(uint32_t id) {
-    return reinterpret_cast<ProbeObject*>(obj_find_by_id(id));
-}
+ProbeObject* probe(uint32_t id) { return reinterpret_cast<ProbeObject*>(obj_find_by_id(id)); }
 
 int probe_count(uint32_t message, uint32_t id) {
     int n = 0;

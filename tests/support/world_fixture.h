@@ -3,15 +3,15 @@
 // object type that logs the messages it gets.
 #pragma once
 
-#include "engine/maths/vec3.h"
-#include "engine/stream/record.h"
-#include "tests/support/mission_fixture.h"
-#include "world/objects/obj.h"
-
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/maths/vec3.h"
+#include "engine/stream/record.h"
+#include "tests/support/mission_fixture.h"
+#include "world/objects/obj.h"
 
 // Engine reset and the model drawing's buffers and camera (at the origin,
 // looking along +z), then the object pool, the object list and the grid as
@@ -52,9 +52,9 @@ Bytes cact_payload(int32_t param, const std::vector<std::pair<std::string, int32
 struct ProbeObject {
     GameObject head;
     int32_t hit_points;
-    int32_t hit_answer;      // OBJ_MSG_HIT_TEST: -2 answers the hit points
-    int32_t removes_on;      // a message on which it calls obj_remove (0: none)
-    int32_t creates_on;      // a message on which it creates another probe (0: none)
+    int32_t hit_answer;  // OBJ_MSG_HIT_TEST: -2 answers the hit points
+    int32_t removes_on;  // a message on which it calls obj_remove (0: none)
+    int32_t creates_on;  // a message on which it creates another probe (0: none)
     const ResourceRefList* resources;
 };
 

@@ -26,7 +26,7 @@ TEST_F(Control, RollFollowsTheStickAtTheSpeedsRate) {
     EXPECT_EQ(p.roll, -8);
     p.roll = -505;
     control_steer_tick();
-    EXPECT_EQ(p.roll, -510);  // within the rate: the target itself
+    EXPECT_EQ(p.roll, -510);     // within the rate: the target itself
     world_player(SPEED_NORMAL);  // rate 10
     control_axes.x = 0;
     player_record.roll = 25;

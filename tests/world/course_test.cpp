@@ -155,10 +155,10 @@ TEST_F(CourseTest, CourseControlKindsAndShortPayloads) {
         {{2, 3, 40, 99}, 16, 3 * FIX_ONE, 99 * FIX_ONE},
         {{0, 3, 40, 99}, 16, 0, COURSE_FINISH_NONE},
         {{7, 3, 40, 99}, 16, 0, COURSE_FINISH_NONE},
-        {{2, 3, 40, 99}, 12, 3 * FIX_ONE, 0},          // c missing: 0
-        {{1, 3}, 8, 3 * FIX_ONE, -5 * FIX_ONE},        // b missing: 0 - 5
-        {{1, 3, 40}, 5, 0, -5 * FIX_ONE},              // a cut short
-        {{}, 0, 0, COURSE_FINISH_NONE},                // kind 0
+        {{2, 3, 40, 99}, 12, 3 * FIX_ONE, 0},                        // c missing: 0
+        {{1, 3}, 8, 3 * FIX_ONE, -5 * FIX_ONE},                      // b missing: 0 - 5
+        {{1, 3, 40}, 5, 0, -5 * FIX_ONE},                            // a cut short
+        {{}, 0, 0, COURSE_FINISH_NONE},                              // kind 0
         {{2, 0x7FFFFFFF, 0, 0x7FFFFFFF}, 16, INT32_MAX, INT32_MAX},  // saturates
     };
     for (const Case& k : cases) {

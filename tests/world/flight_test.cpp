@@ -1,16 +1,15 @@
 // Whole flights on a straight course over flat ground (the frames and
 // ticks as the game main runs them): with no input the craft holds the
 // course to the finish; turned away, it leaves the corridor and dies.
-#include "world/player/player.h"
-
 #include <gtest/gtest.h>
 
 #include "render/terrain/terrain.h"
 #include "render/view/camera.h"
 #include "tests/support/terrain_payloads.h"
 #include "tests/world/world_fixture.h"
-#include "world/player/control.h"
 #include "world/cockpit/text.h"
+#include "world/player/control.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -26,7 +25,8 @@ protected:
         // Flat ground under the course (a map hands its own course over, so
         // it comes first).
         terrain_init();
-        TestMap ground = TestMap::from(80, 16, [](int, int) { return 0; }, [](int, int) { return 1; });
+        TestMap ground = TestMap::from(
+            80, 16, [](int, int) { return 0; }, [](int, int) { return 1; });
         ground.origin[0] = ground.origin[2] = -8 * FIX_ONE;
         terrain_load_map(records_.make("Cptc", 0, ground.payload()));
         course_set(course_.record);

@@ -25,11 +25,10 @@ TEST_F(Gauges, ConsumptionWarnsOnceBelowTheLevelAndEmptiesToTheMinimum) {
     };
     gauges[GAUGE_SHIELDS].current = 100;  // the warning level
     const Step steps[] = {
-        {1, true, 99, false},   // judged before: 100 is not below
-        {1, true, 98, true},    // the warning sounds now
-        {1, true, 97, true},    // and not again
-        {20, true, 77, true},
-        {90, false, 0, true},   // more than is left: empty, fails
+        {1, true, 99, false},                        // judged before: 100 is not below
+        {1, true, 98, true},                         // the warning sounds now
+        {1, true, 97, true},                         // and not again
+        {20, true, 77, true}, {90, false, 0, true},  // more than is left: empty, fails
         {1, false, 0, true},
     };
     for (const Step& s : steps) {
@@ -48,10 +47,9 @@ TEST_F(Gauges, ScalingByPercentages) {
         int32_t max, warning, scale;
     };
     const Case cases[] = {
-        {85, 204, 68, 14135}, {160, 384, 128, 7509}, {100, 240, 80, 12015},
-        {0, 240, 80, 12015},  // 0 or less counts as 100
-        {-50, 240, 80, 12015},
-        {INT32_MAX, INT32_MAX, 1717986917, 0},  // saturates, no overflow
+        {85, 204, 68, 14135},  {160, 384, 128, 7509},
+        {100, 240, 80, 12015}, {0, 240, 80, 12015},                    // 0 or less counts as 100
+        {-50, 240, 80, 12015}, {INT32_MAX, INT32_MAX, 1717986917, 0},  // saturates, no overflow
     };
     for (const Case& c : cases) {
         gauges_reset();
@@ -85,11 +83,9 @@ TEST_F(Gauges, RefillAndRestoreStayInRange) {
         int32_t want_shields, want_thrust, want_lasers;
     };
     const Case cases[] = {
-        {150, 77, 3, 150, 77, 3},                 // in range: exact
-        {300, 240, 400, 300, 240, 400},
-        {200, 128, 130, 200, 128, 130},           // a bar over 127 stays positive
-        {-5, INT32_MIN, -1, 0, 0, 0},
-        {301, INT32_MAX, 100000, 300, 240, 400},
+        {150, 77, 3, 150, 77, 3},                                        // in range: exact
+        {300, 240, 400, 300, 240, 400}, {200, 128, 130, 200, 128, 130},  // a bar over 127 stays positive
+        {-5, INT32_MIN, -1, 0, 0, 0},   {301, INT32_MAX, 100000, 300, 240, 400},
     };
     for (const Case& c : cases) {
         gauges_restore(c.shields, c.thrust, c.lasers);

@@ -134,8 +134,8 @@ TEST_F(Maneuver, OnlyTheEndTheTumbleAndTheStartReplaceARunningManoeuvre) {
         int kind;
         bool replaces;
     };
-    const Case cases[] = {{MANEUVER_END, true},        {MANEUVER_ROLL_LEFT, false}, {MANEUVER_ROLL_RIGHT, false},
-                          {MANEUVER_DEATH_TUMBLE, true}, {MANEUVER_JOLT, false},    {MANEUVER_START, true}};
+    const Case cases[] = {{MANEUVER_END, true},          {MANEUVER_ROLL_LEFT, false}, {MANEUVER_ROLL_RIGHT, false},
+                          {MANEUVER_DEATH_TUMBLE, true}, {MANEUVER_JOLT, false},      {MANEUVER_START, true}};
     for (const Case& c : cases) {
         maneuver_reset();
         PlayerRecord& p = world_player();

@@ -107,8 +107,20 @@ TEST_F(Player, CplrSetsTheLoadValuesAndAReloadKeepsTheFlight) {
     ASSERT_EQ(the_player, nullptr);
     const int blocks = allocated_blocks();
     // The craft in flight: angles, place, speed and timing all set.
-    player_record = {{3 * FIX_ONE, FIX_ONE / 2, 40 * FIX_ONE}, 0x9000, 700, 55, -90, 41 * FIX_ONE, 120,
-                     900, 9, 4, 1000, 75, 0xA000, 0xB000};
+    player_record = {{3 * FIX_ONE, FIX_ONE / 2, 40 * FIX_ONE},
+                     0x9000,
+                     700,
+                     55,
+                     -90,
+                     41 * FIX_ONE,
+                     120,
+                     900,
+                     9,
+                     4,
+                     1000,
+                     75,
+                     0xA000,
+                     0xB000};
     speed_normal = 0x1234;
     speed_boost = 0x5678;
 
@@ -190,15 +202,10 @@ TEST_F(Player, FacingTheCourseTakesTheHeadingAtThePlayersPoint) {
         Angle yaw;
     };
     const Case cases[] = {
-        {FIX_ONE, 0, 0},
-        {0, FIX_ONE, 1024},
-        {-FIX_ONE, 0, 2048},
-        {0, -FIX_ONE, -1024},
-        {46341, 46341, 512},
-        {-46341, -46341, -1536},
-        {-39322, 52429, 1408},  // 64 + (0.6 x 32) / 0.8 = 88
-        {52429, -39322, -384},  // -(0.6 x 32) / 0.8 = -24
-        {62170, 20724, 160},    // 32 / 3 cut to 10
+        {FIX_ONE, 0, 0},       {0, FIX_ONE, 1024},      {-FIX_ONE, 0, 2048},   {0, -FIX_ONE, -1024},
+        {46341, 46341, 512},   {-46341, -46341, -1536}, {-39322, 52429, 1408},  // 64 + (0.6 x 32) / 0.8 = 88
+        {52429, -39322, -384},                                                  // -(0.6 x 32) / 0.8 = -24
+        {62170, 20724, 160},                                                    // 32 / 3 cut to 10
     };
     for (const Case& c : cases) {
         TestCourse bent(30);

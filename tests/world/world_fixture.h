@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "engine/main/game_main.h"
 #include "engine/shell/game_shell.h"
-#include "engine/input/input.h"
 #include "pending/pending.h"
 #include "render/view/camera.h"
 #include "tests/support/mission_fixture.h"
@@ -74,8 +74,12 @@ struct TestCourse {
         // One byte on, so that nothing may read the words in place.
         points.insert(points.begin(), 0);
         edges.insert(edges.begin(), 0);
-        record = {header_count == UINT32_MAX ? static_cast<uint32_t>(count) : header_count, base, 0,
-                  edges.data() + 1, static_cast<uint32_t>(edges.size() - 1),
-                  points.data() + 1, static_cast<uint32_t>(points.size() - 1)};
+        record = {header_count == UINT32_MAX ? static_cast<uint32_t>(count) : header_count,
+                  base,
+                  0,
+                  edges.data() + 1,
+                  static_cast<uint32_t>(edges.size() - 1),
+                  points.data() + 1,
+                  static_cast<uint32_t>(points.size() - 1)};
     }
 };

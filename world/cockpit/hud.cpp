@@ -16,10 +16,10 @@
 #include "render/draw2d/canvas_draw.h"
 #include "render/image/cel.h"
 #include "world/cockpit/radar.h"
+#include "world/cockpit/text.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
 #include "world/weapons/missile.h"
-#include "world/cockpit/text.h"
 
 StatusBar status_bars[STATUS_BARS] = {
     {0, 0, 0x0012, 0x00B3, 0x0175},  // thrust
@@ -32,12 +32,10 @@ namespace {
 
 constexpr uint16_t LAMP_RIM = 0x308D, LAMP_BODY = 0x50F6, LAMP_CORE = 0x72DC;
 constexpr uint16_t LAMP_WIDE[6 * 6] = {
-    LAMP_RIM,  LAMP_BODY, LAMP_BODY, LAMP_BODY, LAMP_BODY, LAMP_RIM,
-    LAMP_BODY, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_BODY,
-    LAMP_BODY, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_BODY,
-    LAMP_BODY, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_BODY,
-    LAMP_BODY, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_BODY,
-    LAMP_RIM,  LAMP_BODY, LAMP_BODY, LAMP_BODY, LAMP_BODY, LAMP_RIM,
+    LAMP_RIM,  LAMP_BODY, LAMP_BODY, LAMP_BODY, LAMP_BODY, LAMP_RIM,  LAMP_BODY, LAMP_CORE, LAMP_CORE,
+    LAMP_CORE, LAMP_CORE, LAMP_BODY, LAMP_BODY, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_BODY,
+    LAMP_BODY, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_CORE, LAMP_BODY, LAMP_BODY, LAMP_CORE, LAMP_CORE,
+    LAMP_CORE, LAMP_CORE, LAMP_BODY, LAMP_RIM,  LAMP_BODY, LAMP_BODY, LAMP_BODY, LAMP_BODY, LAMP_RIM,
 };
 constexpr uint16_t LAMP_NARROW[3 * 3] = {
     LAMP_RIM, LAMP_BODY, LAMP_RIM, LAMP_BODY, LAMP_CORE, LAMP_BODY, LAMP_RIM, LAMP_BODY, LAMP_RIM,
@@ -57,17 +55,11 @@ constexpr int GOALS_TEXT_BYTES = 32;
 constexpr int PAUSE_TEXT_X = 2;
 constexpr int PAUSE_GOALS_Y = 5, PAUSE_RESUME_Y = 21, PAUSE_QUIT_Y = 37;
 
-bool playing() {
-    return game_state == GAME_STATE_PLAYING;
-}
+bool playing() { return game_state == GAME_STATE_PLAYING; }
 
-bool rail_flight() {
-    return flight_mode != FLIGHT_TERRAIN && flight_mode != FLIGHT_RAIL_REQUESTED;
-}
+bool rail_flight() { return flight_mode != FLIGHT_TERRAIN && flight_mode != FLIGHT_RAIL_REQUESTED; }
 
-void fill_box(const ScreenBox& box) {
-    canvas_fill_rect(box.x, box.y, box.width, box.rows, 0);
-}
+void fill_box(const ScreenBox& box) { canvas_fill_rect(box.x, box.y, box.width, box.rows, 0); }
 
 // Sprite frame at (0, y) of the screen, y in pixels (far values clamped).
 void draw_cockpit_sprite(uint32_t frame, int64_t y) {
@@ -152,9 +144,7 @@ void hud_draw_cockpit_frame() {
     draw_cockpit_sprite(COCKPIT_FRAME, int64_t{cockpit_layout().dashboard_top} - cockpit_image.cel.height);
 }
 
-void hud_draw_dashboard() {
-    draw_cockpit_sprite(COCKPIT_DASHBOARD, cockpit_layout().dashboard_top);
-}
+void hud_draw_dashboard() { draw_cockpit_sprite(COCKPIT_DASHBOARD, cockpit_layout().dashboard_top); }
 
 void hud_draw() {
     dashboard_redraw_if_requested();
@@ -221,14 +211,12 @@ void hud_update_display_mode(int force) {
 
 bool hud_display_mode_unusable(int mode) {
     switch (mode) {
-    case HUD_MODE_RADAR: return !playing();
-    case HUD_MODE_PICTURE: return monitor_picture.record == nullptr;
-    case HUD_MODE_VIDEO: return frame_clip_picture == nullptr;
-    case HUD_MODE_BLANK: return playing();
-    default: return true;
+        case HUD_MODE_RADAR: return !playing();
+        case HUD_MODE_PICTURE: return monitor_picture.record == nullptr;
+        case HUD_MODE_VIDEO: return frame_clip_picture == nullptr;
+        case HUD_MODE_BLANK: return playing();
+        default: return true;
     }
 }
 
-void hud_reset_display_mode() {
-    hud_display_mode = HUD_MODE_RADAR;
-}
+void hud_reset_display_mode() { hud_display_mode = HUD_MODE_RADAR; }

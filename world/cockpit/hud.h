@@ -32,12 +32,12 @@ constexpr int HUD_DISPLAY_MODES = 5;
 constexpr int MISSILE_LAMPS = 14;
 constexpr int LAMP_IMAGE_PIXELS_MAX = 36;
 constexpr int BAR_THRUST = 0, BAR_LASERS = 1, BAR_SHIELDS = 2;
-constexpr int32_t COCKPIT_FRAME = 0;          // sprite frame over the view
-constexpr int32_t COCKPIT_DASHBOARD = 1;      // sprite frame below it
+constexpr int32_t COCKPIT_FRAME = 0;      // sprite frame over the view
+constexpr int32_t COCKPIT_DASHBOARD = 1;  // sprite frame below it
 constexpr uint32_t COCKPIT_FRAMES = 2;
-constexpr uint32_t CROSSHAIR_FRAMES = 2;      // 0 normal, 1 target locked
-constexpr uint32_t LASER_BOLT_SIDES = 2;      // 0 left bolt, 1 right bolt
-constexpr int32_t LASER_FRAMES_MAX = 9;       // bolt ages
+constexpr uint32_t CROSSHAIR_FRAMES = 2;  // 0 normal, 1 target locked
+constexpr uint32_t LASER_BOLT_SIDES = 2;  // 0 left bolt, 1 right bolt
+constexpr int32_t LASER_FRAMES_MAX = 9;   // bolt ages
 constexpr uint32_t GOAL_FRAMES = 1;
 constexpr uint32_t MONITOR_PICTURE_BYTES = VIDEO_FRAME_PIXELS * 2;
 constexpr int32_t MONITOR_PICTURE_TICKS_PLAYING = 600;
@@ -71,9 +71,9 @@ struct LaserImage {
 };
 
 struct MonitorPicture {
-    StreamRecord* record;  // null: none held
-    uint32_t serial;       // counts the pictures loaded, so a new one is told from the last
-    int32_t expiry;        // game_clock tick
+    StreamRecord* record;                 // null: none held
+    uint32_t serial;                      // counts the pictures loaded, so a new one is told from the last
+    int32_t expiry;                       // game_clock tick
     uint16_t pixels[VIDEO_FRAME_PIXELS];  // in the frame's pixel format
 };
 

@@ -145,7 +145,8 @@ void hud_load_monitor_picture(StreamRecord* record) {
     }
     hud_release_monitor_picture();
     hud_update_display_mode(1);
-    const int32_t ticks = game_state == GAME_STATE_PLAYING ? MONITOR_PICTURE_TICKS_PLAYING : MONITOR_PICTURE_TICKS_OTHERWISE;
+    const int32_t ticks =
+        game_state == GAME_STATE_PLAYING ? MONITOR_PICTURE_TICKS_PLAYING : MONITOR_PICTURE_TICKS_OTHERWISE;
     monitor_picture.expiry = static_cast<int32_t>(std::min<int64_t>(int64_t{game_clock} + ticks, INT32_MAX));
     monitor_picture.record = record;
     ++monitor_picture.serial;

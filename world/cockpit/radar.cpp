@@ -9,9 +9,9 @@
 #include "engine/script/var.h"
 #include "engine/shell/build_settings.h"
 #include "pending/pending.h"
+#include "render/draw2d/canvas_draw.h"
 #include "world/course/course.h"
 #include "world/player/player.h"
-#include "render/draw2d/canvas_draw.h"
 
 Fixed radar_heading_sin = 0;
 Fixed radar_heading_cos = 0;
@@ -38,23 +38,22 @@ struct MarkPixel {
 };
 
 constexpr MarkPixel OWN_MARK_WIDE[] = {
-    {0, -2, 0x6318}, {0, 1, 0x6318},  {0, 2, 0x6318},  {-1, 0, 0x6318}, {-2, 1, 0x6318}, {1, -2, 0x4210},
-    {0, -1, 0x4210}, {1, -1, 0x4210}, {2, 0, 0x4210},  {-1, 1, 0x4210}, {2, 1, 0x4210},  {3, 1, 0x4210},
-    {-2, 2, 0x4210}, {-1, 2, 0x4210}, {2, 2, 0x4210},  {3, 2, 0x4210},  {1, 2, 0x2108},  {1, 1, 0x2108},
-    {0, 3, 0x4000},  {1, 3, 0x4000},  {0, 0, 0x7FE0},  {1, 0, 0x4200},
+    {0, -2, 0x6318}, {0, 1, 0x6318},  {0, 2, 0x6318}, {-1, 0, 0x6318}, {-2, 1, 0x6318}, {1, -2, 0x4210},
+    {0, -1, 0x4210}, {1, -1, 0x4210}, {2, 0, 0x4210}, {-1, 1, 0x4210}, {2, 1, 0x4210},  {3, 1, 0x4210},
+    {-2, 2, 0x4210}, {-1, 2, 0x4210}, {2, 2, 0x4210}, {3, 2, 0x4210},  {1, 2, 0x2108},  {1, 1, 0x2108},
+    {0, 3, 0x4000},  {1, 3, 0x4000},  {0, 0, 0x7FE0}, {1, 0, 0x4200},
 };
 
 constexpr MarkPixel OWN_MARK_NARROW[] = {
-    {0, 0, 0x6318}, {0, -1, 0x6318}, {-1, 1, 0x6318}, {1, 1, 0x6318},
+    {0, 0, 0x6318},
+    {0, -1, 0x6318},
+    {-1, 1, 0x6318},
+    {1, 1, 0x6318},
 };
 
-bool rail_flight() {
-    return flight_mode != FLIGHT_TERRAIN && flight_mode != FLIGHT_RAIL_REQUESTED;
-}
+bool rail_flight() { return flight_mode != FLIGHT_TERRAIN && flight_mode != FLIGHT_RAIL_REQUESTED; }
 
-int32_t clamp_to_i32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t clamp_to_i32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The 2 x 2 or 3 x 3 pattern by the halves of the pixel the point falls
 // in: full colour nearest the point, half and quarter brightness around.
@@ -113,9 +112,7 @@ void jamming_step(int32_t ticks) {
 
 }  // namespace
 
-RadarConstants radar_constants() {
-    return build->screen_width >= 640 ? RADAR_WIDE : RADAR_NARROW;
-}
+RadarConstants radar_constants() { return build->screen_width >= 640 ? RADAR_WIDE : RADAR_NARROW; }
 
 void radar_reset() {
     radar_heading_sin = -FIX_ONE;
@@ -170,8 +167,8 @@ bool radar_plot_blip(const Vec3& point, uint16_t colour) {
 void radar_plot_path() {
     const int32_t g = path_current_section() / RADAR_PATH_GROUP_SECTIONS;
     radar_path_first = std::max(g - RADAR_PATH_GROUPS_BEHIND, 0);
-    radar_path_end = static_cast<int32_t>(std::min<int64_t>(int64_t{g} + RADAR_PATH_GROUPS_AHEAD,
-                                                            path_section_count() >> 3));
+    radar_path_end =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{g} + RADAR_PATH_GROUPS_AHEAD, path_section_count() >> 3));
     for (int32_t j = radar_path_first; j < radar_path_end; ++j) {
         Vec3 p;
         const int32_t section = j * RADAR_PATH_GROUP_SECTIONS;
@@ -216,6 +213,4 @@ void radar_set_jamming(int32_t request) {
     var_set(VAR_RADAR_JAM, 0);
 }
 
-bool radar_is_visible() {
-    return radar_jam_counter >= 0;
-}
+bool radar_is_visible() { return radar_jam_counter >= 0; }

@@ -41,14 +41,14 @@ struct RadarScreenPoint {
 
 extern Fixed radar_heading_sin;
 extern Fixed radar_heading_cos;
-extern RadarPoint radar_centre;           // the world point in the middle
+extern RadarPoint radar_centre;  // the world point in the middle
 extern RadarScreenPoint radar_screen_centre;
-extern int32_t radar_zoom;                // 0..5
+extern int32_t radar_zoom;  // 0..5
 // 0: never jammed; > 0: ticks of clear view left; < 0: jammed.
 extern int32_t radar_jam_counter;
 extern int32_t radar_jam_on_mask;
 extern int32_t radar_jam_off_mask;
-extern int32_t radar_path_first;          // rail route window, groups of 8 sections
+extern int32_t radar_path_first;  // rail route window, groups of 8 sections
 extern int32_t radar_path_end;
 
 // Back to the start: zoom 3, no jamming, heading straight up.

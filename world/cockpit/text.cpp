@@ -17,13 +17,34 @@
 
 const StatusWord STATUS_WORDS[STATUS_WORD_COUNT + 1] = {
     {"", 0},
-    {"OK", 0x41A1},        {"BETTER", 0x49E2},    {"GOOD", 0x5223},      {"PERFECT", 0x5A64},
-    {"LUCKY", 0x0154},     {"UNLUCKY", 0x028A},   {"POOR", 0x4C84},      {"BAD", 0x58C6},
-    {"GRAVE", 0x6508},     {"CRITICAL", 0x714A},  {"TOO BAD", 0x7C00},   {"WARNING", 0x7E94},
-    {"GREAT!", 0x421C},    {"GOOD JOB", 0x421C},  {"NO GOOD", 0x7D54},   {"BAD SHOT", 0x7D54},
-    {"TERRIBLE", 0x7D54},  {"KILLED", 0x7D54},    {"DESTROYED", 0x7D54}, {"ALL OVER", 0x7D54},
-    {"HELLFIRES", 0x1E40}, {"NUKES", 0x4D62},     {"MISSILES", 0x50F6},  {"SHIELDS", 0x70E0},
-    {"LASERS", 0x0260},    {"THRUSTERS", 0x0199}, {"OFF PATH", 0x7CA5},  {"O2 LOADED", 0x14BF},
+    {"OK", 0x41A1},
+    {"BETTER", 0x49E2},
+    {"GOOD", 0x5223},
+    {"PERFECT", 0x5A64},
+    {"LUCKY", 0x0154},
+    {"UNLUCKY", 0x028A},
+    {"POOR", 0x4C84},
+    {"BAD", 0x58C6},
+    {"GRAVE", 0x6508},
+    {"CRITICAL", 0x714A},
+    {"TOO BAD", 0x7C00},
+    {"WARNING", 0x7E94},
+    {"GREAT!", 0x421C},
+    {"GOOD JOB", 0x421C},
+    {"NO GOOD", 0x7D54},
+    {"BAD SHOT", 0x7D54},
+    {"TERRIBLE", 0x7D54},
+    {"KILLED", 0x7D54},
+    {"DESTROYED", 0x7D54},
+    {"ALL OVER", 0x7D54},
+    {"HELLFIRES", 0x1E40},
+    {"NUKES", 0x4D62},
+    {"MISSILES", 0x50F6},
+    {"SHIELDS", 0x70E0},
+    {"LASERS", 0x0260},
+    {"THRUSTERS", 0x0199},
+    {"OFF PATH", 0x7CA5},
+    {"O2 LOADED", 0x14BF},
     {"TRAINING", 0x7CB4},
 };
 
@@ -98,7 +119,8 @@ void text_set_font(StreamRecord* record) {
 }
 
 void text_show_chunk(StreamRecord* record) {
-    const uint8_t* action = chunk_find_by_id(record->payload, record->payload_length, TAG_TEXT_ACTION, record->parameter);
+    const uint8_t* action =
+        chunk_find_by_id(record->payload, record->payload_length, TAG_TEXT_ACTION, record->parameter);
     const uint8_t* body = chunk_find_by_id(record->payload, record->payload_length, TAG_TEXT_BODY, record->parameter);
     if (action == nullptr || body == nullptr || chunk_item_size(action) < CHUNK_ITEM_HEAD_BYTES + TEXT_ACTION_BYTES) {
         mem_free(record);
@@ -133,9 +155,7 @@ void text_show_with_chime(const char* text, int keep_timer, int duration, int pr
     sound_play_effect(MESSAGE_CHIME);
 }
 
-void text_clear_line() {
-    text_show("", 0, 0, MESSAGE_PRIORITY_MAX, CLEARED_LINE_COLOUR);
-}
+void text_clear_line() { text_show("", 0, 0, MESSAGE_PRIORITY_MAX, CLEARED_LINE_COLOUR); }
 
 void text_post_pending() {
     const int32_t w = pending_status_word;
@@ -201,13 +221,9 @@ void text_make_palette(FontPalette* palette, uint16_t colour) {
     colour_convert_buffer(palette->entry, FONT_PALETTE_SHADES);
 }
 
-void text_select_palette(const FontPalette* palette) {
-    current_palette = palette;
-}
+void text_select_palette(const FontPalette* palette) { current_palette = palette; }
 
-void text_select_box(const ScreenBox* box) {
-    current_box = box;
-}
+void text_select_box(const ScreenBox* box) { current_box = box; }
 
 void text_draw_glyph(int32_t x, int32_t y, int ch) {
     const uint8_t* font = glyph_font();

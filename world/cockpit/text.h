@@ -46,7 +46,7 @@ struct MessageLine {
     int32_t showing;  // the text is not empty
     uint32_t priority;
     char text[MESSAGE_TEXT_BYTES];
-    int32_t expiry;   // a game_clock tick; MESSAGE_NEVER_EXPIRES for never
+    int32_t expiry;  // a game_clock tick; MESSAGE_NEVER_EXPIRES for never
     FontPalette palette;
 };
 

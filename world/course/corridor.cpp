@@ -7,9 +7,9 @@
 #include "engine/maths/rng.h"
 #include "engine/sound/sound.h"
 #include "pending/pending.h"
+#include "world/cockpit/text.h"
 #include "world/effects/effects.h"
 #include "world/player/player.h"
-#include "world/cockpit/text.h"
 
 int32_t offcourse_damage_countdown = 0;
 int32_t offcourse_ticks = 0;
@@ -44,8 +44,8 @@ void hold_back(PlayerRecord* player) {
 void off_corridor_damage(int64_t m, int n) {
     offcourse_damage_countdown = fix_saturate(int64_t{offcourse_damage_countdown} - n);
     if (offcourse_damage_countdown < 0) {
-        const int64_t next = DAMAGE_COUNTDOWN_FIRST - (rng_next() & DAMAGE_COUNTDOWN_RANDOM) -
-                             ((-DAMAGE_COUNTDOWN_SLOPE * m) >> 16);
+        const int64_t next =
+            DAMAGE_COUNTDOWN_FIRST - (rng_next() & DAMAGE_COUNTDOWN_RANDOM) - ((-DAMAGE_COUNTDOWN_SLOPE * m) >> 16);
         offcourse_damage_countdown = next < 0 ? 0 : static_cast<int32_t>(next);
         player_damage(fix_saturate((-m) >> DAMAGE_SHIFT), true);
     }
@@ -75,8 +75,8 @@ void course_progress(PlayerRecord* player) {
 void course_corridor_test(PlayerRecord* player, int n) {
     if (!course_current) return;
     int64_t m = course_margin();
-    const int64_t e = int64_t{player->course_position} - best_course_position + player_course_fraction +
-                      CORRIDOR_BEHIND_ALLOWANCE;
+    const int64_t e =
+        int64_t{player->course_position} - best_course_position + player_course_fraction + CORRIDOR_BEHIND_ALLOWANCE;
     if (e < m) m = e;
     if (m < DEATH_BELOW) player_killed();
     if (m < HOLD_BACK_BELOW) hold_back(player);

@@ -11,8 +11,8 @@
 #include "engine/stream/record.h"
 #include "pending/pending.h"
 #include "render/colour/rgb555.h"
-#include "world/player/player.h"
 #include "world/cockpit/radar.h"
+#include "world/player/player.h"
 
 Course* course_current = nullptr;
 CoursePosition course_start = 0;
@@ -42,9 +42,7 @@ constexpr int ATAN_TO_ANGLE = 16;
 // Whole course points to a position, saturating.
 CoursePosition points_to_position(int64_t points) { return fix_saturate(points * FIX_ONE); }
 
-int32_t clamp_index(int64_t i, int32_t lo, int32_t hi) {
-    return static_cast<int32_t>(i < lo ? lo : (i > hi ? hi : i));
-}
+int32_t clamp_index(int64_t i, int32_t lo, int32_t hi) { return static_cast<int32_t>(i < lo ? lo : (i > hi ? hi : i)); }
 
 int64_t raw_index(CoursePosition p) { return (int64_t{p} - course_current->base) >> 16; }
 
@@ -169,9 +167,7 @@ void course_control_load(StreamRecord* record) {
     if (restart != 0) course_start = fix_saturate(int64_t{restart} - COURSE_START_LEAD * int64_t{FIX_ONE});
 }
 
-void course_set_finish(CoursePosition finish) {
-    course_finish = finish;
-}
+void course_set_finish(CoursePosition finish) { course_finish = finish; }
 
 int32_t course_index(CoursePosition p) {
     if (!course_current) return 0;

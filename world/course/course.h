@@ -34,10 +34,10 @@ constexpr uint32_t COURSE_EDGE_BYTES = 24;
 // found, as file bytes (any alignment; null when missing). course_set
 // copies what it uses.
 struct CourseRecord {
-    uint32_t point_count;   // the header's count
-    CoursePosition base;    // the course position of point 0
+    uint32_t point_count;  // the header's count
+    CoursePosition base;   // the course position of point 0
     int32_t reserved;
-    const uint8_t* edges;   // "aPTH" data
+    const uint8_t* edges;  // "aPTH" data
     uint32_t edge_bytes;
     const uint8_t* points;  // "aPTO" data
     uint32_t point_bytes;

@@ -38,9 +38,7 @@ void player_hit_effect(bool with_sound) {
     view_set_flash_colour(HIT_FLASH_COLOUR);
 }
 
-void view_set_flash_colour(uint16_t colour) {
-    view_flash_colour = colour;
-}
+void view_set_flash_colour(uint16_t colour) { view_flash_colour = colour; }
 
 void player_killed() {
     if (death_ticks != 0) return;

@@ -7,11 +7,10 @@
 
 constexpr uint16_t HIT_FLASH_COLOUR = 0x4000;  // a dark red
 
-
-extern int gray_level;          // brightness 0..31
+extern int gray_level;  // brightness 0..31
 extern int view_shake_offset_x;
 extern int view_shake_offset_y;
-extern int shake_frames;        // frames of view shake left
+extern int shake_frames;  // frames of view shake left
 
 void effects_reset();
 void player_hit_effect(bool with_sound);

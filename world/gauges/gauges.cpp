@@ -27,13 +27,9 @@ constexpr Gauge GAUGE_START[GAUGE_COUNT] = {
     {300, 0, 0, BAR_UNSENT, 9612, 9, 9, 100, 0},
 };
 
-
-
 int32_t saturate(int64_t v) { return fix_saturate(v); }
 
-int32_t clamp(int64_t v, int32_t lo, int32_t hi) {
-    return static_cast<int32_t>(v < lo ? lo : (v > hi ? hi : v));
-}
+int32_t clamp(int64_t v, int32_t lo, int32_t hi) { return static_cast<int32_t>(v < lo ? lo : (v > hi ? hi : v)); }
 
 void scale(Gauge* g, int32_t percent) {
     if (percent <= 0) percent = PERCENT_WHOLE;

@@ -21,8 +21,8 @@ struct Gauge {
     int32_t max;
     int32_t min;
     int32_t current;
-    int32_t bar_last;       // the bar's last whole length sent, as a signed byte
-    int32_t bar_scale;      // round(88 x 32768 / max)
+    int32_t bar_last;   // the bar's last whole length sent, as a signed byte
+    int32_t bar_scale;  // round(88 x 32768 / max)
     int32_t warning_sound;
     int32_t empty_sound;
     int32_t warning_level;
@@ -30,7 +30,7 @@ struct Gauge {
 };
 
 extern Gauge gauges[GAUGE_COUNT];
-extern int32_t thrust_burn_rate;          // thrust units x 65536 a tick
+extern int32_t thrust_burn_rate;  // thrust units x 65536 a tick
 extern int32_t thrust_burn_accumulator;
 extern uint8_t gauges_unlimited;
 

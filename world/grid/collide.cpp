@@ -8,15 +8,11 @@ namespace {
 ActiveCollider colliders[ACTIVE_COLLIDER_ROOM];
 int registered = 0;
 
-int32_t chain_next(const GridEntry& entry) {
-    return entry.next < 0 ? -entry.next : entry.next;
-}
+int32_t chain_next(const GridEntry& entry) { return entry.next < 0 ? -entry.next : entry.next; }
 
 }  // namespace
 
-void collide_reset() {
-    registered = 0;
-}
+void collide_reset() { registered = 0; }
 
 void collide_register(int32_t cell, GameObject* object, const Vec3* centre, Fixed radius, int32_t value) {
     // The count goes on past the table, so every later one is refused too.
@@ -66,6 +62,4 @@ Fixed collide_nearest_in_cell(int32_t entry, const ActiveCollider* col, GameObje
     return static_cast<Fixed>(best);
 }
 
-int collide_count() {
-    return registered;
-}
+int collide_count() { return registered; }

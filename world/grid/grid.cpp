@@ -15,9 +15,7 @@ namespace {
 constexpr int32_t ORIGIN_ROUND_MASK = ~0x1FFFF;  // down to a multiple of 2.0
 constexpr int64_t ORIGIN_BACK = 4 * int64_t{FIX_ONE};
 
-int64_t abs64(int64_t v) {
-    return v < 0 ? -v : v;
-}
+int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 // The point of [p - r, p + r] nearest to the viewer's coordinate v.
 int64_t near_point(Fixed p, Fixed v, Fixed r) {
@@ -36,9 +34,7 @@ int cell_along(int64_t near, Fixed origin) {
     return i >= 0 && i < GRID_SIDE ? static_cast<int>(i) : -1;
 }
 
-int32_t saturating_add_one(int32_t v) {
-    return v == INT32_MAX ? v : v + 1;
-}
+int32_t saturating_add_one(int32_t v) { return v == INT32_MAX ? v : v + 1; }
 
 void ram_test(GameObject* object) {
     HitProbe probe{player_position, GRID_RAM_RADIUS, GRID_RAM_VALUE, 1};

@@ -48,7 +48,7 @@ struct ObjectGrid {
     GridEntry* entries;      // capacity entries, 0 unused
     GameObject** draw_list;  // capacity addresses
     int32_t capacity;
-    int32_t entry_count;     // the next free entry
+    int32_t entry_count;  // the next free entry
     int32_t draw_count;
     Fixed viewer_z, viewer_x;  // map coordinates of the viewer
     Fixed origin_z, origin_x;  // map coordinates of cell (0, 0)'s low corner

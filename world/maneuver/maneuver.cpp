@@ -63,17 +63,12 @@ bool program(int kind, Angle y, Angle p, Angle r, AngleAnimator out[ANGLE_ANIMAT
             yaw = curve(y, target, 10, 1, 0, 10, target - 10, sign_down_if(r > 0));
             return true;
         }
-        case MANEUVER_START:
-            pitch = curve(START_PITCH, -START_PITCH, 10, 1, 1, 100, 1000, 1);
-            return true;
-        default:
-            return false;
+        case MANEUVER_START: pitch = curve(START_PITCH, -START_PITCH, 10, 1, 1, 100, 1000, 1); return true;
+        default: return false;
     }
 }
 
-bool may_replace(int kind) {
-    return kind == MANEUVER_END || kind == MANEUVER_DEATH_TUMBLE || kind == MANEUVER_START;
-}
+bool may_replace(int kind) { return kind == MANEUVER_END || kind == MANEUVER_DEATH_TUMBLE || kind == MANEUVER_START; }
 
 void end_all() {
     for (AngleAnimator& a : angle_animators) a.active = 0;

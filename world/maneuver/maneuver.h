@@ -27,10 +27,10 @@ constexpr int ANGLE_ANIMATORS = 3;
 
 struct AngleAnimator {
     uint8_t active;
-    Angle base;                // the angle when the manoeuvre started
-    int32_t offset;            // how far it has moved from the base
-    int32_t target;            // the offset at which it ends
-    int32_t max_step;          // 0: a hold (the axis keeps its angle)
+    Angle base;        // the angle when the manoeuvre started
+    int32_t offset;    // how far it has moved from the base
+    int32_t target;    // the offset at which it ends
+    int32_t max_step;  // 0: a hold (the axis keeps its angle)
     int32_t acceleration;
     int32_t step;
     int32_t accelerate_below;  // the step grows while the offset is below

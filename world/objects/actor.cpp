@@ -1,5 +1,7 @@
 #include "world/objects/actor.h"
 
+#include <climits>
+
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
 #include "engine/sound/sound.h"
@@ -7,18 +9,16 @@
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"
 #include "render/model/model_load.h"
+#include "world/cockpit/radar.h"
 #include "world/grid/grid.h"
 #include "world/maneuver/maneuver.h"
 #include "world/objects/actordef.h"
 #include "world/objects/base.h"
 #include "world/objects/objective.h"
-#include "world/cockpit/radar.h"
 #include "world/objects/resource.h"
 #include "world/player/player.h"
 #include "world/weapons/burst.h"
 #include "world/weapons/gun_target.h"
-
-#include <climits>
 
 namespace {
 
@@ -28,17 +28,11 @@ constexpr int SOLID_RAM_SHIFT = 3;
 constexpr Fixed BLAST_REACH = 0x20000;  // 2.0
 constexpr int BLAST_DAMAGE_SHIFT = 12;  // 32 hit points at the blast point
 
-Actor* as_actor(GameObject* object) {
-    return reinterpret_cast<Actor*>(object);
-}
+Actor* as_actor(GameObject* object) { return reinterpret_cast<Actor*>(object); }
 
-Vec3 position_of(const Actor* a) {
-    return a->instance.object_to_world.position;
-}
+Vec3 position_of(const Actor* a) { return a->instance.object_to_world.position; }
 
-bool has(const Actor* a, uint32_t flag) {
-    return (a->head.flags & flag) != 0;
-}
+bool has(const Actor* a, uint32_t flag) { return (a->head.flags & flag) != 0; }
 
 // An enemy (score 0 or more) counts once and adds its score; a friendly
 // unit adds minus its score to the penalty.
@@ -51,13 +45,9 @@ void count_score(int32_t score, int count_var, int score_var, int penalty_var) {
     }
 }
 
-void statistics_at_creation(int32_t score) {
-    count_score(score, VAR_ACTOR_COUNT, VAR_ACTOR_SCORE, VAR_ACTOR_PENALTY);
-}
+void statistics_at_creation(int32_t score) { count_score(score, VAR_ACTOR_COUNT, VAR_ACTOR_SCORE, VAR_ACTOR_PENALTY); }
 
-void statistics_at_death(int32_t score) {
-    count_score(score, VAR_DEATH_COUNT, VAR_DEATH_SCORE, VAR_DEATH_PENALTY);
-}
+void statistics_at_death(int32_t score) { count_score(score, VAR_DEATH_COUNT, VAR_DEATH_SCORE, VAR_DEATH_PENALTY); }
 
 uint32_t flags_from_def(int32_t def_flags) {
     const auto d = static_cast<uint32_t>(def_flags);
@@ -83,8 +73,8 @@ void create(Actor* a, const SpawnRecord* spawn) {
     a->head.flags |= flags_from_def(actordef_word(d, ACTOR_DEF_FLAGS));
     a->explosion = resource_slot(r, RESOURCE_SLOT_EXPLOSION, TAG_COBJ);
     const Vec3 position = actordef_vec3(d, ACTOR_DEF_POSITION);
-    model_init_instance(&a->instance, resource_model(r, RESOURCE_SLOT_MODEL), resource_model(r, RESOURCE_SLOT_FAR_MODEL),
-                        actordef_word(d, ACTOR_DEF_LOD_DISTANCE));
+    model_init_instance(&a->instance, resource_model(r, RESOURCE_SLOT_MODEL),
+                        resource_model(r, RESOURCE_SLOT_FAR_MODEL), actordef_word(d, ACTOR_DEF_LOD_DISTANCE));
     model_set_position(position, &a->instance);
     a->hit_points = ACTOR_START_HIT_POINTS;
     a->flags2 &= ~ACTOR_GROUND_STANDING;
@@ -116,8 +106,8 @@ void shove_player(const Actor* a) {
 int32_t hit_test(Actor* a, const HitProbe* probe) {
     if (has(a, OBJ_FLAG_DEAD)) return ANSWER_NONE;
     const ModelInstance& inst = a->instance;
-    const int64_t gap = int64_t{vec3_distance_approx(inst.world_centre, probe->point)} -
-                        (int64_t{probe->radius} + inst.radius);
+    const int64_t gap =
+        int64_t{vec3_distance_approx(inst.world_centre, probe->point)} - (int64_t{probe->radius} + inst.radius);
     if (gap > 0) return ANSWER_NONE;
     if (a->flags2 & ACTOR_GROUND_STANDING) {
         const int64_t above = int64_t{probe->point.y} - inst.frame_height - inst.world_centre.y - probe->radius;
@@ -169,62 +159,42 @@ void blast(Actor* a, const Vec3* point) {
 
 }  // namespace
 
-int32_t actor_hit_points_less(int32_t hit_points, int64_t amount) {
-    return fix_saturate(int64_t{hit_points} - amount);
-}
+int32_t actor_hit_points_less(int32_t hit_points, int64_t amount) { return fix_saturate(int64_t{hit_points} - amount); }
 
-void actor_statistic_add(int slot, int64_t amount) {
-    var_set(slot, fix_saturate(int64_t{var_get(slot)} + amount));
-}
+void actor_statistic_add(int slot, int64_t amount) { var_set(slot, fix_saturate(int64_t{var_get(slot)} + amount)); }
 
 int32_t objtype_handle_actor(uint32_t message, GameObject* object, int32_t zero, intptr_t argument) {
     Actor* a = as_actor(object);
     switch (message) {
-    case OBJ_MSG_SIZE:
-        return static_cast<int32_t>(sizeof(Actor));
-    case OBJ_MSG_CREATE:
-        create(a, reinterpret_cast<const SpawnRecord*>(argument));
-        return 0;
-    case OBJ_MSG_DRAW:
-        draw(a);
-        return 0;
-    case OBJ_MSG_GRID:
-        grid_insert(object, &a->instance.world_centre, a->instance.radius, has(a, OBJ_FLAG_COLLIDER), a->hit_points);
-        return 0;
-    case OBJ_MSG_GET_CENTRE:
-        // A target killed this frame is gone.
-        if (object->id == 0) return ANSWER_NONE;
-        *reinterpret_cast<Vec3*>(argument) = a->instance.world_centre;
-        return 0;
-    case OBJ_MSG_TRANSFORM:
-        model_update_transform(&a->instance);
-        return 0;
-    case OBJ_MSG_HIT_TEST:
-        return hit_test(a, reinterpret_cast<const HitProbe*>(argument));
-    case OBJ_MSG_POST_UPDATE:
-        death_check(a);
-        return 0;
-    case OBJ_MSG_DESTROY:
-        model_release_anim_state(&a->instance);
-        return 0;
-    case OBJ_MSG_RADAR:
-        return has(a, OBJ_FLAG_ON_RADAR) ? radar_plot_blip(position_of(a), a->radar_colour) : 0;
-    case OBJ_MSG_NEAR:
-        a->flags2 |= ACTOR_VISITED;
-        objective_flags[a->objective] = 1;
-        return 0;
-    case OBJ_MSG_DAMAGE:
-        if (!has(a, OBJ_FLAG_SOLID)) {
-            a->hit_points = actor_hit_points_less(a->hit_points, static_cast<int32_t>(argument));
-            object->flags |= OBJ_FLAG_HIT;
-        }
-        return 0;
-    case OBJ_MSG_GET_HP:
-        return a->hit_points;
-    case OBJ_MSG_BLAST:
-        blast(a, reinterpret_cast<const Vec3*>(argument));
-        return 0;
-    default:
-        return objtype_handle_base(message, object, zero, argument);
+        case OBJ_MSG_SIZE: return static_cast<int32_t>(sizeof(Actor));
+        case OBJ_MSG_CREATE: create(a, reinterpret_cast<const SpawnRecord*>(argument)); return 0;
+        case OBJ_MSG_DRAW: draw(a); return 0;
+        case OBJ_MSG_GRID:
+            grid_insert(object, &a->instance.world_centre, a->instance.radius, has(a, OBJ_FLAG_COLLIDER),
+                        a->hit_points);
+            return 0;
+        case OBJ_MSG_GET_CENTRE:
+            // A target killed this frame is gone.
+            if (object->id == 0) return ANSWER_NONE;
+            *reinterpret_cast<Vec3*>(argument) = a->instance.world_centre;
+            return 0;
+        case OBJ_MSG_TRANSFORM: model_update_transform(&a->instance); return 0;
+        case OBJ_MSG_HIT_TEST: return hit_test(a, reinterpret_cast<const HitProbe*>(argument));
+        case OBJ_MSG_POST_UPDATE: death_check(a); return 0;
+        case OBJ_MSG_DESTROY: model_release_anim_state(&a->instance); return 0;
+        case OBJ_MSG_RADAR: return has(a, OBJ_FLAG_ON_RADAR) ? radar_plot_blip(position_of(a), a->radar_colour) : 0;
+        case OBJ_MSG_NEAR:
+            a->flags2 |= ACTOR_VISITED;
+            objective_flags[a->objective] = 1;
+            return 0;
+        case OBJ_MSG_DAMAGE:
+            if (!has(a, OBJ_FLAG_SOLID)) {
+                a->hit_points = actor_hit_points_less(a->hit_points, static_cast<int32_t>(argument));
+                object->flags |= OBJ_FLAG_HIT;
+            }
+            return 0;
+        case OBJ_MSG_GET_HP: return a->hit_points;
+        case OBJ_MSG_BLAST: blast(a, reinterpret_cast<const Vec3*>(argument)); return 0;
+        default: return objtype_handle_base(message, object, zero, argument);
     }
 }

@@ -24,15 +24,15 @@ constexpr uint16_t ACTOR_RADAR_BLUE = 31;
 struct Actor {
     GameObject head;
     ModelInstance instance;
-    StreamRecord* explosion;           // the record of resource slot 2, or null
-    const ModelHeader* wreck_model;    // slot 4, or null
+    StreamRecord* explosion;             // the record of resource slot 2, or null
+    const ModelHeader* wreck_model;      // slot 4, or null
     const ModelHeader* wreck_far_model;  // slot 3, or null
     Fixed wreck_distance;
-    int32_t objective;                 // 0..127
-    uint32_t flags2;                   // ACTOR_GROUND_STANDING, ACTOR_VISITED
-    int32_t score;                     // 0 or more: an enemy worth that; negative: friendly
-    int32_t hit_points;                // dies below 0 at a frame's POST_UPDATE
-    uint16_t radar_colour;             // Colour555
+    int32_t objective;      // 0..127
+    uint32_t flags2;        // ACTOR_GROUND_STANDING, ACTOR_VISITED
+    int32_t score;          // 0 or more: an enemy worth that; negative: friendly
+    int32_t hit_points;     // dies below 0 at a frame's POST_UPDATE
+    uint16_t radar_colour;  // Colour555
 };
 static_assert(sizeof(Actor) <= OBJECT_POOL_ITEM_BYTES, "an actor must fit one object-pool item");
 

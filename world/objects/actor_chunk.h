@@ -8,7 +8,6 @@
 struct ResourceRefList;
 struct StreamRecord;
 
-
 // What became of the "Cact" records handled since obj_system_init (the
 // game has no log; tests read these).
 struct ActorSpawnCounts {

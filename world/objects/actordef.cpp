@@ -23,9 +23,7 @@ int32_t actordef_word(const ActorDef* def, uint32_t offset) {
     return load_le_i32(def->bytes + offset);
 }
 
-int32_t actordef_speed(const ActorDef* def, uint32_t offset) {
-    return actordef_word(def, offset) >> SPEED_SHIFT;
-}
+int32_t actordef_speed(const ActorDef* def, uint32_t offset) { return actordef_word(def, offset) >> SPEED_SHIFT; }
 
 Vec3 actordef_vec3(const ActorDef* def, uint32_t offset) {
     return Vec3{actordef_word(def, offset), actordef_word(def, offset + 4), actordef_word(def, offset + 8)};

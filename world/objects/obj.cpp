@@ -122,9 +122,7 @@ GameObject* obj_find_by_id(uint32_t id) {
     return static_cast<GameObject*>(list_find_item(objects, obj_match_id, &id));
 }
 
-int32_t obj_id_or_none(const GameObject* object) {
-    return object ? static_cast<int32_t>(object->id) : -1;
-}
+int32_t obj_id_or_none(const GameObject* object) { return object ? static_cast<int32_t>(object->id) : -1; }
 
 void obj_remove(GameObject* object) {
     // Once dead, an object is out of the game: a second removal must not
@@ -149,26 +147,16 @@ bool obj_can_spawn_shot() {
            states && states->free_count >= SHOT_STATE_RESERVE;
 }
 
-void* obj_alloc(uint32_t size) {
-    return mem_alloc(size, MEM_MODE_OBJECT);
-}
+void* obj_alloc(uint32_t size) { return mem_alloc(size, MEM_MODE_OBJECT); }
 
-void obj_free(GameObject* object) {
-    mem_free(object);
-}
+void obj_free(GameObject* object) { mem_free(object); }
 
-uint32_t obj_next_id() {
-    return ++last_id;
-}
+uint32_t obj_next_id() { return ++last_id; }
 
 bool obj_match_id(const void* object, const void* key) {
     return static_cast<const GameObject*>(object)->id == *static_cast<const uint32_t*>(key);
 }
 
-int obj_free_count() {
-    return free_objects;
-}
+int obj_free_count() { return free_objects; }
 
-const ObjectList* obj_list() {
-    return objects;
-}
+const ObjectList* obj_list() { return objects; }

@@ -14,26 +14,26 @@ struct StreamRecord;
 using ObjectHandler = int32_t (*)(uint32_t message, GameObject* object, int32_t zero, intptr_t argument);
 
 constexpr uint32_t OBJ_MSG_SIZE = 1;
-constexpr uint32_t OBJ_MSG_CREATE = 2;         // argument: SpawnRecord*
-constexpr uint32_t OBJ_MSG_UPDATE = 3;         // argument: frame ticks
+constexpr uint32_t OBJ_MSG_CREATE = 2;  // argument: SpawnRecord*
+constexpr uint32_t OBJ_MSG_UPDATE = 3;  // argument: frame ticks
 constexpr uint32_t OBJ_MSG_DRAW = 5;
 constexpr uint32_t OBJ_MSG_GRID = 6;
-constexpr uint32_t OBJ_MSG_GET_CENTRE = 9;     // argument: Vec3* to fill
+constexpr uint32_t OBJ_MSG_GET_CENTRE = 9;  // argument: Vec3* to fill
 constexpr uint32_t OBJ_MSG_POST_UPDATE = 13;
 constexpr uint32_t OBJ_MSG_TRANSFORM = 16;
-constexpr uint32_t OBJ_MSG_HIT_TEST = 17;      // argument: HitProbe*
+constexpr uint32_t OBJ_MSG_HIT_TEST = 17;  // argument: HitProbe*
 constexpr uint32_t OBJ_MSG_DESTROY = 19;
 constexpr uint32_t OBJ_MSG_RADAR = 20;
 constexpr uint32_t OBJ_MSG_PATH_COLLECT = 22;  // argument: rail path id
 constexpr uint32_t OBJ_MSG_PATH_DRAW = 23;
-constexpr uint32_t OBJ_MSG_RAIL_ENTER = 24;    // argument: rail path id
+constexpr uint32_t OBJ_MSG_RAIL_ENTER = 24;  // argument: rail path id
 constexpr uint32_t OBJ_MSG_NEAR = 25;
-constexpr uint32_t OBJ_MSG_DAMAGE = 26;        // argument: hit points
+constexpr uint32_t OBJ_MSG_DAMAGE = 26;  // argument: hit points
 constexpr uint32_t OBJ_MSG_GET_HP = 27;
 constexpr uint32_t OBJ_MSG_RADAR_RAIL = 28;
 constexpr uint32_t OBJ_MSG_DECOY = 29;
 constexpr uint32_t OBJ_MSG_TRIGGER = 30;
-constexpr uint32_t OBJ_MSG_BLAST = 31;         // argument: const Vec3* blast point
+constexpr uint32_t OBJ_MSG_BLAST = 31;  // argument: const Vec3* blast point
 
 constexpr uint32_t OBJ_FLAG_DEAD = 0x004;
 constexpr uint32_t OBJ_FLAG_HIT = 0x008;
@@ -47,12 +47,12 @@ constexpr int OBJECT_LIST_NODES = 120;
 
 struct GameObject {
     ObjectHandler handler;
-    uint32_t id;            // 0 once killed, until the sweep
-    uint32_t owner_id;      // 0 for objects spawned from the stream
-    uint32_t flags;         // OBJ_FLAG_*
-    void* link;             // unused, null
-    StreamRecord* source;   // the "Cact" record it came from, or null
-    int32_t kind;           // the first word of the creation block
+    uint32_t id;           // 0 once killed, until the sweep
+    uint32_t owner_id;     // 0 for objects spawned from the stream
+    uint32_t flags;        // OBJ_FLAG_*
+    void* link;            // unused, null
+    StreamRecord* source;  // the "Cact" record it came from, or null
+    int32_t kind;          // the first word of the creation block
     // Set when the source record was unloaded while this object was still
     // in memory: the object keeps the record (and its resources) until it
     // is swept, so nothing it may still draw is freed under it.

@@ -9,9 +9,7 @@
 
 namespace {
 
-constexpr ObjectType none(int32_t base) {
-    return ObjectType{nullptr, base, ACTOR_DEF_BYTES, true};
-}
+constexpr ObjectType none(int32_t base) { return ObjectType{nullptr, base, ACTOR_DEF_BYTES, true}; }
 
 // Types made only by code (their CREATE reads a code-built block): never
 // spawned from a "Cact" record.
@@ -76,9 +74,7 @@ const ObjectType TYPES[OBJECT_TYPES] = {
 
 }  // namespace
 
-const ObjectType* objtype_info(uint32_t type) {
-    return type < OBJECT_TYPES ? &TYPES[type] : nullptr;
-}
+const ObjectType* objtype_info(uint32_t type) { return type < OBJECT_TYPES ? &TYPES[type] : nullptr; }
 
 ObjectHandler objtype_handler_for(uint32_t type) {
     const ObjectType* t = objtype_info(type);

@@ -44,17 +44,11 @@ void resource_list_release(ResourceRefList* list) {
     each_record(list, resident_record_release);
 }
 
-void resource_list_pin(const ResourceRefList* list) {
-    each_record(list, resident_record_pin);
-}
+void resource_list_pin(const ResourceRefList* list) { each_record(list, resident_record_pin); }
 
-void resource_list_unpin(const ResourceRefList* list) {
-    each_record(list, resident_record_unpin);
-}
+void resource_list_unpin(const ResourceRefList* list) { each_record(list, resident_record_unpin); }
 
-void resource_list_free(ResourceRefList* list) {
-    mem_free(list);
-}
+void resource_list_free(ResourceRefList* list) { mem_free(list); }
 
 StreamRecord* resource_slot(const ResourceRefList* list, uint32_t k, ChunkTag tag) {
     if (!list || k >= list->count) return nullptr;
@@ -63,9 +57,7 @@ StreamRecord* resource_slot(const ResourceRefList* list, uint32_t k, ChunkTag ta
     return slot.record;
 }
 
-uint32_t resource_slot_count(const ResourceRefList* list) {
-    return list ? list->count : 0;
-}
+uint32_t resource_slot_count(const ResourceRefList* list) { return list ? list->count : 0; }
 
 const ModelHeader* resource_model(const ResourceRefList* list, uint32_t k) {
     return model_of_record(resource_slot(list, k, TAG_COBJ));

@@ -35,8 +35,10 @@ void start_roll(uint32_t flag, int kind) {
 }
 
 void speed_command_step(PlayerRecord* p) {
-    if (p->speed_demand > p->speed_command) p->speed_command = fix_saturate(int64_t{p->speed_command} + SPEED_COMMAND_STEP);
-    if (p->speed_demand < p->speed_command) p->speed_command = fix_saturate(int64_t{p->speed_command} - SPEED_COMMAND_STEP);
+    if (p->speed_demand > p->speed_command)
+        p->speed_command = fix_saturate(int64_t{p->speed_command} + SPEED_COMMAND_STEP);
+    if (p->speed_demand < p->speed_command)
+        p->speed_command = fix_saturate(int64_t{p->speed_command} - SPEED_COMMAND_STEP);
     p->speed = static_cast<Fixed>((3 * int64_t{p->speed} + p->speed_command) >> 2);
 }
 

@@ -3,9 +3,9 @@
 
 #include "engine/input/input.h"
 #include "engine/main/game_main.h"
-#include "engine/memory/mem.h"
 #include "engine/maths/vec2.h"
 #include "engine/maths/wrap.h"
+#include "engine/memory/mem.h"
 #include "pending/pending.h"
 #include "render/terrain/terrain.h"
 #include "render/view/camera.h"
@@ -38,9 +38,7 @@ constexpr int32_t RAIL_PITCH_LIMIT = 1023;
 constexpr int32_t RAIL_STRAFE = -16;
 constexpr int AXIS_FORWARD = 2;
 
-Vec3 add(const Vec3& a, const Vec3& b) {
-    return {wrap_add(a.x, b.x), wrap_add(a.y, b.y), wrap_add(a.z, b.z)};
-}
+Vec3 add(const Vec3& a, const Vec3& b) { return {wrap_add(a.x, b.x), wrap_add(a.y, b.y), wrap_add(a.z, b.z)}; }
 
 Fixed ground_height(const Vec3& p) { return wrap_add(terrain_height(p), PLAYER_CLEARANCE); }
 
@@ -117,17 +115,11 @@ void player_face_course() {
 
 void player_mission_end_hook() {}
 
-void player_clear_positions() {
-    player_position = viewer_position = view_forward = {};
-}
+void player_clear_positions() { player_position = viewer_position = view_forward = {}; }
 
-void rail_position_clear() {
-    rail_position = {};
-}
+void rail_position_clear() { rail_position = {}; }
 
-void player_get_position(Vec3* out) {
-    *out = the_player ? the_player->position : Vec3{};
-}
+void player_get_position(Vec3* out) { *out = the_player ? the_player->position : Vec3{}; }
 
 Fixed player_speed() { return the_player ? the_player->speed : 0; }
 

@@ -15,7 +15,7 @@ using CoursePosition = Fixed;
 struct PlayerRecord {
     Vec3 position;
     Fixed speed;
-    Angle yaw;    // kept in -2048..2048
+    Angle yaw;  // kept in -2048..2048
     Angle pitch;
     Angle roll;
     CoursePosition course_position;
@@ -44,7 +44,7 @@ enum ActionFlag : uint32_t {
     ACTION_ROLL_LEFT = 0x200,
 };
 
-constexpr Fixed PLAYER_CLEARANCE = 0x2666;  // 0.15 above the ground
+constexpr Fixed PLAYER_CLEARANCE = 0x2666;   // 0.15 above the ground
 constexpr Fixed SPEED_COMMAND_STEP = 0x400;  // 1/64 a tick
 constexpr Fixed SPEED_NORMAL = 0x6000;       // 0.375
 constexpr Fixed SPEED_BOOST = 0x10000;       // 1.0

@@ -14,9 +14,7 @@ namespace {
 
 constexpr int32_t ANSWER_NONE = -1;
 
-Explosion* as_explosion(GameObject* object) {
-    return reinterpret_cast<Explosion*>(object);
-}
+Explosion* as_explosion(GameObject* object) { return reinterpret_cast<Explosion*>(object); }
 
 void create(Explosion* e, const SpawnRecord* spawn) {
     objtype_handle_base(OBJ_MSG_CREATE, &e->head, 0, reinterpret_cast<intptr_t>(spawn));
@@ -49,10 +47,10 @@ int32_t explosion_life(const ModelHeader* model) {
     if (model == nullptr || model->material_count <= 0) return EXPLOSION_LIFE_DEFAULT;
     const ModelMaterial& first = model->materials[0];
     switch (material_kind(first)) {
-    case MATERIAL_COLOUR_ANIM:
-    case MATERIAL_TEXTURE_LOD:
-    case MATERIAL_TEXTURE_ANIM: return first.list_count;
-    default: return EXPLOSION_LIFE_DEFAULT;
+        case MATERIAL_COLOUR_ANIM:
+        case MATERIAL_TEXTURE_LOD:
+        case MATERIAL_TEXTURE_ANIM: return first.list_count;
+        default: return EXPLOSION_LIFE_DEFAULT;
     }
 }
 
@@ -66,41 +64,29 @@ uint32_t explosion_spawn(StreamRecord* model_record, const Mat43& transform, Fix
 int32_t objtype_handle_burst(uint32_t message, GameObject* object, int32_t zero, intptr_t argument) {
     Explosion* e = as_explosion(object);
     switch (message) {
-    case OBJ_MSG_SIZE:
-        return static_cast<int32_t>(sizeof(Explosion));
-    case OBJ_MSG_CREATE:
-        create(e, reinterpret_cast<const SpawnRecord*>(argument));
-        return 0;
-    case OBJ_MSG_UPDATE:
-        e->life -= 1;  // once a frame, whatever the ticks
-        if (e->life < 0) obj_remove(object);
-        return 0;
-    case OBJ_MSG_DRAW: {
-        uint8_t under_aim = 0;
-        model_draw(&e->instance, &under_aim, &object->flags);
-        return 0;
-    }
-    case OBJ_MSG_GRID:
-        grid_insert(object, &e->instance.world_centre, e->instance.radius, 0, 0);
-        return 0;
-    case OBJ_MSG_GET_CENTRE:
-        if (object->id == 0) return ANSWER_NONE;
-        *reinterpret_cast<Vec3*>(argument) = e->instance.world_centre;
-        return 0;
-    case OBJ_MSG_TRANSFORM:
-        model_update_transform(&e->instance);
-        return 0;
-    case OBJ_MSG_DESTROY:
-        destroy(e);
-        return 0;
-    case OBJ_MSG_HIT_TEST:
-        return ANSWER_NONE;
-    case OBJ_MSG_POST_UPDATE:
-    case OBJ_MSG_RADAR:
-    case OBJ_MSG_GET_HP:
-        return 0;
-    default:
-        return objtype_handle_base(message, object, zero, argument);
+        case OBJ_MSG_SIZE: return static_cast<int32_t>(sizeof(Explosion));
+        case OBJ_MSG_CREATE: create(e, reinterpret_cast<const SpawnRecord*>(argument)); return 0;
+        case OBJ_MSG_UPDATE:
+            e->life -= 1;  // once a frame, whatever the ticks
+            if (e->life < 0) obj_remove(object);
+            return 0;
+        case OBJ_MSG_DRAW: {
+            uint8_t under_aim = 0;
+            model_draw(&e->instance, &under_aim, &object->flags);
+            return 0;
+        }
+        case OBJ_MSG_GRID: grid_insert(object, &e->instance.world_centre, e->instance.radius, 0, 0); return 0;
+        case OBJ_MSG_GET_CENTRE:
+            if (object->id == 0) return ANSWER_NONE;
+            *reinterpret_cast<Vec3*>(argument) = e->instance.world_centre;
+            return 0;
+        case OBJ_MSG_TRANSFORM: model_update_transform(&e->instance); return 0;
+        case OBJ_MSG_DESTROY: destroy(e); return 0;
+        case OBJ_MSG_HIT_TEST: return ANSWER_NONE;
+        case OBJ_MSG_POST_UPDATE:
+        case OBJ_MSG_RADAR:
+        case OBJ_MSG_GET_HP: return 0;
+        default: return objtype_handle_base(message, object, zero, argument);
     }
 }
 

@@ -44,17 +44,11 @@ void gun_target_resolve() {
     gun_target = nearest != nullptr ? nearest->id : 0;
 }
 
-GameObject* gun_target_get() {
-    return gun_target != 0 ? obj_find_by_id(gun_target) : nullptr;
-}
+GameObject* gun_target_get() { return gun_target != 0 ? obj_find_by_id(gun_target) : nullptr; }
 
-bool gun_target_lock_indicator() {
-    return gun_target_lockable != 0 && radar_is_visible();
-}
+bool gun_target_lock_indicator() { return gun_target_lockable != 0 && radar_is_visible(); }
 
-void gun_set_power(int32_t n) {
-    gun_power = n;
-}
+void gun_set_power(int32_t n) { gun_power = n; }
 
 int32_t gun_laser_damage(Fixed distance, int32_t power) {
     if (power <= 0) return 0;

@@ -17,12 +17,12 @@ struct GameObject;
 constexpr Fixed GUN_TARGET_DISTANCE_START = 10 * FIX_ONE;
 constexpr Fixed LASER_DAMAGE_RANGE = 6 * FIX_ONE;  // no damage from here on
 constexpr int32_t GUN_POWER_NORMAL = 4;
-constexpr int32_t GUN_POWER_EASY = 6;              // difficulty 0
+constexpr int32_t GUN_POWER_EASY = 6;  // difficulty 0
 
 extern Fixed gun_target_distance;
 extern uint32_t gun_target_nearest;  // object id, 0: none
 extern uint8_t gun_target_lockable;
-extern uint32_t gun_target;          // the last frame's choice, 0: none
+extern uint32_t gun_target;  // the last frame's choice, 0: none
 extern int32_t gun_power;
 
 void gun_target_reset();

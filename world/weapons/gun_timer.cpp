@@ -8,9 +8,7 @@ namespace {
 
 // Periods and pauses come from mission data: sums saturate instead of
 // wrapping.
-int32_t add(int32_t a, int32_t b) {
-    return fix_saturate(int64_t{a} + b);
-}
+int32_t add(int32_t a, int32_t b) { return fix_saturate(int64_t{a} + b); }
 
 void next_shot(GunTimer* t) {
     t->countdown = add(t->countdown, t->period);

@@ -14,12 +14,12 @@ struct StreamRecord;
 // Words of a type's ActorDef tail, in this order; each type says where
 // its definition lies. The burst words are read by burst guns only.
 struct GunDef {
-    Fixed range;          // range-tested guns fire only while the target is nearer
-    Fixed shot_speed;     // x64: the shot moves shot_speed / 64 a tick
-    Fixed shot_travel;    // the distance after which the shot ends
-    int32_t period;       // ticks between shots
+    Fixed range;        // range-tested guns fire only while the target is nearer
+    Fixed shot_speed;   // x64: the shot moves shot_speed / 64 a tick
+    Fixed shot_travel;  // the distance after which the shot ends
+    int32_t period;     // ticks between shots
     int32_t shots_per_burst;
-    int32_t pause;        // ticks between bursts
+    int32_t pause;  // ticks between bursts
 };
 constexpr uint32_t GUN_DEF_WORDS = 4;
 constexpr uint32_t GUN_DEF_BURST_WORDS = 6;
@@ -34,22 +34,22 @@ constexpr int32_t GUN_DAMAGE_BASE = 5;
 constexpr int32_t GUN_DAMAGE_MASK = 3;
 
 struct GunTimer {
-    int32_t aim_mode;           // AIM_STRAIGHT or AIM_HOMING
-    int32_t barrel_phase;       // 0 or 1: the gun point of the next shot
+    int32_t aim_mode;      // AIM_STRAIGHT or AIM_HOMING
+    int32_t barrel_phase;  // 0 or 1: the gun point of the next shot
     int32_t damage;
-    StreamRecord* projectile;   // the shot's model record; null: the gun fires nothing
+    StreamRecord* projectile;  // the shot's model record; null: the gun fires nothing
     Fixed range;
     Fixed shot_speed;
     Fixed shot_travel;
     int32_t period;
-    int32_t countdown;          // ticks to the next shot
+    int32_t countdown;  // ticks to the next shot
 };
 
 struct GunBurstTimer : GunTimer {
     int32_t pause_countdown;
     int32_t pause_period;
     int32_t shots_per_burst;
-    int32_t shots_left;         // in the current burst
+    int32_t shots_left;  // in the current burst
 };
 
 // Any aim mode other than 0 counts as homing: the shots know only the two.

@@ -3,16 +3,16 @@
 
 #include "pending/pending.h"
 #include "render/view/camera.h"
+#include "world/cockpit/text.h"
 #include "world/gauges/gauges.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
-#include "world/cockpit/text.h"
 #include "world/weapons/gun_target.h"
 
 const MissileTypeInfo MISSILE_TYPE_TABLE[MISSILE_TYPES] = {
-    {35, 0x28000, 90, 4, -23},   // "MISSILES": 2.5
-    {120, 0x20000, 140, 5, -22}, // "NUKES": 2.0
-    {60, 0x38000, 50, 6, -21},   // "HELLFIRES": 3.5
+    {35, 0x28000, 90, 4, -23},    // "MISSILES": 2.5
+    {120, 0x20000, 140, 5, -22},  // "NUKES": 2.0
+    {60, 0x38000, 50, 6, -21},    // "HELLFIRES": 3.5
 };
 
 int32_t missile_stock = 0;
@@ -27,9 +27,7 @@ namespace {
 
 constexpr int LAUNCH_OFFSET_SHIFT = 4;  // a sixteenth of the craft's axes
 
-int32_t clamp_to(int64_t v, int32_t lo, int32_t hi) {
-    return v < lo ? lo : v > hi ? hi : static_cast<int32_t>(v);
-}
+int32_t clamp_to(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : static_cast<int32_t>(v); }
 
 void load_type(int32_t type) {
     const MissileTypeInfo& t = MISSILE_TYPE_TABLE[type];
@@ -61,9 +59,7 @@ void weapon_set_type(int type, int count) {
     missile_stock = clamp_to(count, 0, MAX_MISSILES);
 }
 
-void missiles_set_count(int n) {
-    missile_stock = n < MAX_MISSILES ? n : MAX_MISSILES;
-}
+void missiles_set_count(int n) { missile_stock = n < MAX_MISSILES ? n : MAX_MISSILES; }
 
 void weapon_pickup(int32_t count, int32_t type, int32_t damage, Fixed speed, int32_t, int32_t, int32_t reload) {
     if (count == 0) return;
@@ -81,13 +77,9 @@ void weapon_show_name() {
     pending_status_word = MISSILE_TYPE_TABLE[clamp_to(missile_type, 0, MISSILE_TYPES - 1)].status_word;
 }
 
-int32_t weapon_reload_time() {
-    return missile_reload_ticks;
-}
+int32_t weapon_reload_time() { return missile_reload_ticks; }
 
-int32_t weapon_type() {
-    return missile_type;
-}
+int32_t weapon_type() { return missile_type; }
 
 void missile_request() {
     if (missile_stock <= 0) {

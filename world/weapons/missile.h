@@ -19,11 +19,11 @@ enum MissileType : int32_t {
 };
 constexpr int32_t MISSILE_TYPES = 3;
 
-constexpr int32_t MAX_MISSILES = 14;            // one lamp each
-constexpr int32_t MISSILE_LOW_STOCK = 5;        // a request at this stock warns
-constexpr int32_t MISSILE_RELOAD_MIN = 20;      // ticks, for pick-ups
-constexpr int32_t MISSILE_MODEL_FIRST = 4;      // "Cobj" id of type 0; type t uses 4 + t
-constexpr int32_t EXPLOSION_MODEL_ID = 7;       // "Cobj" id of the missiles' explosion
+constexpr int32_t MAX_MISSILES = 14;        // one lamp each
+constexpr int32_t MISSILE_LOW_STOCK = 5;    // a request at this stock warns
+constexpr int32_t MISSILE_RELOAD_MIN = 20;  // ticks, for pick-ups
+constexpr int32_t MISSILE_MODEL_FIRST = 4;  // "Cobj" id of type 0; type t uses 4 + t
+constexpr int32_t EXPLOSION_MODEL_ID = 7;   // "Cobj" id of the missiles' explosion
 constexpr SoundEffectId MISSILE_LOW_SOUND = 10;
 constexpr SoundEffectId MISSILE_EMPTY_SOUND = 11;
 // Carried in the spawn block as the missile's turn; only whether it is
@@ -33,20 +33,20 @@ constexpr int32_t MISSILE_HOMING_TURN = 0x4000;
 
 struct MissileTypeInfo {
     int32_t damage;
-    Fixed speed;          // x64: the missile moves speed / 64 a tick
+    Fixed speed;  // x64: the missile moves speed / 64 a tick
     int32_t reload_ticks;
     int32_t model_id;     // "Cobj" id
     int32_t status_word;  // pending_status_word, shown without the chime
 };
 extern const MissileTypeInfo MISSILE_TYPE_TABLE[MISSILE_TYPES];
 
-extern int32_t missile_stock;       // 0 .. MAX_MISSILES in play; script variable 36
-extern int32_t missile_type;        // 0 .. MISSILE_TYPES - 1
+extern int32_t missile_stock;  // 0 .. MAX_MISSILES in play; script variable 36
+extern int32_t missile_type;   // 0 .. MISSILE_TYPES - 1
 extern int32_t missile_damage;
 extern Fixed missile_speed;
 extern int32_t missile_reload_ticks;
 extern uint8_t missile_launch_requested;
-extern int missile_blast_enabled;   // the option "noexplode" clears it
+extern int missile_blast_enabled;  // the option "noexplode" clears it
 
 // The missile state as a process starts it (type 0, no stock, no request;
 // the blast flag is the options').
@@ -60,8 +60,8 @@ void weapon_set_type(int type, int count);
 void missiles_set_count(int n);
 // A supply pick-up: count more missiles of a type with its own damage,
 // speed and reload (two further words of the depot are not used).
-void weapon_pickup(int32_t count, int32_t type, int32_t damage, Fixed speed, int32_t unused_a,
-                   int32_t unused_b, int32_t reload);
+void weapon_pickup(int32_t count, int32_t type, int32_t damage, Fixed speed, int32_t unused_a, int32_t unused_b,
+                   int32_t reload);
 // The type's status word on the message line.
 void weapon_show_name();
 int32_t weapon_reload_time();

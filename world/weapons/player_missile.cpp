@@ -20,21 +20,15 @@
 namespace {
 
 constexpr int32_t ANSWER_NONE = -1;
-constexpr int32_t MISSILE_ENDING = -1;     // hit points of a missile that is to end
-constexpr int32_t MISSILE_SPENT = 0;       // its target was destroyed: no explosion of its own
-constexpr int SPEED_SHIFT = 6;             // x64 speeds
+constexpr int32_t MISSILE_ENDING = -1;  // hit points of a missile that is to end
+constexpr int32_t MISSILE_SPENT = 0;    // its target was destroyed: no explosion of its own
+constexpr int SPEED_SHIFT = 6;          // x64 speeds
 
-PlayerMissile* as_missile(GameObject* object) {
-    return reinterpret_cast<PlayerMissile*>(object);
-}
+PlayerMissile* as_missile(GameObject* object) { return reinterpret_cast<PlayerMissile*>(object); }
 
-Fixed sum(Fixed a, Fixed b) {
-    return fix_saturate(int64_t{a} + b);
-}
+Fixed sum(Fixed a, Fixed b) { return fix_saturate(int64_t{a} + b); }
 
-Vec3 difference(const Vec3& a, const Vec3& b) {
-    return {wrap_sub(a.x, b.x), wrap_sub(a.y, b.y), wrap_sub(a.z, b.z)};
-}
+Vec3 difference(const Vec3& a, const Vec3& b) { return {wrap_sub(a.x, b.x), wrap_sub(a.y, b.y), wrap_sub(a.z, b.z)}; }
 
 void create(PlayerMissile* m, const SpawnRecord* spawn) {
     objtype_handle_base(OBJ_MSG_CREATE, &m->head, 0, reinterpret_cast<intptr_t>(spawn));
@@ -180,43 +174,27 @@ bool objtype_fly_player_missile(PlayerMissile* m, int32_t ticks) {
 int32_t objtype_handle_player_missile(uint32_t message, GameObject* object, int32_t zero, intptr_t argument) {
     PlayerMissile* m = as_missile(object);
     switch (message) {
-    case OBJ_MSG_SIZE:
-        return static_cast<int32_t>(sizeof(PlayerMissile));
-    case OBJ_MSG_CREATE:
-        create(m, reinterpret_cast<const SpawnRecord*>(argument));
-        return 0;
-    case OBJ_MSG_UPDATE:
-        update(m, static_cast<int32_t>(argument));
-        return 0;
-    case OBJ_MSG_DRAW:
-        draw(m);
-        return 0;
-    case OBJ_MSG_GRID:
-        grid_insert(object, &m->instance.world_centre, m->instance.radius, 1, m->damage);
-        return 0;
-    case OBJ_MSG_GET_CENTRE:
-        if (object->id == 0) return ANSWER_NONE;
-        *reinterpret_cast<Vec3*>(argument) = m->instance.world_centre;
-        return 0;
-    case OBJ_MSG_TRANSFORM:
-        model_update_transform(&m->instance);
-        return 0;
-    case OBJ_MSG_POST_UPDATE:
-        if (m->hit_points < 0) end(m);
-        return 0;
-    case OBJ_MSG_HIT_TEST:
-        return hit_test(m, reinterpret_cast<const HitProbe*>(argument));
-    case OBJ_MSG_DESTROY:
-        destroy(m);
-        return 0;
-    case OBJ_MSG_DAMAGE:
-        m->hit_points = MISSILE_ENDING;
-        object->flags |= OBJ_FLAG_HIT;
-        return 0;
-    case OBJ_MSG_GET_HP:
-        return m->hit_points;
-    default:
-        return objtype_handle_base(message, object, zero, argument);
+        case OBJ_MSG_SIZE: return static_cast<int32_t>(sizeof(PlayerMissile));
+        case OBJ_MSG_CREATE: create(m, reinterpret_cast<const SpawnRecord*>(argument)); return 0;
+        case OBJ_MSG_UPDATE: update(m, static_cast<int32_t>(argument)); return 0;
+        case OBJ_MSG_DRAW: draw(m); return 0;
+        case OBJ_MSG_GRID: grid_insert(object, &m->instance.world_centre, m->instance.radius, 1, m->damage); return 0;
+        case OBJ_MSG_GET_CENTRE:
+            if (object->id == 0) return ANSWER_NONE;
+            *reinterpret_cast<Vec3*>(argument) = m->instance.world_centre;
+            return 0;
+        case OBJ_MSG_TRANSFORM: model_update_transform(&m->instance); return 0;
+        case OBJ_MSG_POST_UPDATE:
+            if (m->hit_points < 0) end(m);
+            return 0;
+        case OBJ_MSG_HIT_TEST: return hit_test(m, reinterpret_cast<const HitProbe*>(argument));
+        case OBJ_MSG_DESTROY: destroy(m); return 0;
+        case OBJ_MSG_DAMAGE:
+            m->hit_points = MISSILE_ENDING;
+            object->flags |= OBJ_FLAG_HIT;
+            return 0;
+        case OBJ_MSG_GET_HP: return m->hit_points;
+        default: return objtype_handle_base(message, object, zero, argument);
     }
 }
 

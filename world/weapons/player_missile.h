@@ -16,16 +16,16 @@
 #include "world/objects/obj.h"
 
 constexpr int32_t PLAYER_MISSILE_KIND = 8;
-constexpr Fixed MISSILE_RANGE = 6 * FIX_ONE;            // from the player
+constexpr Fixed MISSILE_RANGE = 6 * FIX_ONE;  // from the player
 constexpr Fixed MISSILE_LOD_DISTANCE = 6 * FIX_ONE;
 constexpr int32_t MISSILE_TARGET_NONE = -1;
-constexpr int32_t MISSILE_TARGET_PLAYER = -2;           // homes on the player's position
+constexpr int32_t MISSILE_TARGET_PLAYER = -2;  // homes on the player's position
 constexpr SoundEffectId MISSILE_HOMING_SOUND = 5;
 constexpr SoundEffectId MISSILE_STRAIGHT_SOUND = 15;
-constexpr int32_t MISSILE_FLIGHT_CHANNEL = 0;           // the one-shot channel
-constexpr Fixed MISSILE_UP_HINT = 0x2000;               // 0.125, plus the steer
-constexpr Fixed MISSILE_GROUND_CLEARANCE = 0x1000;      // 1/16 above the terrain
-constexpr Fixed MISSILE_CLEARANCE_FROM = 0x8000;        // beyond 0.5 from the player
+constexpr int32_t MISSILE_FLIGHT_CHANNEL = 0;       // the one-shot channel
+constexpr Fixed MISSILE_UP_HINT = 0x2000;           // 0.125, plus the steer
+constexpr Fixed MISSILE_GROUND_CLEARANCE = 0x1000;  // 1/16 above the terrain
+constexpr Fixed MISSILE_CLEARANCE_FROM = 0x8000;    // beyond 0.5 from the player
 constexpr int MISSILE_SOUND_DISTANCE_SHIFT = 12;
 
 // The launch's spawn block (the rail missile reads the same one). The
@@ -35,7 +35,7 @@ struct MissileSpawnBlock {
     int32_t kind;  // PLAYER_MISSILE_KIND
     StreamRecord* model_record;
     Mat43 matrix;
-    Fixed speed;   // x64
+    Fixed speed;  // x64
     int32_t turn;
     int32_t damage;
     int32_t homing;
@@ -46,18 +46,18 @@ struct MissileSpawnBlock {
 
 struct PlayerMissile {
     GameObject head;
-    ModelInstance instance;   // its distance is the distance to the viewer
+    ModelInstance instance;  // its distance is the distance to the viewer
     StreamRecord* model_record;
-    int32_t homing;           // 1 while it homes on its target
-    Vec3 previous_position;   // before the last step
+    int32_t homing;          // 1 while it homes on its target
+    Vec3 previous_position;  // before the last step
     Vec3 position;
-    Vec3 forward;             // unit, the model's forward axis
-    Fixed speed;              // a tick
-    Vec3 steer;               // eased turn, added to the up hint for banking
-    int32_t hit_points;       // the damage at launch; -1 once it is to end
+    Vec3 forward;        // unit, the model's forward axis
+    Fixed speed;         // a tick
+    Vec3 steer;          // eased turn, added to the up hint for banking
+    int32_t hit_points;  // the damage at launch; -1 once it is to end
     int32_t damage;
-    int32_t target_id;        // MISSILE_TARGET_NONE, MISSILE_TARGET_PLAYER or an object id
-    int32_t type;             // MissileType
+    int32_t target_id;  // MISSILE_TARGET_NONE, MISSILE_TARGET_PLAYER or an object id
+    int32_t type;       // MissileType
     int32_t sound_channel;
 };
 

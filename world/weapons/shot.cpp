@@ -25,13 +25,9 @@ constexpr int32_t CHANNEL_NONE = -1;
 constexpr int32_t CHANNEL_TYPE_FIRST = 1;  // projectile record ids 1..3 name a loop channel
 constexpr int32_t CHANNEL_TYPE_LAST = 3;
 
-Shot* as_shot(GameObject* object) {
-    return reinterpret_cast<Shot*>(object);
-}
+Shot* as_shot(GameObject* object) { return reinterpret_cast<Shot*>(object); }
 
-Fixed sum(Fixed a, Fixed b) {
-    return fix_saturate(int64_t{a} + b);
-}
+Fixed sum(Fixed a, Fixed b) { return fix_saturate(int64_t{a} + b); }
 
 Vec3 toward(const Vec3& to, const Vec3& from) {
     return {wrap_sub(to.x, from.x), wrap_sub(to.y, from.y), wrap_sub(to.z, from.z)};
@@ -68,16 +64,13 @@ int32_t fire(const ShotSpawnBlock& block, uint32_t owner) {
 }
 
 // A gun definition may hold any aim mode; every one but 0 homes.
-int32_t aim_word(const GunTimer* gun) {
-    return gun->aim_mode != AIM_STRAIGHT ? AIM_HOMING : AIM_STRAIGHT;
-}
+int32_t aim_word(const GunTimer* gun) { return gun->aim_mode != AIM_STRAIGHT ? AIM_HOMING : AIM_STRAIGHT; }
 
 // Aimed: led at the target's movement; homing: straight at it.
 void aim_at(ShotSpawnBlock* block, const Vec3& target, const Vec3& target_forward) {
     const Vec3& muzzle = block->transform.position;
     if ((block->target_word & SHOT_AIM_MODE_MASK) == AIM_STRAIGHT) {
-        aim_lead_target(muzzle, &block->direction, block->speed, target, target_forward, player_speed(),
-                        block->travel);
+        aim_lead_target(muzzle, &block->direction, block->speed, target, target_forward, player_speed(), block->travel);
     } else {
         block->direction = toward(target, muzzle);
         vec3_normalise(&block->direction);
@@ -106,9 +99,7 @@ Fixed move_homing(Shot* s, const Vec3& goal, Fixed step_max, Fixed* step) {
     return length;
 }
 
-Fixed step_of(const Shot* s, int32_t ticks) {
-    return fix_saturate(int64_t{s->speed} * ticks);
-}
+Fixed step_of(const Shot* s, int32_t ticks) { return fix_saturate(int64_t{s->speed} * ticks); }
 
 void straight_at_player(Shot* s, Fixed step) {
     move_straight(s, step);
@@ -162,13 +153,11 @@ void fly(Shot* s, int32_t ticks, StepFunction straight, StepFunction homing) {
     const Fixed ground = terrain_height(s->position);
     const Fixed step = step_of(s, ticks);
     switch (s->state) {
-    case SHOT_STRAIGHT: straight(s, step); break;
-    case SHOT_ENDING: end_one_more_step(s, step); break;
-    case SHOT_HOMING: homing(s, step); break;
-    case SHOT_DONE:
-    default:
-        obj_remove(&s->head);
-        return;
+        case SHOT_STRAIGHT: straight(s, step); break;
+        case SHOT_ENDING: end_one_more_step(s, step); break;
+        case SHOT_HOMING: homing(s, step); break;
+        case SHOT_DONE:
+        default: obj_remove(&s->head); return;
     }
     if (s->position.y < ground) obj_remove(&s->head);
 }
@@ -249,55 +238,37 @@ int32_t shot_fire_at_slot(const ModelInstance* instance, uint32_t owner, int32_t
     return fire(block, owner);
 }
 
-void objtype_fly_shot_at_player(Shot* shot, int32_t ticks) {
-    fly(shot, ticks, straight_at_player, homing_at_player);
-}
+void objtype_fly_shot_at_player(Shot* shot, int32_t ticks) { fly(shot, ticks, straight_at_player, homing_at_player); }
 
-void objtype_fly_shot_at_slot(Shot* shot, int32_t ticks) {
-    fly(shot, ticks, straight_at_slot, homing_at_slot);
-}
+void objtype_fly_shot_at_slot(Shot* shot, int32_t ticks) { fly(shot, ticks, straight_at_slot, homing_at_slot); }
 
 int32_t objtype_handle_shot(uint32_t message, GameObject* object, int32_t zero, intptr_t argument) {
     Shot* s = as_shot(object);
     switch (message) {
-    case OBJ_MSG_SIZE:
-        return static_cast<int32_t>(sizeof(Shot));
-    case OBJ_MSG_CREATE:
-        create(s, reinterpret_cast<const SpawnRecord*>(argument));
-        return 0;
-    case OBJ_MSG_UPDATE:
-        update(s, static_cast<int32_t>(argument));
-        return 0;
-    case OBJ_MSG_DRAW: {
-        uint8_t under_aim = 0;  // a shot is never a gun target
-        model_draw(&s->instance, &under_aim, &object->flags);
-        return 0;
-    }
-    case OBJ_MSG_GRID:
-        grid_insert(object, &s->instance.world_centre, s->instance.radius, 0, 0);
-        return 0;
-    case OBJ_MSG_GET_CENTRE:
-        if (object->id == 0) return ANSWER_NONE;
-        *reinterpret_cast<Vec3*>(argument) = s->instance.world_centre;
-        return 0;
-    case OBJ_MSG_TRANSFORM:
-        model_update_transform(&s->instance);
-        return 0;
-    case OBJ_MSG_HIT_TEST:
-        return ANSWER_NONE;
-    case OBJ_MSG_DESTROY:
-        destroy(s);
-        return 0;
-    case OBJ_MSG_DECOY:
-        if (s->state == SHOT_HOMING) s->state = SHOT_STRAIGHT;
-        return 0;
-    case OBJ_MSG_POST_UPDATE:
-    case OBJ_MSG_RADAR:
-    case OBJ_MSG_DAMAGE:
-    case OBJ_MSG_GET_HP:
-        return 0;
-    default:
-        return objtype_handle_base(message, object, zero, argument);
+        case OBJ_MSG_SIZE: return static_cast<int32_t>(sizeof(Shot));
+        case OBJ_MSG_CREATE: create(s, reinterpret_cast<const SpawnRecord*>(argument)); return 0;
+        case OBJ_MSG_UPDATE: update(s, static_cast<int32_t>(argument)); return 0;
+        case OBJ_MSG_DRAW: {
+            uint8_t under_aim = 0;  // a shot is never a gun target
+            model_draw(&s->instance, &under_aim, &object->flags);
+            return 0;
+        }
+        case OBJ_MSG_GRID: grid_insert(object, &s->instance.world_centre, s->instance.radius, 0, 0); return 0;
+        case OBJ_MSG_GET_CENTRE:
+            if (object->id == 0) return ANSWER_NONE;
+            *reinterpret_cast<Vec3*>(argument) = s->instance.world_centre;
+            return 0;
+        case OBJ_MSG_TRANSFORM: model_update_transform(&s->instance); return 0;
+        case OBJ_MSG_HIT_TEST: return ANSWER_NONE;
+        case OBJ_MSG_DESTROY: destroy(s); return 0;
+        case OBJ_MSG_DECOY:
+            if (s->state == SHOT_HOMING) s->state = SHOT_STRAIGHT;
+            return 0;
+        case OBJ_MSG_POST_UPDATE:
+        case OBJ_MSG_RADAR:
+        case OBJ_MSG_DAMAGE:
+        case OBJ_MSG_GET_HP: return 0;
+        default: return objtype_handle_base(message, object, zero, argument);
     }
 }
 

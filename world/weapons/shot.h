@@ -18,13 +18,13 @@
 constexpr int32_t SHOT_KIND = 23;
 constexpr Fixed SHOT_LOD_DISTANCE = 6 * FIX_ONE;
 constexpr Fixed SHOT_RADIUS_SCALE = 4 * FIX_ONE;
-constexpr Fixed SHOT_HIT_REACH = 0x1800;       // 0.09375
+constexpr Fixed SHOT_HIT_REACH = 0x1800;  // 0.09375
 constexpr int32_t SHOT_SPEED_SPREAD_MASK = 0xFFF;
 constexpr int32_t SHOT_SPEED_SPREAD_HALF = 0x7FF;
-constexpr int SHOT_TARGET_SLOT_SHIFT = 16;     // the target word: (slot + 1) << 16 | aim mode
+constexpr int SHOT_TARGET_SLOT_SHIFT = 16;  // the target word: (slot + 1) << 16 | aim mode
 constexpr uint32_t SHOT_AIM_MODE_MASK = 0xFFFF;
 constexpr int32_t SHOT_TARGET_PLAYER = -1;
-constexpr int32_t SHOT_NONE = -1;              // a spawner's answer when nothing was fired
+constexpr int32_t SHOT_NONE = -1;  // a spawner's answer when nothing was fired
 constexpr int SHOT_SOUND_DISTANCE_SHIFT = 12;
 
 enum ShotState : int32_t {
@@ -40,8 +40,8 @@ struct ShotSpawnBlock {
     Mat43 transform;  // the firing object's rotation, the gun point as position
     int32_t unused;
     Fixed travel;
-    Fixed speed;      // x64
-    Vec3 direction;   // unit
+    Fixed speed;     // x64
+    Vec3 direction;  // unit
     int32_t target_word;
     int32_t damage;
 };
@@ -50,10 +50,10 @@ struct Shot {
     GameObject head;
     ModelInstance instance;
     StreamRecord* projectile;
-    int32_t state;          // ShotState
+    int32_t state;  // ShotState
     Vec3 position;
     Vec3 direction;
-    Fixed speed;            // a tick
+    Fixed speed;  // a tick
     Fixed travelled;
     Fixed travel;
     Fixed half_travel;

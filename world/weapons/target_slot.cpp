@@ -8,9 +8,7 @@ namespace {
 
 uint32_t slots[TARGET_SLOTS] = {};
 
-int32_t clamped(int32_t number) {
-    return number < 0 ? 0 : number >= TARGET_SLOTS ? TARGET_SLOTS - 1 : number;
-}
+int32_t clamped(int32_t number) { return number < 0 ? 0 : number >= TARGET_SLOTS ? TARGET_SLOTS - 1 : number; }
 
 bool within_reach(const Actor& a, Fixed reach, const Vec3& point) {
     return int64_t{vec3_distance_xz_approx(point, a.instance.world_centre)} < int64_t{reach} + a.instance.radius;
@@ -28,9 +26,7 @@ int32_t target_slot_set(int32_t number, const Actor* object) {
     return n;
 }
 
-void target_slot_clear(int32_t number) {
-    slots[clamped(number)] = 0;
-}
+void target_slot_clear(int32_t number) { slots[clamped(number)] = 0; }
 
 Actor* target_slot_object(int32_t number) {
     if (number < 0 || number >= TARGET_SLOTS || slots[number] == 0) return nullptr;

@@ -30,13 +30,9 @@ int mul_div(int value, int numerator, int denominator) {
     return static_cast<int>(p >= 0 ? (p + half) / denominator : (p - half) / denominator);
 }
 
-const DialogBackendOps& ops() {
-    return is_headless() ? HEADLESS_DIALOG : SDL_DIALOG;
-}
+const DialogBackendOps& ops() { return is_headless() ? HEADLESS_DIALOG : SDL_DIALOG; }
 
-DialogState* state_of(Window* w) {
-    return w && window_is_live(w) ? w->dialog : nullptr;
-}
+DialogState* state_of(Window* w) { return w && window_is_live(w) ? w->dialog : nullptr; }
 
 DialogControl* control_by_id(DialogState* s, int id) {
     for (DialogControl& c : s->controls) {
@@ -45,9 +41,7 @@ DialogControl* control_by_id(DialogState* s, int id) {
     return nullptr;
 }
 
-bool is_button(const DialogControl& c) {
-    return c.kind != DialogItemKind::Static;
-}
+bool is_button(const DialogControl& c) { return c.kind != DialogItemKind::Static; }
 
 int button_at(const DialogState& s, int x, int y) {
     for (size_t i = 0; i < s.controls.size(); ++i) {
@@ -59,9 +53,7 @@ int button_at(const DialogState& s, int x, int y) {
     return -1;
 }
 
-void changed(DialogState* s) {
-    s->changed = true;
-}
+void changed(DialogState* s) { s->changed = true; }
 
 // The button's click, sent to the window's procedure from inside the
 // message that completed it.
@@ -180,13 +172,9 @@ void paint_now(Window* w) {
 
 }  // namespace
 
-int dialog_units_to_pixels_x(int units) {
-    return mul_div(units, DIALOG_BASE_X, DIALOG_UNITS_PER_CHAR_X);
-}
+int dialog_units_to_pixels_x(int units) { return mul_div(units, DIALOG_BASE_X, DIALOG_UNITS_PER_CHAR_X); }
 
-int dialog_units_to_pixels_y(int units) {
-    return mul_div(units, DIALOG_BASE_Y, DIALOG_UNITS_PER_CHAR_Y);
-}
+int dialog_units_to_pixels_y(int units) { return mul_div(units, DIALOG_BASE_Y, DIALOG_UNITS_PER_CHAR_Y); }
 
 Window* dialog_create(const DialogTemplate& t) {
     if (!template_is_valid(t)) return nullptr;

@@ -22,9 +22,7 @@ struct Box {
     int x, y, w, h;
 };
 
-Box inset(Box b, int n) {
-    return {b.x + n, b.y + n, b.w - 2 * n, b.h - 2 * n};
-}
+Box inset(Box b, int n) { return {b.x + n, b.y + n, b.w - 2 * n, b.h - 2 * n}; }
 
 void hline(Pixmap* p, int x, int y, int w, uint32_t c) {
     for (int i = 0; i < w; ++i) pixmap_plot(p, x + i, y, c);
@@ -159,11 +157,10 @@ std::string dialog_state_json(const DialogState& s, CursorShape cursor) {
                       ", \"pressed\": " + std::to_string(pressed_id(s)) + ", \"items\": [";
     for (size_t i = 0; i < s.controls.size(); ++i) {
         const DialogControl& c = s.controls[i];
-        out += std::string(i ? ", " : "") + "{\"id\": " + std::to_string(c.id) + ", \"kind\": \"" +
-               kind_name(c.kind) + "\", \"text\": " + json_string(c.text) +
-               ", \"enabled\": " + (c.enabled ? "true" : "false") + ", \"x\": " + std::to_string(c.x) +
-               ", \"y\": " + std::to_string(c.y) + ", \"width\": " + std::to_string(c.width) +
-               ", \"height\": " + std::to_string(c.height) + "}";
+        out += std::string(i ? ", " : "") + "{\"id\": " + std::to_string(c.id) + ", \"kind\": \"" + kind_name(c.kind) +
+               "\", \"text\": " + json_string(c.text) + ", \"enabled\": " + (c.enabled ? "true" : "false") +
+               ", \"x\": " + std::to_string(c.x) + ", \"y\": " + std::to_string(c.y) +
+               ", \"width\": " + std::to_string(c.width) + ", \"height\": " + std::to_string(c.height) + "}";
     }
     return out + "]}";
 }

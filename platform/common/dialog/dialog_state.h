@@ -28,8 +28,8 @@ struct DialogState {
     bool pressed = false;       // the captured or focused button shows pressed
     bool space_down = false;
     bool opened = false;
-    bool changed = true;        // the picture no longer shows the state
-    uint64_t pictures = 0;      // pictures shown
+    bool changed = true;    // the picture no longer shows the state
+    uint64_t pictures = 0;  // pictures shown
 };
 
 // Draws the dialog's client area.

@@ -23,15 +23,15 @@ struct Surface {
     bool lost = false;
     bool locked = false;
     bool primary = false;
-    Surface* back = nullptr;      // a primary's back buffer
-    Surface* owner = nullptr;     // a back buffer's primary
+    Surface* back = nullptr;   // a primary's back buffer
+    Surface* owner = nullptr;  // a back buffer's primary
     Palette* palette = nullptr;
 };
 
 namespace {
 
 constexpr int PITCH_ALIGN = 32;
-constexpr int PITCH_SLACK = 32;   // pitch is never the bare row width
+constexpr int PITCH_SLACK = 32;  // pitch is never the bare row width
 constexpr int MODE_MIN_WIDTH = 320, MODE_MAX_WIDTH = 1920;
 constexpr int MODE_MIN_HEIGHT = 200, MODE_MAX_HEIGHT = 1440;
 
@@ -67,9 +67,7 @@ void surface_forget(Surface* s) {
     delete s;
 }
 
-bool known(const Surface* s) {
-    return s && std::find(surfaces.begin(), surfaces.end(), s) != surfaces.end();
-}
+bool known(const Surface* s) { return s && std::find(surfaces.begin(), surfaces.end(), s) != surfaces.end(); }
 
 bool clip_rect(const Surface* s, Rect* r) {
     r->left = std::max(r->left, 0);

@@ -39,7 +39,7 @@ namespace {
 constexpr int MIX_CHUNK_FRAMES = 1024;
 
 std::mutex service_mutex;
-std::mutex device_mutex;  // orders creating and releasing; the mixer never takes it
+std::mutex device_mutex;               // orders creating and releasing; the mixer never takes it
 const SoundBackendOps* ops = nullptr;  // set while the device exists
 std::vector<SoundBuffer*> buffers;     // creation order: the mixing order
 uint32_t next_serial = 1;
@@ -97,9 +97,7 @@ void sound_backend_override(const SoundBackendOps* chosen) {
     override_ops = chosen;
 }
 
-std::mutex& sound_service_mutex() {
-    return service_mutex;
-}
+std::mutex& sound_service_mutex() { return service_mutex; }
 
 void sound_mix_locked(int16_t* out, int frames) {
     int32_t acc[2 * MIX_CHUNK_FRAMES];

@@ -92,9 +92,7 @@ std::vector<int16_t> tap_take_capture() {
     return out;
 }
 
-bool tap_active() {
-    return wav || capturing;
-}
+bool tap_active() { return wav || capturing; }
 
 void tap_write(const int16_t* samples, int frames) {
     if (frames <= 0) return;

@@ -22,9 +22,7 @@ constexpr mode_t ENTRY_MODE = 0644;
 constexpr int SHORTCUT_FAILED = -1;
 constexpr const char* ENTRY_SUFFIX = ".desktop";
 
-bool absolute(const char* path) {
-    return path && path[0] == '/';
-}
+bool absolute(const char* path) { return path && path[0] == '/'; }
 
 std::string home_folder() {
     const char* home = std::getenv("HOME");
@@ -146,9 +144,7 @@ bool startup_folder(std::string* out) {
     return true;
 }
 
-bool shell_begin() {
-    return !fault_hit("co_initialize");
-}
+bool shell_begin() { return !fault_hit("co_initialize"); }
 
 void shell_end() {}
 

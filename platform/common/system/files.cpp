@@ -86,9 +86,7 @@ std::string last_component(const char* game_path) {
 
 }  // namespace
 
-std::string drive_folder() {
-    return drive_root();
-}
+std::string drive_folder() { return drive_root(); }
 
 std::string path_to_host(const char* game_path) {
     if (!game_path) return "";
@@ -151,9 +149,7 @@ bool file_seek(File* file, int64_t position) {
     return file && position >= 0 && lseek(file->fd, position, SEEK_SET) == position;
 }
 
-int64_t file_tell(File* file) {
-    return file ? lseek(file->fd, 0, SEEK_CUR) : -1;
-}
+int64_t file_tell(File* file) { return file ? lseek(file->fd, 0, SEEK_CUR) : -1; }
 
 int64_t file_size(File* file) {
     struct stat st;

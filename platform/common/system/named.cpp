@@ -128,9 +128,7 @@ void named_listener_stop(NamedListener* l) {
 
 // The front end's mutex and the one-instance check.
 
-bool mutex_exists(const char* name) {
-    return name && named_is_bound("mutex", name);
-}
+bool mutex_exists(const char* name) { return name && named_is_bound("mutex", name); }
 
 int mutex_create(const char* name) {
     int fd = -1;

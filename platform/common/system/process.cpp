@@ -53,9 +53,7 @@ struct Thread {
     std::atomic<bool> finished{false};
 };
 
-void message_box_set_hook(MessageBoxHook hook) {
-    message_hook = hook;
-}
+void message_box_set_hook(MessageBoxHook hook) { message_hook = hook; }
 
 void message_box(const char* caption, const char* text) {
     if (!caption) caption = "";
@@ -86,9 +84,7 @@ Thread* thread_start(void (*fn)(void*), void* arg) {
     return t;
 }
 
-bool thread_finished(const Thread* thread) {
-    return !thread || thread->finished.load();
-}
+bool thread_finished(const Thread* thread) { return !thread || thread->finished.load(); }
 
 void thread_join(Thread* thread) {
     if (!thread) return;

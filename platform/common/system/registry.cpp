@@ -36,9 +36,7 @@ struct RegSection {
 
 std::string store_path_text;
 
-bool iequal(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
+bool iequal(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 std::string trim(const std::string& s) {
     size_t a = 0, b = s.size();
@@ -306,8 +304,6 @@ RegResult reg_set_value(RegKey* key, const char* name, RegType type, const void*
     return REG_OK;
 }
 
-void reg_close_key(RegKey* key) {
-    delete key;
-}
+void reg_close_key(RegKey* key) { delete key; }
 
 }  // namespace plat

@@ -5,9 +5,7 @@
 
 namespace plat {
 
-uint32_t time_get_ms() {
-    return backend_ops().time_ms();
-}
+uint32_t time_get_ms() { return backend_ops().time_ms(); }
 
 bool time_begin_period(int ms) {
     if (ms < 1 || fault_hit("time_period")) return false;
@@ -21,12 +19,8 @@ bool timer_start_periodic(int period_ms, TimerCallback callback) {
     return backend_ops().timer_start(period_ms, callback);
 }
 
-void timer_stop() {
-    backend_ops().timer_stop();
-}
+void timer_stop() { backend_ops().timer_stop(); }
 
-uint32_t timer_ticks_delivered() {
-    return backend_ops().timer_ticks();
-}
+uint32_t timer_ticks_delivered() { return backend_ops().timer_ticks(); }
 
 }  // namespace plat

@@ -40,8 +40,7 @@ void event_key(const KeyInfo* key, bool down, bool repeat) {
         if (ch && !system) post_to_game(WM_CHAR, static_cast<unsigned char>(ch), key_lparam(key, was_down, false));
     } else {
         const bool system_up = system || key->vk == VK_MENU;
-        post_to_game(system_up ? WM_SYSKEYUP : WM_KEYUP, static_cast<uintptr_t>(key->vk),
-                     key_lparam(key, true, true));
+        post_to_game(system_up ? WM_SYSKEYUP : WM_KEYUP, static_cast<uintptr_t>(key->vk), key_lparam(key, true, true));
     }
 }
 
@@ -64,26 +63,18 @@ void event_activate(bool active) {
     post_to_game(WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
-void event_close() {
-    post_to_game(WM_CLOSE, 0, 0);
-}
+void event_close() { post_to_game(WM_CLOSE, 0, 0); }
 
 void mouse_position_set(int x, int y) {
     cursor_x.store(x);
     cursor_y.store(y);
 }
 
-void mouse_position(int* x, int* y) {
-    backend_ops().mouse_position(x, y);
-}
+void mouse_position(int* x, int* y) { backend_ops().mouse_position(x, y); }
 
-bool joystick_caps(JoyCaps* out) {
-    return out && backend_ops().joystick_caps(out);
-}
+bool joystick_caps(JoyCaps* out) { return out && backend_ops().joystick_caps(out); }
 
-bool joystick_position(JoyPos* out) {
-    return out && backend_ops().joystick_position(out);
-}
+bool joystick_position(JoyPos* out) { return out && backend_ops().joystick_position(out); }
 
 // The cursor as the device layer last saw it (both backends report it).
 void mouse_position_common(int* x, int* y) {

@@ -123,8 +123,8 @@ struct KeyAlias {
     const char* alias;
     const char* name;
 };
-constexpr KeyAlias ALIASES[] = {{"Ctrl", "LCtrl"},   {"Shift", "LShift"}, {"Alt", "LAlt"},
-                                {"Escape", "Esc"},   {"Return", "Enter"}};
+constexpr KeyAlias ALIASES[] = {
+    {"Ctrl", "LCtrl"}, {"Shift", "LShift"}, {"Alt", "LAlt"}, {"Escape", "Esc"}, {"Return", "Enter"}};
 
 std::mutex key_mutex;
 std::array<bool, KEY_COUNT> row_down{};

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/common/backend.h"
-#include "platform/common/window/events.h"
 #include "platform/common/system/named.h"
+#include "platform/common/window/events.h"
 #include "platform/common/window/window_internal.h"
 #include "platform/display.h"
 
@@ -81,7 +81,8 @@ Window* window_create_with(const char* class_name, const char* title, int width,
     w->width = width;
     w->height = height;
     w->dialog = dialog;
-    const bool opened = proc && (dialog ? dialog_open(w) : backend_ops().window_open(w, w->title.c_str(), width, height));
+    const bool opened =
+        proc && (dialog ? dialog_open(w) : backend_ops().window_open(w, w->title.c_str(), width, height));
     if (!opened) {
         if (dialog) dialog_close(w);
         delete w;
@@ -214,9 +215,7 @@ intptr_t message_dispatch(const Message& message) {
 
 intptr_t window_default_proc(Window* window, uint32_t msg, uintptr_t wparam, intptr_t) {
     switch (msg) {
-        case WM_CLOSE:
-            window_destroy(window);
-            return 0;
+        case WM_CLOSE: window_destroy(window); return 0;
         case WM_SYSKEYDOWN:
             if (wparam == 0x73 /* F4 */) window_post(window, WM_CLOSE, 0, 0);
             return 0;
@@ -227,17 +226,12 @@ intptr_t window_default_proc(Window* window, uint32_t msg, uintptr_t wparam, int
                 backend_ops().bring_to_front(window);
             }
             return 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
-void cursor_show(bool visible) {
-    backend_ops().cursor_show(visible);
-}
+void cursor_show(bool visible) { backend_ops().cursor_show(visible); }
 
-void screen_size(int* width, int* height) {
-    backend_ops().screen_size(width, height);
-}
+void screen_size(int* width, int* height) { backend_ops().screen_size(width, height); }
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 // Drawing instances: every kit model from several sides, the face set-up
 // by type against double-precision trigonometry, the lit colour against
 // its formula, culling, the hit flash and the fog of textured faces.
+#include "render/model/model_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,15 +11,14 @@
 #include "engine/main/game_main.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
-#include "world/objects/obj.h"
 #include "render/image/cel.h"
 #include "render/model/model_anim.h"
-#include "render/model/model_draw.h"
 #include "render/model/model_load.h"
 #include "render/model/model_order.h"
 #include "render/model/render_buffers.h"
 #include "render/view/camera.h"
 #include "tests/support/model_fixture.h"
+#include "world/objects/obj.h"
 
 namespace {
 
@@ -53,7 +54,6 @@ TEST_F(ModelDraw, EveryKitModelDrawsInsideTheViewFromEverySide) {
         }
     }
 }
-
 
 // --- face set-up -----------------------------------------------------------------
 
@@ -94,8 +94,10 @@ TEST_F(ModelDraw, SpriteCornersAgainstTrigonometry) {
             uint8_t type;
             double h;
             bool rolled, upright;
-        } cases[] = {{FACE_SPRITE, 12, false, false}, {FACE_SPRITE_ROLLED, 12, true, false},
-                     {FACE_SPRITE_UPRIGHT, 7, true, true}, {FACE_SPRITE_RADIUS, 7, false, false},
+        } cases[] = {{FACE_SPRITE, 12, false, false},
+                     {FACE_SPRITE_ROLLED, 12, true, false},
+                     {FACE_SPRITE_UPRIGHT, 7, true, true},
+                     {FACE_SPRITE_RADIUS, 7, false, false},
                      {FACE_SPRITE_RADIUS_ROLLED, 7, true, false}};
         for (const Case& c : cases) {
             const ModelFace face = {0, c.type, 0, 0, {3, 0, 1, 1}};
@@ -246,7 +248,8 @@ TEST(ModelDrawFlash, DamageFlashIndex) {
     struct Case {
         int32_t a, b;
         int want;
-    } cases[] = {{5, 10, 8}, {12, 10, 15}, {-1, 10, 0}, {0, 10, 0}, {10, 10, 15}, {1, 16, 1}, {INT32_MAX - 1, INT32_MAX, 15}};
+    } cases[] = {
+        {5, 10, 8}, {12, 10, 15}, {-1, 10, 0}, {0, 10, 0}, {10, 10, 15}, {1, 16, 1}, {INT32_MAX - 1, INT32_MAX, 15}};
     for (const Case& c : cases) EXPECT_EQ(model_damage_flash_index(c.a, c.b), c.want) << c.a << "/" << c.b;
 }
 

@@ -13,7 +13,6 @@
 #include "engine/main/game_main.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
-#include "world/objects/obj.h"
 #include "render/colour/rgb555.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
@@ -23,14 +22,13 @@
 #include "render/view/camera.h"
 #include "tests/support/golden.h"
 #include "tests/support/model_fixture.h"
+#include "world/objects/obj.h"
 
 namespace {
 
 constexpr Fixed ONE = FIX_ONE;
 
-Fixed fx(double v) {
-    return static_cast<Fixed>(v * ONE);
-}
+Fixed fx(double v) { return static_cast<Fixed>(v * ONE); }
 
 struct Placed {
     const char* model;
@@ -42,18 +40,18 @@ struct Placed {
 };
 
 const Placed NEAR_SCENE[] = {
-    {"building", -1.3, 0, 3.2, 300, 0, -1, 0},      {"tower", 1.5, 0, 3.6, 0, 0, -1, 0},
+    {"building", -1.3, 0, 3.2, 300, 0, -1, 0},       {"tower", 1.5, 0, 3.6, 0, 0, -1, 0},
     {"radar_station", -0.2, 0, 3.4, 3600, 0, -1, 0}, {"windmill", -0.75, 0, 2.7, 3900, 0, -1, 1},
-    {"tank", 0.35, 0, 2.3, 2600, 0, -1, 0},         {"tree", -1.1, 0, 2.0, 0, 0, -1, 0},
-    {"showcase", 1.0, 0.2, 2.1, 500, 0, -1, 0},     {"fighter", -0.35, 0.5, 1.4, 1400, 0, -1, 0},
+    {"tank", 0.35, 0, 2.3, 2600, 0, -1, 0},          {"tree", -1.1, 0, 2.0, 0, 0, -1, 0},
+    {"showcase", 1.0, 0.2, 2.1, 500, 0, -1, 0},      {"fighter", -0.35, 0.5, 1.4, 1400, 0, -1, 0},
     {"beacon", 0.45, 0.62, 1.6, 0, 0, -1, 0},
 };
 
 const Placed FAR_SCENE[] = {
-    {"building", -1.6, 0, 4.3, 2200, 0, -1, 0},           {"tower", 1.8, 0, 4.1, 700, 0, -1, 0},
-    {"radar_station", 0.6, 0, 3.9, 1100, 0, -1, 0},        {"windmill", -0.6, 0, 3.6, 1024, 0, -1, 3},
-    {"tank", 1.0, 0, 2.6, 1000, OBJ_FLAG_HIT, -1, 0},      {"tree", -1.2, 0, 2.4, 0, 0, -1, 0},
-    {"showcase", 0.1, 0.3, 2.0, 2500, 0, 8, 0},             {"fighter", -0.3, 0.4, 1.5, 3000, OBJ_FLAG_HIT, -1, 0},
+    {"building", -1.6, 0, 4.3, 2200, 0, -1, 0},       {"tower", 1.8, 0, 4.1, 700, 0, -1, 0},
+    {"radar_station", 0.6, 0, 3.9, 1100, 0, -1, 0},   {"windmill", -0.6, 0, 3.6, 1024, 0, -1, 3},
+    {"tank", 1.0, 0, 2.6, 1000, OBJ_FLAG_HIT, -1, 0}, {"tree", -1.2, 0, 2.4, 0, 0, -1, 0},
+    {"showcase", 0.1, 0.3, 2.0, 2500, 0, 8, 0},       {"fighter", -0.3, 0.4, 1.5, 3000, OBJ_FLAG_HIT, -1, 0},
     {"beacon", 0.6, 0.5, 1.8, 0, 0, -1, 0},
 };
 
@@ -84,7 +82,8 @@ void draw_scene(const Placed* scene, int count, Angle yaw, Angle roll) {
         model_update_transform(&drawn[i].inst);
         drawn[i].p = &p;
     }
-    std::stable_sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.inst.distance > b.inst.distance; });
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](const Drawn& a, const Drawn& b) { return a.inst.distance > b.inst.distance; });
     for (Drawn& d : drawn) {
         uint8_t aim = 0;
         uint32_t flags = d.p->flags;

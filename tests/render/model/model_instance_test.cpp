@@ -1,6 +1,8 @@
 // Instances: level of detail, fade and transform limits, the sphere test
 // and projection, the under-the-aim test, sectors, the depth order and the
 // material animation.
+#include "render/model/model_instance.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "engine/stream/resident.h"
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"
-#include "render/model/model_instance.h"
 #include "render/model/model_order.h"
 #include "render/model/render_buffers.h"
 #include "render/view/camera.h"
@@ -62,8 +63,11 @@ TEST_F(ModelInstanceTest, LevelOfDetailDistances) {
         bool with_far;
         Fixed given;
         Fixed want;
-    } cases[] = {{0, true, ONE, 2 * ONE}, {1, true, ONE, ONE}, {0, true, 0, LOD_DISTANCE_NONE},
-                 {0, false, ONE, LOD_DISTANCE_NONE}, {0, true, 0x7FFFFFFF, 0x7FFFFFFF}};
+    } cases[] = {{0, true, ONE, 2 * ONE},
+                 {1, true, ONE, ONE},
+                 {0, true, 0, LOD_DISTANCE_NONE},
+                 {0, false, ONE, LOD_DISTANCE_NONE},
+                 {0, true, 0x7FFFFFFF, 0x7FFFFFFF}};
     for (const Case& c : cases) {
         build_select_index(c.build_index);
         ModelInstance inst;
@@ -176,11 +180,10 @@ TEST_F(ModelInstanceTest, PanIsTheDirectionAcrossTheCamerasView) {
         Fixed right, up, ahead;
         int32_t pan;
     } cases[] = {
-        {0, 0, 2 * ONE, 64},          {0, ONE, 2 * ONE, 64},      {2 * ONE, 0, 0, 128},
-        {-2 * ONE, 0, 0, 0},          {0, 0, -2 * ONE, 64},       {2 * ONE, 0, 2 * ONE, 96},
-        {-2 * ONE, 0, 2 * ONE, 32},   {2 * ONE, 0, -2 * ONE, 96}, {-2 * ONE, 0, -2 * ONE, 32},
-        {ONE, 0, 2 * ONE, 80},        {-ONE, 0, -2 * ONE, 48},    {3 * ONE, -ONE, ONE, 118},
-        {-3 * ONE, 0, ONE, 10},       {ONE, 0, -3 * ONE, 74},     {-ONE, 0, 3 * ONE, 54},
+        {0, 0, 2 * ONE, 64},         {0, ONE, 2 * ONE, 64},     {2 * ONE, 0, 0, 128},       {-2 * ONE, 0, 0, 0},
+        {0, 0, -2 * ONE, 64},        {2 * ONE, 0, 2 * ONE, 96}, {-2 * ONE, 0, 2 * ONE, 32}, {2 * ONE, 0, -2 * ONE, 96},
+        {-2 * ONE, 0, -2 * ONE, 32}, {ONE, 0, 2 * ONE, 80},     {-ONE, 0, -2 * ONE, 48},    {3 * ONE, -ONE, ONE, 118},
+        {-3 * ONE, 0, ONE, 10},      {ONE, 0, -3 * ONE, 74},    {-ONE, 0, 3 * ONE, 54},
     };
     const Vec3 centre = tower->vertex_lists[0]->v[0];
     for (Angle yaw : {0, 1024}) {
@@ -202,8 +205,7 @@ TEST_F(ModelInstanceTest, PanIsTheDirectionAcrossTheCamerasView) {
             model_update_transform(&inst);
             ASSERT_EQ(inst.view_centre.x, c.right) << yaw;
             ASSERT_EQ(inst.view_centre.z, c.ahead) << yaw;
-            EXPECT_EQ(model_get_pan(&inst), c.pan)
-                << "yaw " << yaw << " right " << c.right << " ahead " << c.ahead;
+            EXPECT_EQ(model_get_pan(&inst), c.pan) << "yaw " << yaw << " right " << c.right << " ahead " << c.ahead;
             model_release_anim_state(&inst);
         }
     }
@@ -213,9 +215,9 @@ TEST(ModelSector, EyeDirections) {
     struct Case {
         Vec3 e;
         int sector;
-    } cases[] = {{{ONE, ONE / 2, ONE}, 1},  {{-ONE, 0, ONE}, 7},  {{0, ONE, ONE}, 0},   {{0, ONE, -ONE}, 2},
-                 {{-ONE, ONE, 0}, 3},       {{ONE, ONE, 0}, 1},   {{0, -ONE, ONE}, 4},  {{ONE, -1, -ONE}, 6}, {{2 * ONE, -1, ONE}, 5},
-                 {{INT32_MIN, ONE, 0}, 3},  {{0, 0, 0}, 6}};
+    } cases[] = {{{ONE, ONE / 2, ONE}, 1}, {{-ONE, 0, ONE}, 7},      {{0, ONE, ONE}, 0},  {{0, ONE, -ONE}, 2},
+                 {{-ONE, ONE, 0}, 3},      {{ONE, ONE, 0}, 1},       {{0, -ONE, ONE}, 4}, {{ONE, -1, -ONE}, 6},
+                 {{2 * ONE, -1, ONE}, 5},  {{INT32_MIN, ONE, 0}, 3}, {{0, 0, 0}, 6}};
     for (const Case& c : cases) EXPECT_EQ(model_view_sector(c.e), c.sector) << c.e.x << " " << c.e.y << " " << c.e.z;
 }
 

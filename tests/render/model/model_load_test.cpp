@@ -1,12 +1,14 @@
 // The "Cobj" loader: kit models compared field by field with what the kit
 // meant, malformed variants rejected into the empty model, the index
 // tables reset per load, ramps, shade modes, merging and expiry.
+#include "render/model/model_load.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -16,7 +18,6 @@
 #include "engine/stream/resident.h"
 #include "render/colour/rgb555.h"
 #include "render/image/widetex.h"
-#include "render/model/model_load.h"
 #include "tests/support/model_fixture.h"
 
 namespace {
@@ -24,7 +25,10 @@ namespace {
 class ModelLoad : public ::testing::Test {
 protected:
     void SetUp() override { model_world_reset(0); }
-    void TearDown() override { resident_list_free_all(); build_select_index(0); }
+    void TearDown() override {
+        resident_list_free_all();
+        build_select_index(0);
+    }
 };
 
 std::vector<int64_t> numbers(std::istringstream& in) {
@@ -156,11 +160,13 @@ TEST_F(ModelLoad, KitModelsLoadAsTheKitMeantThem) {
             ASSERT_FALSE(payload.empty()) << KIT_MODELS[i];
             const ModelHeader* m = load_model(payload, 100 + i);
             ASSERT_NE(m, nullptr) << KIT_MODELS[i];
-            ASSERT_NE(m, &MODEL_EMPTY) << KIT_MODELS[i] << " faults: items " << model_load_faults(MODEL_FAULT_ITEM_SIZE);
+            ASSERT_NE(m, &MODEL_EMPTY) << KIT_MODELS[i] << " faults: items "
+                                       << model_load_faults(MODEL_FAULT_ITEM_SIZE);
             expect_as_described(*m, read_kit_description(KIT_MODELS[i]), KIT_MODELS[i]);
             EXPECT_EQ(m->sector_orders[0] != nullptr, (m->flags & MODEL_FLAG_SECTOR_ORDERS) != 0);
         }
-        for (int f = MODEL_FAULT_NONE + 1; f < MODEL_FAULT_KINDS; ++f) EXPECT_EQ(model_load_faults(ModelLoadFault(f)), 0);
+        for (int f = MODEL_FAULT_NONE + 1; f < MODEL_FAULT_KINDS; ++f)
+            EXPECT_EQ(model_load_faults(ModelLoadFault(f)), 0);
         resident_list_free_all();
         EXPECT_EQ(widetex_slots_used(), 0);
     }
@@ -205,16 +211,18 @@ void drop(std::vector<PayloadItem3d>& items, const char (&tag)[5], uint32_t inde
 }
 
 // Faces of the showcase cube: 8 bytes each after the count.
-size_t face_byte(int face, int byte) {
-    return 4 + 8 * face + byte;
-}
+size_t face_byte(int face, int byte) { return 4 + 8 * face + byte; }
 
 // Each variant of the showcase model (every material kind) fails one check.
 TEST_F(ModelLoad, MalformedModelsBecomeTheEmptyModel) {
     const Bytes good = read_kit_model("showcase");
     const FaultCase cases[] = {
         {"vertex list index 108", [](auto& it) { find_item(it, "3DVL")->index = 108; }, MODEL_FAULT_INDEX},
-        {"face order index 200", [](auto& it) { it.push_back({chunk_tag("3DOR"), 200, {0, 0, 0, 0}}); }, MODEL_FAULT_INDEX},
+        {"face order index 200",
+         [](auto& it) {
+             it.push_back({chunk_tag("3DOR"), 200, {0, 0, 0, 0}});
+         },
+         MODEL_FAULT_INDEX},
         {"texel block index 108", [](auto& it) { find_item(it, "3DPD", 2)->index = 108; }, MODEL_FAULT_INDEX},
         {"material names cel 108", [](auto& it) { set_word(it, "3DTL", 0, 4 + 16 * 3 + 4, 108); }, MODEL_FAULT_INDEX},
         {"no header", [](auto& it) { drop(it, "3DGI"); }, MODEL_FAULT_MISSING},
@@ -222,28 +230,36 @@ TEST_F(ModelLoad, MalformedModelsBecomeTheEmptyModel) {
         {"no materials", [](auto& it) { drop(it, "3DTL"); }, MODEL_FAULT_MISSING},
         {"no radii", [](auto& it) { drop(it, "3DRA"); }, MODEL_FAULT_MISSING},
         {"header's vertex lists missing", [](auto& it) { set_word(it, "3DGI", 0, 40, 107); }, MODEL_FAULT_MISSING},
-        {"vertex list of another tag", [](auto& it) { set_word(it, "3DGI", 0, 40, get_u32(find_item(it, "3DGI")->body, 44)); },
-         MODEL_FAULT_LIST_TAG},
-        {"shade mode 10", [](auto& it) { set_word(it, "3DTL", 0, 4, MATERIAL_FLAT | 10 << 8); }, MODEL_FAULT_SHADE_MODE},
-        {"face vertex beyond the list", [](auto& it) { find_item(it, "3DQL")->body[face_byte(2, 5)] = 9; }, MODEL_FAULT_FACE},
-        {"face normal beyond the list", [](auto& it) { find_item(it, "3DQL")->body[face_byte(0, 3)] = 6; }, MODEL_FAULT_FACE},
-        {"face material beyond the list", [](auto& it) { find_item(it, "3DQL")->body[face_byte(1, 2)] = 6; }, MODEL_FAULT_FACE},
+        {"vertex list of another tag",
+         [](auto& it) { set_word(it, "3DGI", 0, 40, get_u32(find_item(it, "3DGI")->body, 44)); }, MODEL_FAULT_LIST_TAG},
+        {"shade mode 10", [](auto& it) { set_word(it, "3DTL", 0, 4, MATERIAL_FLAT | 10 << 8); },
+         MODEL_FAULT_SHADE_MODE},
+        {"face vertex beyond the list", [](auto& it) { find_item(it, "3DQL")->body[face_byte(2, 5)] = 9; },
+         MODEL_FAULT_FACE},
+        {"face normal beyond the list", [](auto& it) { find_item(it, "3DQL")->body[face_byte(0, 3)] = 6; },
+         MODEL_FAULT_FACE},
+        {"face material beyond the list", [](auto& it) { find_item(it, "3DQL")->body[face_byte(1, 2)] = 6; },
+         MODEL_FAULT_FACE},
         {"257 faces", [](auto& it) { set_word(it, "3DQL", 0, 0, 257); }, MODEL_FAULT_COUNT},
         {"vertex count past its item", [](auto& it) { set_word(it, "3DVL", 0, 0, 10); }, MODEL_FAULT_COUNT},
         {"vertex list without its centre", [](auto& it) { set_word(it, "3DVL", 0, 0, 0); }, MODEL_FAULT_COUNT},
-        {"no frames", [](auto& it) {
+        {"no frames",
+         [](auto& it) {
              PayloadItem3d* vl = find_item(it, "3DRF", get_u32(find_item(it, "3DGI")->body, 40));
              put_u32(vl->body, 4, 0x10000);  // n = 65536: 0 frames
              vl->body.resize(8 + 4 * 0x10000, 0);
-         }, MODEL_FAULT_FRAMES},
+         },
+         MODEL_FAULT_FRAMES},
         {"radii shorter than the frames", [](auto& it) { set_word(it, "3DRA", 0, 0, 0); }, MODEL_FAULT_FRAMES},
         {"cel 3 texels wide", [](auto& it) { set_word(it, "3DCB", 0, 4 + 60, 3); }, MODEL_FAULT_CEL},
-        {"multi-level palettes shorter than the cels", [](auto& it) {
+        {"multi-level palettes shorter than the cels",
+         [](auto& it) {
              // The versions are 16-bit: give them a one-entry palette list.
              const uint32_t rf = get_u32(find_item(it, "3DTL")->body, 4 + 16 * 4 + 8);
              it.push_back({chunk_tag("3DPL"), 100, {0, 0, 0, 0, 1, 0}});
              it.push_back({chunk_tag("3DRF"), rf, {'3', 'D', 'P', 'L', 1, 0, 0, 0, 100, 0, 0, 0}});
-         }, MODEL_FAULT_LOD_LISTS},
+         },
+         MODEL_FAULT_LOD_LISTS},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,9 +278,11 @@ TEST_F(ModelLoad, BadItemFramingIsRejected) {
     const Bytes good = read_kit_model("tree");
     struct Case {
         const char* what;
-        size_t at;       // the size word changed, or the payload cut
-        uint32_t size;   // 0: cut the payload at `at`
-    } cases[] = {{"size 5", 4, 5}, {"size past the payload", 4, 1u << 30}, {"head cut off", good.size() - 3, 0},
+        size_t at;      // the size word changed, or the payload cut
+        uint32_t size;  // 0: cut the payload at `at`
+    } cases[] = {{"size 5", 4, 5},
+                 {"size past the payload", 4, 1u << 30},
+                 {"head cut off", good.size() - 3, 0},
                  {"size 0", 4, 0xFFFFFFFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,7 +347,8 @@ TEST_F(ModelLoad, ACelNamedTwiceKeepsItsSize) {
     std::vector<PayloadItem3d> items = payload_items(read_kit_model("tree"));
     PayloadItem3d* materials = find_item(items, "3DTL");
     const size_t leaf = 4 + 16 * 1;
-    Bytes twice = Bytes(materials->body.begin() + static_cast<long>(leaf), materials->body.begin() + static_cast<long>(leaf + 16));
+    Bytes twice = Bytes(materials->body.begin() + static_cast<long>(leaf),
+                        materials->body.begin() + static_cast<long>(leaf + 16));
     materials->body.insert(materials->body.end(), twice.begin(), twice.end());
     put_u32(materials->body, 0, 3);
     const ModelHeader* m = load_model(payload_bytes(items));

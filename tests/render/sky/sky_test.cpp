@@ -1,4 +1,6 @@
 // The sky colour, the star field and the sky billboards.
+#include "render/sky/sky.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,6 @@
 #include "render/image/cel.h"
 #include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
-#include "render/sky/sky.h"
 #include "render/sky/skyobj.h"
 #include "render/sky/stars.h"
 #include "tests/support/mission_fixture.h"
@@ -75,7 +76,8 @@ TEST_F(SkyTest, TheSkyColourFollowsTheFlashAndGrayLevels) {
 }
 
 TEST_F(SkyTest, StarCountsAreWholeSectorsAndAtMost2048) {
-    for (auto [asked, per_sector] : {std::pair{13, 1}, {7, 0}, {8, 1}, {512, 64}, {2048, 256}, {2049, 256}, {100000, 256}, {-8, 0}}) {
+    for (auto [asked, per_sector] :
+         {std::pair{13, 1}, {7, 0}, {8, 1}, {512, 64}, {2048, 256}, {2049, 256}, {100000, 256}, {-8, 0}}) {
         stars_build(asked);
         EXPECT_EQ(stars_per_sector(), per_sector) << asked;
     }
@@ -136,7 +138,8 @@ TEST_F(SkyTest, StarsAheadOfTheYawArePlottedAndNoOthers) {
     struct Case {
         Angle yaw, pitch, roll;
         std::set<int> sectors;
-    } cases[] = {{0, 0, 0, {7, 0, 1}}, {512, 0, 0, {0, 1, 2}}, {2048 + 100, -300, 200, {3, 4, 5}}, {-700, 200, 0, {5, 6, 7}}};
+    } cases[] = {
+        {0, 0, 0, {7, 0, 1}}, {512, 0, 0, {0, 1, 2}}, {2048 + 100, -300, 200, {3, 4, 5}}, {-700, 200, 0, {5, 6, 7}}};
     for (const Case& c : cases) {
         std::fill(pixels.begin(), pixels.end(), 0);
         std::set<int> sectors;
@@ -196,8 +199,13 @@ class Billboards : public SkyTest {
 protected:
     StreamRecord* backdrop_record(int32_t id, int frames, int period, int side = 8) {
         std::vector<uint8_t> p;
-        auto word = [&](uint32_t w) { for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>(w >> (8 * i))); };
-        auto item = [&](const char* tag, uint32_t body) { p.insert(p.end(), tag, tag + 4); word(8 + body); };
+        auto word = [&](uint32_t w) {
+            for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>(w >> (8 * i)));
+        };
+        auto item = [&](const char* tag, uint32_t body) {
+            p.insert(p.end(), tag, tag + 4);
+            word(8 + body);
+        };
         item("CCB ", 4 + 68);
         word(0);
         uint32_t cel[17] = {};
@@ -285,7 +293,7 @@ TEST_F(Billboards, ABillboardWhoseRecordIsFreedIsDroppedAndItsMemoryGoes) {
     StreamRecord* r = backdrop_record(1, 1, -1);
     skyobj_place(r, 1024, 100);
     const int before = allocated_blocks();
-    resident_list_expire(5000);  // the record expires while placed
+    resident_list_expire(5000);                 // the record expires while placed
     EXPECT_EQ(allocated_blocks(), before - 1);  // its cel went; the record stays, held
     skyobj_draw(0, 0, 0);
     EXPECT_EQ(lit(), 0);

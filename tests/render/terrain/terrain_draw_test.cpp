@@ -1,6 +1,8 @@
 // The terrain renderer through a recording sink and a recording object
 // grid: what each drawn cell shows, where the objects are handed out, and
 // that nothing outside the map or the canvas is touched.
+#include "render/terrain/terrain_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
 #include "render/terrain/terrain.h"
-#include "render/terrain/terrain_draw.h"
 #include "render/terrain/terrain_tiles.h"
 #include "render/view/camera.h"
 #include "render/view/view.h"
@@ -56,13 +57,9 @@ void record_draw_list() {
     draw_list.clear();
 }
 
-void record_ground(const TerrainGroundCell& cell) {
-    events.push_back({Event::GROUND, cell, {}});
-}
+void record_ground(const TerrainGroundCell& cell) { events.push_back({Event::GROUND, cell, {}}); }
 
-uint8_t slot_of(int x, int z) {
-    return static_cast<uint8_t>(1 + (x * 3 + z) % 3);
-}
+uint8_t slot_of(int x, int z) { return static_cast<uint8_t>(1 + (x * 3 + z) % 3); }
 
 class TerrainDrawTest : public ::testing::Test {
 protected:
@@ -91,8 +88,8 @@ protected:
     }
 
     void load_map(int n, int m, int levels = 5) {
-        TestMap map = TestMap::from(n, m, [](int x, int z) { return static_cast<uint8_t>((x * 29 + z * 13) % 90); },
-                                    slot_of);
+        TestMap map = TestMap::from(
+            n, m, [](int x, int z) { return static_cast<uint8_t>((x * 29 + z * 13) % 90); }, slot_of);
         map.origin[0] = 7 * ONE + 321;
         map.origin[1] = -2 * ONE;
         map.origin[2] = -40 * ONE;
@@ -100,14 +97,17 @@ protected:
         origin = {map.origin[0], map.origin[1], map.origin[2]};
         terrain_load_map(records.make("Cptc", 0, map.payload()));
         for (int slot = 1; slot <= 3; ++slot) {
-            terrain_load_tiles(records.make("Ctil", slot, tile_set_payload(2, [](int, int, int t) { return 1 + t; }, 8)));
+            terrain_load_tiles(records.make("Ctil", slot,
+                                            tile_set_payload(
+                                                2, [](int, int, int t) { return 1 + t; }, 8)));
         }
     }
 
     // Viewer and camera at map point (x, z); the camera h above the ground
     // there.
     void look(double x, double z, double h, Angle yaw, Angle pitch, Angle roll = 0) {
-        viewer_position = {origin.x + static_cast<int32_t>(x * ONE), origin.y + ONE / 2, origin.z + static_cast<int32_t>(z * ONE)};
+        viewer_position = {origin.x + static_cast<int32_t>(x * ONE), origin.y + ONE / 2,
+                           origin.z + static_cast<int32_t>(z * ONE)};
         camera_set_angles(yaw, pitch, roll);
         camera_set_position({viewer_position.x, viewer_position.y + static_cast<int32_t>(h * ONE), viewer_position.z});
     }
@@ -141,8 +141,8 @@ protected:
 // Each drawn cell shows the tile of the map cell it lies in and, within
 // it, the frame of its sub-square: base-4 digits, coarsest first, 1 for
 // the +z half and 2 for the +x half.
-void expect_cell_matches_map(const TerrainDrawTest& t, const TerrainGroundCell& c, std::pair<int64_t, int64_t> o,
-                             int n, int m) {
+void expect_cell_matches_map(const TerrainDrawTest& t, const TerrainGroundCell& c, std::pair<int64_t, int64_t> o, int n,
+                             int m) {
     const int a = c.level;
     const int64_t size = ONE >> a;
     const int64_t x = o.first + (c.k / 11) * size, z = o.second + (c.k % 11) * size;
@@ -225,7 +225,8 @@ TEST_F(TerrainDrawTest, TheFinestRingsMidpointsTakeTheirDistancesFromThisFrame) 
     const Vec3 v = viewer_map();
     const auto o = level_origin(4);
     for (int i = 0; i + 1 < 21; ++i) {
-        static const int ring[21] = {24, 22, 44, 66, 88, 90, 112, 114, 116, 118, 96, 98, 76, 54, 32, 30, 8, 6, 4, 2, 24};
+        static const int ring[21] = {24, 22, 44, 66, 88, 90, 112, 114, 116, 118, 96,
+                                     98, 76, 54, 32, 30, 8,  6,   4,   2,   24};
         const int mid = (ring[i] + ring[i + 1]) / 2;
         const int64_t x = o.first + (mid / 11) * (ONE >> 4), z = o.second + (mid % 11) * (ONE >> 4);
         const int64_t dx = std::abs(x - v.x), dz = std::abs(z - v.z);
@@ -286,7 +287,8 @@ std::vector<TestObject> objects_around(double vx, double vz) {
         out.push_back({vx - 3.9 + (i * 7 % 79) / 10.0, vz - 3.8 + (i * 13 % 77) / 10.0, i % 5 == 0 ? 0x6000 : 0x1000});
     }
     // And some close round the viewer, in the finest levels' squares.
-    for (int i = 0; i < 12; ++i) out.push_back({vx - 0.55 + i * 0.09, vz + 0.5 - i * 0.085, i % 3 == 0 ? 0x5000 : 0x800});
+    for (int i = 0; i < 12; ++i)
+        out.push_back({vx - 0.55 + i * 0.09, vz + 0.5 - i * 0.085, i % 3 == 0 ? 0x5000 : 0x800});
     return out;
 }
 

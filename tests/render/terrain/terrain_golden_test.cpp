@@ -82,8 +82,10 @@ TEST_P(TerrainGolden, TheKitLandscapeMatchesItsPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Landscapes, TerrainGolden,
-                         ::testing::Values(GoldenCase{0, 0, "terrain_640x480_555"}, GoldenCase{0, 1, "terrain_640x480_565"},
-                                           GoldenCase{1, 0, "terrain_320x240_555"}, GoldenCase{1, 1, "terrain_320x240_565"}),
+                         ::testing::Values(GoldenCase{0, 0, "terrain_640x480_555"},
+                                           GoldenCase{0, 1, "terrain_640x480_565"},
+                                           GoldenCase{1, 0, "terrain_320x240_555"},
+                                           GoldenCase{1, 1, "terrain_320x240_565"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

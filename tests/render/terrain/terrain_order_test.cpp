@@ -2,12 +2,12 @@
 // programmes cover the level-0 square exactly once, the masks project
 // exactly the corners the stitch does not provide, and the ring stitch
 // reads nothing it has overwritten.
+#include "render/terrain/terrain_order.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
-
-#include "render/terrain/terrain_order.h"
 
 namespace {
 
@@ -104,8 +104,10 @@ std::set<int> corners(const std::vector<int>& cells) {
 std::set<int> masked(bool first, bool last, int px, int pz) {
     uint32_t mask[SIDE];
     for (int r = 0; r < SIDE; ++r) {
-        mask[r] = first ? TERRAIN_MASK_ALL
-                        : (r == 0 || r == 10) ? TERRAIN_MASK_NONE : (r <= 2 || r >= 8) ? TERRAIN_MASK_NARROW : TERRAIN_MASK_WIDE;
+        mask[r] = first                 ? TERRAIN_MASK_ALL
+                  : (r == 0 || r == 10) ? TERRAIN_MASK_NONE
+                  : (r <= 2 || r >= 8)  ? TERRAIN_MASK_NARROW
+                                        : TERRAIN_MASK_WIDE;
     }
     if (!last) {
         mask[3 + px] |= TERRAIN_MASK_HOLE_EDGE >> pz;

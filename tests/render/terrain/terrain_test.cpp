@@ -1,4 +1,6 @@
 // The "Cptc" map loader, heights and normals.
+#include "render/terrain/terrain.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,12 +9,11 @@
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/stream/resident.h"
-#include "world/course/course.h"
-#include "render/terrain/terrain.h"
-#include "render/terrain/terrain_tiles.h"
 #include "render/image/widetex.h"
+#include "render/terrain/terrain_tiles.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/terrain_payloads.h"
+#include "world/course/course.h"
 
 namespace {
 
@@ -47,8 +48,9 @@ protected:
 // Heights 0..255 with enough slope in both directions to tell the
 // triangles apart.
 TestMap sloped(int n, int m) {
-    return TestMap::from(n, m, [](int x, int z) { return static_cast<uint8_t>((x * 37 + z * z * 11 + x * z * 5) & 0xFF); },
-                         [](int, int) { return 1; });
+    return TestMap::from(
+        n, m, [](int x, int z) { return static_cast<uint8_t>((x * 37 + z * z * 11 + x * z * 5) & 0xFF); },
+        [](int, int) { return 1; });
 }
 
 double ref_height(const TestMap& map, double mx, double mz) {
@@ -101,11 +103,11 @@ TEST_F(TerrainMapTest, HeightEdgeCases) {
         double x, z;
         Fixed want;
     } cases[] = {
-        {2.0, 3.0, h(2, 3)},                                   // on a sample
+        {2.0, 3.0, h(2, 3)},                                                            // on a sample
         {2.25, 3.75, h(2, 3) + (h(2, 4) - h(2, 3)) * 3 / 4 + (h(3, 3) - h(2, 3)) / 4},  // fz + fx = 1.0: lower
-        {-0.5, 2.0, TERRAIN_OFF_MAP},                          // i = -1
+        {-0.5, 2.0, TERRAIN_OFF_MAP},                                                   // i = -1
         {2.0, -0.0001, TERRAIN_OFF_MAP},
-        {6.9, 2.0, h(5, 2)},                                   // the band past the last line: its samples
+        {6.9, 2.0, h(5, 2)},  // the band past the last line: its samples
         {7.0, 2.0, TERRAIN_OFF_MAP},
         {2.0, 7.0, TERRAIN_OFF_MAP},
     };
@@ -128,7 +130,9 @@ TEST_F(TerrainMapTest, NormalsAreTheTriangleCrossProducts) {
             terrain_height_normal(world(map, mx, 0, mz), &n);
             const int i = static_cast<int>(mx), j = static_cast<int>(mz);
             // Past the last line and position the edge samples stand in.
-            auto h = [&](int a, int b) { return map.heights[std::min(a, map.m - 1) * map.n + std::min(b, map.n - 1)] / 256.0; };
+            auto h = [&](int a, int b) {
+                return map.heights[std::min(a, map.m - 1) * map.n + std::min(b, map.n - 1)] / 256.0;
+            };
             // Two edges of the triangle under the point, in (x, y, z).
             double ax, ay, az, bx, by, bz;
             const Vec3 at = world(map, mx, 0, mz);
@@ -154,7 +158,8 @@ TEST_F(TerrainMapTest, NormalsAreTheTriangleCrossProducts) {
 }
 
 TEST_F(TerrainMapTest, FlatMapNormalsPointStraightUpAndOffMapTheNormalIsPreset) {
-    load(TestMap::from(4, 4, [](int, int) { return 77; }, [](int, int) { return 1; }));
+    load(TestMap::from(
+        4, 4, [](int, int) { return 77; }, [](int, int) { return 1; }));
     for (double x : {0.0, 0.5, 1.99, 3.5}) {
         Vec3 n{1, 2, 3};
         EXPECT_EQ(terrain_height_normal(world(TestMap{}, x, 0, 1.25), &n), 77 * 256);
@@ -183,7 +188,8 @@ TEST_F(TerrainMapTest, WithoutAMapEveryQueryHasAnAnswer) {
 }
 
 TEST_F(TerrainMapTest, TinyMapsAnswerFromTheirFewSamples) {
-    load(TestMap::from(1, 1, [](int, int) { return 200; }, [](int, int) { return 1; }));
+    load(TestMap::from(
+        1, 1, [](int, int) { return 200; }, [](int, int) { return 1; }));
     EXPECT_EQ(terrain_height(world(TestMap{}, 0.5, 0, 0.5)), 200 * 256);
     EXPECT_EQ(terrain_height(world(TestMap{}, 1.99, 0, 1.99)), 200 * 256);
     EXPECT_EQ(terrain_height(world(TestMap{}, 2.0, 0, 0.5)), TERRAIN_OFF_MAP);
@@ -213,10 +219,10 @@ TEST_F(TerrainMapTest, BadMapsAreFreedAndTheCurrentMapStays) {
                                    chunk_item_bytes("aPCH", 0, PayloadBytes(cells.begin(), cells.end() - 2))})},
         {"N of 0", concat({chunk_item_bytes("tPCH", 0, with({{0, 0}})), chunk_item_bytes("aPCH", 0, cells)})},
         {"M below 0", concat({chunk_item_bytes("tPCH", 0, with({{4, -3}})), chunk_item_bytes("aPCH", 0, cells)})},
-        {"N x M past 32 bits", concat({chunk_item_bytes("tPCH", 0, with({{0, 0x10000}, {4, 0x10001}})),
-                                       chunk_item_bytes("aPCH", 0, cells)})},
-        {"2 N M past 32 bits", concat({chunk_item_bytes("tPCH", 0, with({{0, 0x8000}, {4, 0x10000}})),
-                                       chunk_item_bytes("aPCH", 0, cells)})},
+        {"N x M past 32 bits",
+         concat({chunk_item_bytes("tPCH", 0, with({{0, 0x10000}, {4, 0x10001}})), chunk_item_bytes("aPCH", 0, cells)})},
+        {"2 N M past 32 bits",
+         concat({chunk_item_bytes("tPCH", 0, with({{0, 0x8000}, {4, 0x10000}})), chunk_item_bytes("aPCH", 0, cells)})},
         {"an item running past the payload",
          [&] {
              PayloadBytes p = good.payload();
@@ -236,7 +242,8 @@ TEST_F(TerrainMapTest, BadMapsAreFreedAndTheCurrentMapStays) {
 TEST_F(TerrainMapTest, ALaterMapReplacesTheFirstAndFreesIt) {
     load(sloped(4, 3));
     const int one_map = allocated_blocks();
-    TestMap second = TestMap::from(9, 9, [](int, int) { return 3; }, [](int, int) { return 2; });
+    TestMap second = TestMap::from(
+        9, 9, [](int, int) { return 3; }, [](int, int) { return 2; });
     second.origin[0] = 5 * ONE;
     second.levels = 3;
     load(second);

@@ -1,13 +1,14 @@
 // The "Ctil" tile loader: slots, letters, checks and the lifetime of what
 // the tables point at.
+#include "render/terrain/terrain_tiles.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/script/var.h"
-#include "engine/stream/resident.h"
 #include "engine/shell/build_settings.h"
+#include "engine/stream/resident.h"
 #include "render/image/widetex.h"
 #include "render/terrain/terrain.h"
-#include "render/terrain/terrain_tiles.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/terrain_payloads.h"
 
@@ -15,9 +16,7 @@ namespace {
 
 constexpr int SIDE = 4;
 
-uint8_t texel_of(int level, int frame, int t) {
-    return static_cast<uint8_t>(1 + (level * 7 + frame * 3 + t) % 60);
-}
+uint8_t texel_of(int level, int frame, int t) { return static_cast<uint8_t>(1 + (level * 7 + frame * 3 + t) % 60); }
 
 class TerrainTilesTest : public ::testing::Test {
 protected:
@@ -25,9 +24,10 @@ protected:
         engine_fixture_reset();
         widetex_reset();
         terrain_init();
-        TestMap map = TestMap::from(4, 4, [](int, int) { return 0; }, [](int, int) { return 1; });
+        TestMap map = TestMap::from(
+            4, 4, [](int, int) { return 0; }, [](int, int) { return 1; });
         for (int i = 0; i < 32; ++i) map.tile_ids[i] = 100 + i;  // tile id 100 + i in slot i
-        map.tile_ids[5] = 7;                                      // and id 7 in slot 5
+        map.tile_ids[5] = 7;                                     // and id 7 in slot 5
         terrain_load_map(records.make("Cptc", 0, map.payload()));
     }
     void TearDown() override {
@@ -37,7 +37,8 @@ protected:
         widetex_reset();
     }
 
-    StreamRecord* tiles(int32_t id, const PayloadBytes& payload, int32_t expiry = 0x7FFFFFFF, const std::string& unload = "") {
+    StreamRecord* tiles(int32_t id, const PayloadBytes& payload, int32_t expiry = 0x7FFFFFFF,
+                        const std::string& unload = "") {
         StreamRecord* r = records.make("Ctil", id, payload, expiry, unload);
         terrain_load_tiles(r);
         return r;
@@ -128,7 +129,8 @@ TEST_F(TerrainTilesTest, BrokenLettersLeaveOnlyTheirOwnEntriesEmpty) {
     for (const Case& c : cases) {
         const int slot = id;
         tiles(id++, set_without(c.level, c.items));
-        for (int level = 0; level < 5; ++level) EXPECT_EQ(filled(slot, level), level != c.level) << c.what << " " << level;
+        for (int level = 0; level < 5; ++level)
+            EXPECT_EQ(filled(slot, level), level != c.level) << c.what << " " << level;
     }
 }
 

@@ -36,13 +36,9 @@ uint16_t kit_pixel(int f, int x, int y) {
     return ((x >> 3) + (y >> 3)) & 1 ? 0x7C00 : 0x001F;
 }
 
-uint8_t kit_sound(int k, int i) {
-    return static_cast<uint8_t>(0x80 + (i * (k + 3)) % 64 - 32);
-}
+uint8_t kit_sound(int k, int i) { return static_cast<uint8_t>(0x80 + (i * (k + 3)) % 64 - 32); }
 
-Bytes kit_clip() {
-    return read_source_file("tests/render/data/kit_clip.bin");
-}
+Bytes kit_clip() { return read_source_file("tests/render/data/kit_clip.bin"); }
 
 class VideoClip : public ::testing::Test {
 protected:
@@ -157,7 +153,7 @@ TEST_F(VideoClip, TheNextClipWaitsForTheOneBeforeEvenWhenThatEndsEarly) {
     uint8_t block[VIDEO_AUDIO_BLOCK_BYTES];
     ASSERT_EQ(clip_fill_audio(block), 1);
     EXPECT_EQ(video_chunks_left(), 6);
-    EXPECT_FALSE(start_next());  // clip 0 is still playing
+    EXPECT_FALSE(start_next());            // clip 0 is still playing
     EXPECT_EQ(clip_fill_audio(block), 0);  // its end tag, two chunks in
     EXPECT_EQ(video_chunks_left(), 0);
     ASSERT_TRUE(start_next());

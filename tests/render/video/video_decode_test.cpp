@@ -112,8 +112,8 @@ TEST_F(VideoDecode, RunsThatOvershootStopAtTheFramesEnd) {
     }
     {
         Bytes r;
-        for (int k = 0; k < 24; ++k) cover(r, 129);          // skips past the end
-        literal(r, {0x7777});                               // must not be drawn anywhere
+        for (int k = 0; k < 24; ++k) cover(r, 129);  // skips past the end
+        literal(r, {0x7777});                        // must not be drawn anywhere
         cases.push_back({"skip past the end", false, r, 0x0909});
     }
     for (const Case& c : cases) {

@@ -21,10 +21,10 @@
 #include "tests/support/golden.h"
 #include "tests/support/world_fixture.h"
 #include "tests/world/world_fixture.h"
-#include "world/course/course.h"
 #include "world/cockpit/hud.h"
 #include "world/cockpit/radar.h"
 #include "world/cockpit/text.h"
+#include "world/course/course.h"
 #include "world/player/player.h"
 #include "world/weapons/missile.h"
 
@@ -42,9 +42,7 @@ StreamRecord* fixture_record(const char (&tag)[5], const char* file) {
     return make_record(tag, 0, 0, "", bytes);
 }
 
-Fixed units(double v) {
-    return static_cast<Fixed>(v * 65536);
-}
+Fixed units(double v) { return static_cast<Fixed>(v * 65536); }
 
 // What the cockpit shows a few seconds into a mission on a straight
 // course: the corridor's edges ahead as the route, blips around the own
@@ -73,8 +71,8 @@ void draw_cockpit() {
     const struct {
         double right, ahead;
         uint16_t colour;
-    } blips[] = {{2.0, 1.0, 0x7C00},  {-3.0625, 2.0, 0x03E0}, {1.0, -2.5625, 0x7FE0}, {-1.5625, -1.0625, 0x001F},
-                 {4.0, 3.0, 0x7DE0},   {0.0, 30.0, 0x7FFF},    {-40.0, 0.0, 0x7FFF}};
+    } blips[] = {{2.0, 1.0, 0x7C00}, {-3.0625, 2.0, 0x03E0}, {1.0, -2.5625, 0x7FE0}, {-1.5625, -1.0625, 0x001F},
+                 {4.0, 3.0, 0x7DE0}, {0.0, 30.0, 0x7FFF},    {-40.0, 0.0, 0x7FFF}};
     for (const auto& b : blips) {
         radar_plot_blip({player_position.x + units(b.right), 0, player_position.z + units(b.ahead)}, b.colour);
     }
@@ -112,8 +110,10 @@ TEST_P(CockpitGolden, CockpitMatchesItsPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cockpits, CockpitGolden,
-                         ::testing::Values(GoldenCase{0, 0, "cockpit_640x480_555"}, GoldenCase{0, 1, "cockpit_640x480_565"},
-                                           GoldenCase{1, 0, "cockpit_320x240_555"}, GoldenCase{1, 1, "cockpit_320x240_565"}),
+                         ::testing::Values(GoldenCase{0, 0, "cockpit_640x480_555"},
+                                           GoldenCase{0, 1, "cockpit_640x480_565"},
+                                           GoldenCase{1, 0, "cockpit_320x240_555"},
+                                           GoldenCase{1, 1, "cockpit_320x240_565"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

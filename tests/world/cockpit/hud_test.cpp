@@ -58,7 +58,7 @@ Bytes laser_payload(int anim, int pdats) {
     }
     for (int k = 0; k < pdats; ++k) {
         const Bytes pdat = image_item("PDAT", sprite_bytes({{10 + k, 4, static_cast<uint16_t>(0x100 + k)},
-                                                           {10 + k, 4, static_cast<uint16_t>(0x200 + k)}}));
+                                                            {10 + k, 4, static_cast<uint16_t>(0x200 + k)}}));
         p.insert(p.end(), pdat.begin(), pdat.end());
     }
     return p;
@@ -87,7 +87,8 @@ protected:
     }
     // A clip whose first picture (one colour) is on the monitor.
     static void clip_showing(uint16_t colour) {
-        memfs_add(CLIP_PATH, clip_file({ClipWriter(2, 2, 4).picture(colour).sound(0x80).picture(colour).sound(0x80).end().bytes}));
+        memfs_add(CLIP_PATH,
+                  clip_file({ClipWriter(2, 2, 4).picture(colour).sound(0x80).picture(colour).sound(0x80).end().bytes}));
         ASSERT_TRUE(clip_file_open(CLIP_PATH));
         clip_queue_next();
         ASSERT_EQ(clip_start_queued(), 1);
@@ -115,9 +116,9 @@ TEST_F(Hud, BarsDrawTheirRowsAndBlackTheRest) {
             hud_set_bar(c.set, BAR_LASERS);
             hud_draw_bars();
             const StatusBar& bar = status_bars[BAR_LASERS];
-            const std::vector<uint16_t> rows = lay.bar_rows == 6
-                                                   ? std::vector<uint16_t>{bar.c1, bar.c2, bar.c3, bar.c3, bar.c2, bar.c1}
-                                                   : std::vector<uint16_t>{bar.c1, bar.c3, bar.c1};
+            const std::vector<uint16_t> rows =
+                lay.bar_rows == 6 ? std::vector<uint16_t>{bar.c1, bar.c2, bar.c3, bar.c3, bar.c2, bar.c1}
+                                  : std::vector<uint16_t>{bar.c1, bar.c3, bar.c1};
             for (int r = 0; r < lay.bar_rows; ++r) {
                 const int y = lay.bar_y[BAR_LASERS] + r;
                 EXPECT_EQ(screen.count_not(lay.bar_x, y, c.length, 1, rows[r]), 0) << r << r;
@@ -208,11 +209,13 @@ TEST_F(Hud, CockpitPicturesLargerThanTheScreenAreClipped) {
     EXPECT_EQ(screen.count_not(0, 336, 640, 144, 0x0066), 0);
     EXPECT_TRUE(screen.guards_intact());
 
-    hud_load_cockpit(make_record("Zcp2", 0, 0, "", sprite_payload(640, INT32_MIN, {{640, 4, 0x0077}, {640, 4, 0x0077}})));
+    hud_load_cockpit(
+        make_record("Zcp2", 0, 0, "", sprite_payload(640, INT32_MIN, {{640, 4, 0x0077}, {640, 4, 0x0077}})));
     hud_draw_cockpit_frame();
     EXPECT_TRUE(screen.guards_intact());
 
-    hud_load_crosshair(make_record("2sig", 0, 0, "", sprite_payload(1000, 600, {{1000, 255, 0x0088}, {10, 10, 0x0099}})));
+    hud_load_crosshair(
+        make_record("2sig", 0, 0, "", sprite_payload(1000, 600, {{1000, 255, 0x0088}, {10, 10, 0x0099}})));
     crosshair_image.sprite.current_frame = 0;
     canvas_draw_sprite(&crosshair_image.cel);
     EXPECT_EQ(crosshair_image.cel.x >> 16, 320 - 500);
@@ -248,7 +251,8 @@ TEST_F(Hud, LaserFramesAreAtMostNineAndNoMoreThanThePictures) {
         int pdats;
         int frames;
     };
-    for (const Case c : {Case{3, 3, 3}, Case{12, 3, 3}, Case{20, 15, 9}, Case{2, 5, 2}, Case{NO_ANIM, 4, 4}, Case{NO_ANIM, 12, 9}}) {
+    for (const Case c :
+         {Case{3, 3, 3}, Case{12, 3, 3}, Case{20, 15, 9}, Case{2, 5, 2}, Case{NO_ANIM, 4, 4}, Case{NO_ANIM, 12, 9}}) {
         SCOPED_TRACE(testing::Message() << c.anim << " " << c.pdats);
         hud_load_laser_frames(make_record("2laz", 0, 0, "", laser_payload(c.anim, c.pdats)));
         EXPECT_EQ(laser_image.frame_count, c.frames);

@@ -23,9 +23,7 @@ namespace {
 
 constexpr uint16_t BLIP = 0x7C1F;
 
-Fixed fx(double v) {
-    return static_cast<Fixed>(std::lround(v * 65536.0));
-}
+Fixed fx(double v) { return static_cast<Fixed>(std::lround(v * 65536.0)); }
 
 class Radar : public ::testing::Test {
 protected:
@@ -216,7 +214,8 @@ TEST_F(Radar, TheOwnMarkAndTheRouteShowEvenWhileJammed) {
         const ScreenBox box = cockpit_layout().radar;
         radar_jam_counter = -50;
         radar_draw(box.x * FIX_ONE, box.y * FIX_ONE);
-        const int32_t cx = box.x + (radar_constants().half_width >> 16), cy = box.y + (radar_constants().half_height >> 16);
+        const int32_t cx = box.x + (radar_constants().half_width >> 16),
+                      cy = box.y + (radar_constants().half_height >> 16);
         if (b == 0) {
             EXPECT_EQ(screen.count_not(cx - 2, cy - 2, 6, 6, 0x1234), 22);
             EXPECT_EQ(screen.at(cx, cy), 0x7FE0);

@@ -38,7 +38,8 @@ Bytes test_font(int w, int h) {
 
 Bytes text_action(int32_t priority, uint32_t keep, int32_t duration, uint32_t r, uint32_t g, uint32_t b) {
     Bytes a;
-    for (uint32_t w : {0u, static_cast<uint32_t>(priority), keep, static_cast<uint32_t>(duration), r, g, b}) append_le32(a, w);
+    for (uint32_t w : {0u, static_cast<uint32_t>(priority), keep, static_cast<uint32_t>(duration), r, g, b})
+        append_le32(a, w);
     return a;
 }
 
@@ -78,14 +79,14 @@ TEST_F(Text, PriorityDecidesWhichTextShows) {
     };
     const Step steps[] = {
         {"NINE", 0, 100, 9, 0, "NINE"},
-        {"FIVE", 0, 100, 5, 0, "NINE"},       // lower: refused
+        {"FIVE", 0, 100, 5, 0, "NINE"},          // lower: refused
         {"NINE TOO", 0, 100, 9, 0, "NINE TOO"},  // equal: replaces
-        {"FIVE", 0, 100, 5, 101, "FIVE"},     // the line expired: anything goes
-        {"", 0, 0, 15, 0, ""},                // empty at 15 empties the line...
-        {"ZERO", 0, 100, 0, 0, "ZERO"},       // ...and keeps nothing out
-        {"TWENTY", 0, 100, 20, 0, "TWENTY"},  // counts as 15
+        {"FIVE", 0, 100, 5, 101, "FIVE"},        // the line expired: anything goes
+        {"", 0, 0, 15, 0, ""},                   // empty at 15 empties the line...
+        {"ZERO", 0, 100, 0, 0, "ZERO"},          // ...and keeps nothing out
+        {"TWENTY", 0, 100, 20, 0, "TWENTY"},     // counts as 15
         {"FOURTEEN", 0, 100, 14, 0, "TWENTY"},
-        {"MINUS", 0, 100, -1, 0, "MINUS"},    // taken as a huge unsigned priority: 15
+        {"MINUS", 0, 100, -1, 0, "MINUS"},  // taken as a huge unsigned priority: 15
         {"FIFTEEN", 0, 100, 15, 0, "FIFTEEN"},
     };
     for (const Step& s : steps) {
@@ -178,8 +179,9 @@ TEST_F(Text, StatusWordsOutsideTheTableAreConsumedAndIgnored) {
 TEST_F(Text, ACtxtRecordShowsItsTextForSixTicksAUnitWithTheChime) {
     EffectsHeard heard;
     Bytes payload = item_bytes("tACT", 9, text_action(4, 0, 99, 1, 1, 1));  // another record's items
-    for (const Bytes& b : {item_bytes("tEXT", 9, text_body("NOT THIS")), item_bytes("tACT", 7, text_action(6, 0, 10, 31, 2, 3)),
-                           item_bytes("tEXT", 7, text_body("HELLO"))}) {
+    for (const Bytes& b :
+         {item_bytes("tEXT", 9, text_body("NOT THIS")), item_bytes("tACT", 7, text_action(6, 0, 10, 31, 2, 3)),
+          item_bytes("tEXT", 7, text_body("HELLO"))}) {
         payload.insert(payload.end(), b.begin(), b.end());
     }
     text_show_chunk(make_record("Ctxt", 7, 0, "", payload));

@@ -1,15 +1,4 @@
-#include "engine/main/game_main.h"
-#include "engine/maths/rng.h"
-#include "pending/pending.h"
-#include "world/player/player.h"
-#include "tests/support/effects_heard.h"
-#include "tests/support/world_fixture.h"
-#include "world/effects/effects.h"
-#include "world/gauges/gauges.h"
-#include "world/grid/collide.h"
 #include "world/grid/grid.h"
-#include "world/objects/actor_chunk.h"
-#include "world/objects/obj.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/main/game_main.h"
+#include "engine/maths/rng.h"
+#include "pending/pending.h"
+#include "tests/support/effects_heard.h"
+#include "tests/support/world_fixture.h"
+#include "world/effects/effects.h"
+#include "world/gauges/gauges.h"
+#include "world/grid/collide.h"
+#include "world/objects/actor_chunk.h"
+#include "world/objects/obj.h"
+#include "world/player/player.h"
+
 namespace {
 
 constexpr Fixed ONE = FIX_ONE;
 
-Fixed fx(double v) {
-    return static_cast<Fixed>(v * 65536.0);
-}
+Fixed fx(double v) { return static_cast<Fixed>(v * 65536.0); }
 
 // The generator's next number, worked out on its own: 16807 x seed mod (2^31 - 1).
-int32_t park_miller(int32_t seed) {
-    return static_cast<int32_t>(int64_t{seed} * 16807 % 2147483647);
-}
+int32_t park_miller(int32_t seed) { return static_cast<int32_t>(int64_t{seed} * 16807 % 2147483647); }
 
 // The shields full, no shake or flash, the player alive.
 void craft_unhurt() {
@@ -83,7 +80,7 @@ TEST_F(GridTest, AnObjectEntersTheCellOfItsPointNearestTheViewer) {
 }
 
 TEST_F(GridTest, WideObjectsMarkTheirCell) {
-    enter(fx(1.5), fx(1.5), 0x4000);   // exactly 0.25: not marked
+    enter(fx(1.5), fx(1.5), 0x4000);  // exactly 0.25: not marked
     EXPECT_EQ(head_of(1, 1), 1);
     enter(fx(1.5), fx(1.6), fx(0.3));  // wider: marked
     EXPECT_EQ(head_of(1, 1), -2);
@@ -105,10 +102,13 @@ TEST_F(GridTest, NearAndRamThresholds) {
     const double eps = 1.0 / 65536.0;
     const double ram = 1.0 / 32.0;
     const Contact cases[] = {
-        {1.5 - eps, 0, 0.5, true, false}, {1.5, 0, 0.5, false, false},
-        {0.5 + ram - eps, 0, 0.5, true, true}, {0.5 + ram, 0, 0.5, true, false},
+        {1.5 - eps, 0, 0.5, true, false},
+        {1.5, 0, 0.5, false, false},
+        {0.5 + ram - eps, 0, 0.5, true, true},
+        {0.5 + ram, 0, 0.5, true, false},
         // Octagonal distance: 1.0 + 1.0 - 0.5 = 1.5 on the diagonal.
-        {1.0, 1.0, 0.5, false, false}, {1.0 - eps, 1.0 - eps, 0.5, true, false},
+        {1.0, 1.0, 0.5, false, false},
+        {1.0 - eps, 1.0 - eps, 0.5, true, false},
         {0, 0, 0, true, true},
     };
     for (const Contact& c : cases) {

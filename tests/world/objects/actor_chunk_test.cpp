@@ -1,15 +1,16 @@
-#include "engine/memory/mem.h"
-#include "engine/stream/resident.h"
-#include "engine/script/var.h"
-#include "render/model/model_load.h"
-#include "tests/support/world_fixture.h"
 #include "world/objects/actor_chunk.h"
-#include "world/objects/obj.h"
-#include "world/objects/resource.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "engine/memory/mem.h"
+#include "engine/script/var.h"
+#include "engine/stream/resident.h"
+#include "render/model/model_load.h"
+#include "tests/support/world_fixture.h"
+#include "world/objects/obj.h"
+#include "world/objects/resource.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ protected:
         return make_record("Cact", param, expiry, unload, cact_payload(param, pairs, actor_def_bytes(def)));
     }
 
-    static GameObject* object_of(const StreamRecord* r) {
-        return obj_find_by_id(static_cast<uint32_t>(r->user_word));
-    }
+    static GameObject* object_of(const StreamRecord* r) { return obj_find_by_id(static_cast<uint32_t>(r->user_word)); }
 
     static bool resident(const StreamRecord* r) {
         for (StreamRecord* s = resident_list_head(); s; s = s->next) {
@@ -65,7 +64,7 @@ TEST_F(ActorChunkTest, ARecordAndItsObjectPointAtEachOther) {
     EXPECT_EQ(resource_slot(list, 0, TAG_COBJ), model);
     EXPECT_EQ(resource_slot(list, 1, TAG_COBJ), nullptr);
     EXPECT_EQ(resource_slot(list, 2, TAG_COBJ), nullptr);
-    EXPECT_EQ(resource_slot(list, 3, TAG_COBJ), nullptr);      // past the list
+    EXPECT_EQ(resource_slot(list, 3, TAG_COBJ), nullptr);           // past the list
     EXPECT_EQ(resource_slot(list, 0, chunk_tag("Caph")), nullptr);  // another tag
     EXPECT_EQ(model->use_count, 1u);
 }

@@ -1,3 +1,12 @@
+#include "world/objects/actor.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "engine/main/game_main.h"
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
@@ -14,7 +23,6 @@
 #include "world/gauges/gauges.h"
 #include "world/grid/grid.h"
 #include "world/maneuver/maneuver.h"
-#include "world/objects/actor.h"
 #include "world/objects/actor_chunk.h"
 #include "world/objects/actordef.h"
 #include "world/objects/blast.h"
@@ -22,21 +30,12 @@
 #include "world/player/player.h"
 #include "world/weapons/burst.h"
 
-#include <gtest/gtest.h>
-
-#include <climits>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 namespace {
 
 constexpr Fixed ONE = FIX_ONE;
 
 // The generator's next number, worked out on its own: 16807 x seed mod (2^31 - 1).
-int32_t park_miller(int32_t seed) {
-    return static_cast<int32_t>(int64_t{seed} * 16807 % 2147483647);
-}
+int32_t park_miller(int32_t seed) { return static_cast<int32_t>(int64_t{seed} * 16807 % 2147483647); }
 
 // The explosion that an object left, found by its owner.
 Explosion* explosion_of(uint32_t owner) {
@@ -68,7 +67,8 @@ protected:
         ++param;
         StreamRecord* r = make_record(
             "Cact", param, expiry, unload,
-            cact_payload(param, {{"Cobj", 0}, {"Cobj", 1}, {"Cobj", explosion ? 2 : 0}, {"Cobj", 0}, {"Cobj", wreck ? 2 : 0}},
+            cact_payload(param,
+                         {{"Cobj", 0}, {"Cobj", 1}, {"Cobj", explosion ? 2 : 0}, {"Cobj", 0}, {"Cobj", wreck ? 2 : 0}},
                          actor_def_bytes(def)));
         actor_spawn_from_chunk(r);
         if (record) *record = r;
@@ -116,12 +116,12 @@ TEST_F(ActorTest, AnActorNeedsAModelInSlotOne) {
     StreamRecord* path = make_record("Caph", 4, 1000, "", {});
     resident_list_append(path);
     const std::vector<std::vector<std::pair<std::string, int32_t>>> lists = {
-        {},                             // no slot 1
-        {{"Cobj", 1}},                  // the model in slot 0 only
-        {{"Cobj", 1}, {"Cobj", 0}},     // an empty slot 1
-        {{"Cobj", 1}, {"Cobj", 77}},    // nothing resident by that id
-        {{"Cobj", 1}, {"Cobj", 3}},     // a record without a model
-        {{"Cobj", 1}, {"Caph", 4}},     // another tag
+        {},                           // no slot 1
+        {{"Cobj", 1}},                // the model in slot 0 only
+        {{"Cobj", 1}, {"Cobj", 0}},   // an empty slot 1
+        {{"Cobj", 1}, {"Cobj", 77}},  // nothing resident by that id
+        {{"Cobj", 1}, {"Cobj", 3}},   // a record without a model
+        {{"Cobj", 1}, {"Caph", 4}},   // another tag
     };
     int32_t param = 10;
     for (const auto& pairs : lists) {
@@ -169,8 +169,8 @@ TEST_F(ActorTest, StatisticsCountEnemiesAndFriendsAtCreationAndDeath) {
 }
 
 TEST_F(ActorTest, ObjectiveIndexDecoding) {
-    const int32_t cases[][2] = {{0x50000, 5}, {200, 127}, {-1, 0}, {7, 7}, {127, 127},
-                                {0x7FFFFFFF, 127}, {INT32_MIN, 0}, {0x10000, 1}};
+    const int32_t cases[][2] = {{0x50000, 5}, {200, 127},        {-1, 0},        {7, 7},
+                                {127, 127},   {0x7FFFFFFF, 127}, {INT32_MIN, 0}, {0x10000, 1}};
     for (const auto& c : cases) EXPECT_EQ(objective_index_decode(c[0]), c[1]) << c[0];
     DefWords d = at(0, 0);
     d.objective = 0x50000;
@@ -315,7 +315,8 @@ TEST_F(ActorTest, AnActorRemovedAfterItsModelExpiredIsStillDrawnWhole) {
     // taken out during the frame but is drawn once more before the sweep.
     StreamRecord* tower = resident_kit_model("tower", 5, 100);
     DefWords d = at(0, 2 * ONE);
-    StreamRecord* r = make_record("Cact", 50, 1000, "", cact_payload(50, {{"Cobj", 0}, {"Cobj", 5}}, actor_def_bytes(d)));
+    StreamRecord* r =
+        make_record("Cact", 50, 1000, "", cact_payload(50, {{"Cobj", 0}, {"Cobj", 5}}, actor_def_bytes(d)));
     actor_spawn_from_chunk(r);
     auto* a = reinterpret_cast<Actor*>(obj_find_by_id(static_cast<uint32_t>(r->user_word)));
     ASSERT_NE(a, nullptr);
@@ -358,7 +359,7 @@ TEST_F(ActorTest, ADyingActorLeavesItsExplosionAtItsCentreHalfAsWideAgain) {
         int32_t seed;
     };
     // Seeds that give the six sound kinds 0..5 in turn.
-    const Case cases[] = {{false, false, 4}, {true, false, 8}, {false, true, 2},
+    const Case cases[] = {{false, false, 4}, {true, false, 8},  {false, true, 2},
                           {true, true, 5},   {false, false, 9}, {true, false, 3}};
     EffectsHeard heard;
     const uint32_t low = plat::headless::sound_buffer_serial(sound_slot_buffer(SOUND_SLOT_EXPLOSION_LOW));
@@ -400,9 +401,9 @@ TEST_F(ActorTest, ADyingActorLeavesItsExplosionAtItsCentreHalfAsWideAgain) {
         EXPECT_EQ(e->instance.radius, 0x5001 + 0x2800);
         // Heard from the centre, (-0.25, 4.0625) from the camera at the
         // origin: -400 - ((4.0625 + 0.25 - 0.125) x 256).
-        const std::vector<std::string> sound = {
-            buffer_call("volume", low, "-1472"), buffer_call("frequency", low, std::to_string(5000 + 1400 * kind)),
-            buffer_call("position", low, "0"), buffer_call("play", low, "once")};
+        const std::vector<std::string> sound = {buffer_call("volume", low, "-1472"),
+                                                buffer_call("frequency", low, std::to_string(5000 + 1400 * kind)),
+                                                buffer_call("position", low, "0"), buffer_call("play", low, "once")};
         EXPECT_EQ(plat::headless::sound_log_take(), sound) << c.seed;
 
         if (c.wreck) {
@@ -448,10 +449,8 @@ TEST_F(ActorTest, TheRadarShowsAnActorOnlyWhileItIsFlaggedInItsColour) {
         int32_t answer;
     };
     const Case cases[] = {
-        {false, 5 * ONE, 0x7C1F, false, 0},
-        {true, 5 * ONE, 0x7C1F, false, 1},
-        {true, 5 * ONE, 0, false, 1},
-        {true, 9 * ONE, 0x7C1F, false, 0},  // beyond the radar's edge
+        {false, 5 * ONE, 0x7C1F, false, 0}, {true, 5 * ONE, 0x7C1F, false, 1},
+        {true, 5 * ONE, 0, false, 1},       {true, 9 * ONE, 0x7C1F, false, 0},  // beyond the radar's edge
         {true, 5 * ONE, 0x7C1F, true, 0},
     };
     for (const Case& c : cases) {
@@ -533,9 +532,8 @@ TEST_F(ActorTest, ABlastNearThePlayerTakesShieldsQuietly) {
         int flash;
     };
     const Case cases[] = {
-        {0, 64, 64},          {0x3FF, 63, 64},           {ONE / 2, 32, 64},         {ONE - 0x400, 1, 64},
-        {ONE - 0x3FF, 0, 64}, {ONE, 0, 64},              {ONE + 0x1000, 0, 63},     {2 * ONE, 0, 48},
-        {5 * ONE - 1, 0, 1},  {5 * ONE, 0, 0},
+        {0, 64, 64},  {0x3FF, 63, 64},       {ONE / 2, 32, 64}, {ONE - 0x400, 1, 64}, {ONE - 0x3FF, 0, 64},
+        {ONE, 0, 64}, {ONE + 0x1000, 0, 63}, {2 * ONE, 0, 48},  {5 * ONE - 1, 0, 1},  {5 * ONE, 0, 0},
     };
     const Vec3 point{0, 0, 0};
     for (const Case& c : cases) {

@@ -1,18 +1,19 @@
-#include "engine/memory/mem.h"
-#include "engine/memory/pool.h"
-#include "render/model/render_buffers.h"
-#include "tests/support/world_fixture.h"
-#include "world/objects/base.h"
 #include "world/objects/obj.h"
-#include "world/objects/objtype.h"
-#include "world/weapons/burst.h"
-#include "world/weapons/player_missile.h"
-#include "world/weapons/shot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+#include "engine/memory/mem.h"
+#include "engine/memory/pool.h"
+#include "render/model/render_buffers.h"
+#include "tests/support/world_fixture.h"
+#include "world/objects/base.h"
+#include "world/objects/objtype.h"
+#include "world/weapons/burst.h"
+#include "world/weapons/player_missile.h"
+#include "world/weapons/shot.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(ObjectListTest, KillingAnIdOfNoLiveObjectDoesNothing) {
     const uint32_t dead = spawn_probe();
     const uint32_t live = spawn_probe();
     obj_kill_by_id(dead);
-    obj_kill_by_id(0);   // matches the dead object's id word, but must not act
+    obj_kill_by_id(0);  // matches the dead object's id word, but must not act
     obj_kill_by_id(999);
     EXPECT_NE(obj_find_by_id(live), nullptr);
     EXPECT_EQ(obj_find_by_id(0), nullptr);
@@ -172,9 +173,18 @@ TEST_F(ObjectListTest, TheRootHandlerAnswersNeutrally) {
     EXPECT_EQ(object->flags, 0u);
     EXPECT_EQ(object->source, nullptr);
     const RootAnswer answers[] = {
-        {OBJ_MSG_GRID, -1},  {OBJ_MSG_GET_CENTRE, -1}, {OBJ_MSG_TRANSFORM, -1}, {OBJ_MSG_HIT_TEST, -1},
-        {OBJ_MSG_GET_HP, -1}, {OBJ_MSG_UPDATE, 0},     {OBJ_MSG_DAMAGE, 0},     {OBJ_MSG_NEAR, 0},
-        {OBJ_MSG_BLAST, 0},   {OBJ_MSG_DRAW, 0},       {0, 0},                  {40, 0},
+        {OBJ_MSG_GRID, -1},
+        {OBJ_MSG_GET_CENTRE, -1},
+        {OBJ_MSG_TRANSFORM, -1},
+        {OBJ_MSG_HIT_TEST, -1},
+        {OBJ_MSG_GET_HP, -1},
+        {OBJ_MSG_UPDATE, 0},
+        {OBJ_MSG_DAMAGE, 0},
+        {OBJ_MSG_NEAR, 0},
+        {OBJ_MSG_BLAST, 0},
+        {OBJ_MSG_DRAW, 0},
+        {0, 0},
+        {40, 0},
     };
     for (const RootAnswer& a : answers) EXPECT_EQ(obj_send(object, a.message, 0), a.answer) << a.message;
     EXPECT_EQ(objtype_handle_base(OBJ_MSG_SIZE, nullptr, 0, 0), static_cast<int32_t>(sizeof(GameObject)));

@@ -1,5 +1,7 @@
 // Standing objects upright at a position: on the ground, above it, or
 // where they are.
+#include "world/objects/place.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/stream/resident.h"
@@ -7,7 +9,6 @@
 #include "tests/support/mission_fixture.h"
 #include "tests/support/terrain_payloads.h"
 #include "world/course/course.h"
-#include "world/objects/place.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ protected:
         engine_fixture_reset();
         course_reset();
         terrain_init();
-        TestMap map = TestMap::from(8, 8, [](int x, int z) { return static_cast<uint8_t>(10 * x + 3 * z); },
-                                    [](int, int) { return 1; });
+        TestMap map = TestMap::from(
+            8, 8, [](int x, int z) { return static_cast<uint8_t>(10 * x + 3 * z); }, [](int, int) { return 1; });
         map.origin[0] = -2 * ONE;
         terrain_load_map(records.make("Cptc", 0, map.payload()));
     }

@@ -14,9 +14,7 @@ struct Flight {
     Fixed shot_speed, target_speed, travel;
 };
 
-double to_units(Fixed f) {
-    return f / 65536.0;
-}
+double to_units(Fixed f) { return f / 65536.0; }
 
 // The closest the shot (moving speed / 64 a tick along dir) comes to the
 // target (moving speed / 64 a tick along the horizontal forward axis)
@@ -47,8 +45,8 @@ TEST(LeadAim, AMotionlessTargetIsAimedAtDirectly) {
 }
 
 TEST(LeadAim, TheShotMeetsATargetMovingSteadily) {
-    const Fixed s = 0x20000;             // the shot: 2.0 x64, 1/32 a tick
-    const Fixed v = 0x6000;              // the target at the player's normal speed
+    const Fixed s = 0x20000;  // the shot: 2.0 x64, 1/32 a tick
+    const Fixed v = 0x6000;   // the target at the player's normal speed
     const Vec3 across = {FIX_ONE, 0, 0}, slanting = {46341, 0, 46341};
     const Flight flights[] = {
         {{0, 0, 0}, {0, 0, 2 * FIX_ONE}, across, s, v, 4 * FIX_ONE},

@@ -53,14 +53,14 @@ TEST_F(Explosions, LifeIsTheCountOfTheFirstMaterialsListElseTheDefault) {
         int32_t life;
     };
     const Case cases[] = {
-        {load_model(first_material_from_last(showcase), 1), 4},             // animated texture: its frames
-        {load_model(showcase, 2), EXPLOSION_LIFE_DEFAULT},                  // flat: a colour, no list
-        {load_model(first_material_from(showcase, 1), 3), 3},               // animated colour: its colours
+        {load_model(first_material_from_last(showcase), 1), 4},                     // animated texture: its frames
+        {load_model(showcase, 2), EXPLOSION_LIFE_DEFAULT},                          // flat: a colour, no list
+        {load_model(first_material_from(showcase, 1), 3), 3},                       // animated colour: its colours
         {load_model(first_material_from(showcase, 2), 4), EXPLOSION_LIFE_DEFAULT},  // ramp
         {load_model(first_material_from(showcase, 3), 5), EXPLOSION_LIFE_DEFAULT},  // texture: texels, no list
-        {load_model(first_material_from(showcase, 4), 6), 9},               // textured levels: their blocks
-        {load_model(read_kit_model("beacon"), 8), 4},                       // four pulsing colours
-        {&MODEL_EMPTY, EXPLOSION_LIFE_DEFAULT},                             // no materials at all
+        {load_model(first_material_from(showcase, 4), 6), 9},                       // textured levels: their blocks
+        {load_model(read_kit_model("beacon"), 8), 4},                               // four pulsing colours
+        {&MODEL_EMPTY, EXPLOSION_LIFE_DEFAULT},                                     // no materials at all
         {nullptr, EXPLOSION_LIFE_DEFAULT},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(explosion_life(cases[i].model), cases[i].life) << i;

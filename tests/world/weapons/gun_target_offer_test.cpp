@@ -32,7 +32,7 @@ TEST_F(AutoTarget, TheNearestOfferWinsAndAnEarlierLockStaysLit) {
         {{{&far->head, 4 * FIX_ONE, true}, {&near->head, 3 * FIX_ONE, false}}, &near->head, 1},
         {{{&near->head, 3 * FIX_ONE, false}, {&far->head, 4 * FIX_ONE, true}}, &near->head, 0},
         {{{&far->head, 3 * FIX_ONE, false}, {&near->head, 3 * FIX_ONE, true}}, &far->head, 0},  // ties: the first
-        {{{&far->head, 10 * FIX_ONE, true}}, nullptr, 0},                                      // 10.0 is too far
+        {{{&far->head, 10 * FIX_ONE, true}}, nullptr, 0},                                       // 10.0 is too far
         {{{nullptr, FIX_ONE, true}}, nullptr, 0},
         {{}, nullptr, 0},
     };
@@ -55,11 +55,11 @@ TEST_F(AutoTarget, ABoltThatReachedTheTargetDamagesIt) {
         bool bolt_used;
     };
     const Case cases[] = {
-        {15, 0x58000, 3, true},   // 5.5: 3 of power 4
-        {14, 0x50000, 4, true},   // 5.0: capped at the power
-        {6, 0x20000, 4, true},    // 2.25 of flight is past 2.0
-        {5, 0x20000, 0, false},   // 1.875 is not yet there
-        {17, 0x60000, 0, true},   // 6.0: the bolt is used up, no damage
+        {15, 0x58000, 3, true},  // 5.5: 3 of power 4
+        {14, 0x50000, 4, true},  // 5.0: capped at the power
+        {6, 0x20000, 4, true},   // 2.25 of flight is past 2.0
+        {5, 0x20000, 0, false},  // 1.875 is not yet there
+        {17, 0x60000, 0, true},  // 6.0: the bolt is used up, no damage
         {LASER_BOLT_IDLE, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -113,7 +113,8 @@ TEST_F(AutoTarget, ChoosesTheNearestObjectDrawnUnderTheAimPoint) {
     load_model(read_kit_model("ball"), MISSILE_MODEL_FIRST);
     ModelCanvas canvas;
     const Fixed aim_rise = FIX_ONE / 8;  // the aim point is 40 of 320 pixels above the centre
-    const Vec3 places[] = {{0, 3 * aim_rise, 3 * FIX_ONE}, {0, 2 * aim_rise, 2 * FIX_ONE},
+    const Vec3 places[] = {{0, 3 * aim_rise, 3 * FIX_ONE},
+                           {0, 2 * aim_rise, 2 * FIX_ONE},
                            {FIX_ONE * 4 / 5, aim_rise * 3 / 2, FIX_ONE * 3 / 2}};
     std::vector<uint32_t> ids;
     for (const Vec3& p : places) {

@@ -14,19 +14,19 @@ TEST(GunTarget, LaserDamageFallsFromFullPowerToNothingAtSix) {
         int32_t damage;
     };
     const Case cases[] = {
-        {0x58000, 4, 3},        // 5.5: c = 0.5, (0.5 + 0.25) x 4 = 3
-        {0x50000, 4, 4},        // 5.0: 6 capped at the power
-        {0x55555, 4, 4},        // 5.33: just full
-        {0x5A000, 4, 2},        // 5.625: 0.5625 x 4 = 2.25
-        {0x5E666, 4, 0},        // 5.9: 0.6, below one
-        {0x60000, 4, 0},        // 6.0
+        {0x58000, 4, 3},  // 5.5: c = 0.5, (0.5 + 0.25) x 4 = 3
+        {0x50000, 4, 4},  // 5.0: 6 capped at the power
+        {0x55555, 4, 4},  // 5.33: just full
+        {0x5A000, 4, 2},  // 5.625: 0.5625 x 4 = 2.25
+        {0x5E666, 4, 0},  // 5.9: 0.6, below one
+        {0x60000, 4, 0},  // 6.0
         {0x70000, 4, 0},
         {0, 4, 4},
-        {0x58000, 6, 4},        // 4.5 at power 6
+        {0x58000, 6, 4},  // 4.5 at power 6
         {0x58000, 0, 0},
-        {0x50000, -3, 0},       // never negative
+        {0x50000, -3, 0},  // never negative
         {-FIX_ONE, 4, 4},
-        {INT32_MIN, 4, 4},      // no overflow
+        {INT32_MIN, 4, 4},  // no overflow
         {INT32_MAX, 4, 0},
         {0, INT32_MAX, INT32_MAX},
         {0x5F000, INT32_MAX, 201326591},  // 0.09375 x 2^31 - 1

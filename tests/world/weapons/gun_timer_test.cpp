@@ -45,8 +45,8 @@ TEST(GunTimer, InitDrawsThePhaseThenTheDamage) {
 // A definition may carry any word as its aim mode; the shots know two.
 TEST(GunTimer, AnyAimModeButZeroIsHoming) {
     GunTimer t;
-    for (auto [mode, want] : {std::pair{0, AIM_STRAIGHT}, {1, AIM_HOMING}, {2, AIM_HOMING}, {-1, AIM_HOMING},
-                              {0x10001, AIM_HOMING}}) {
+    for (auto [mode, want] :
+         {std::pair{0, AIM_STRAIGHT}, {1, AIM_HOMING}, {2, AIM_HOMING}, {-1, AIM_HOMING}, {0x10001, AIM_HOMING}}) {
         gun_timer_init(gun(20), &t, mode, nullptr);
         EXPECT_EQ(t.aim_mode, want) << mode;
     }
@@ -58,9 +58,8 @@ TEST(GunTimer, PlainPeriod) {
     t.countdown = 5;
     const int32_t phase = t.barrel_phase;
     const Step steps[] = {
-        {3, FAR, false, 2}, {3, FAR, true, 19},  // the distance does not matter
-        {12, NEAR, false, 7}, {7, NEAR, false, 0}, {1, NEAR, true, 19},
-        {0, NEAR, false, 19},
+        {3, FAR, false, 2},   {3, FAR, true, 19},  // the distance does not matter
+        {12, NEAR, false, 7}, {7, NEAR, false, 0}, {1, NEAR, true, 19}, {0, NEAR, false, 19},
     };
     int shots = 0;
     for (const Step& s : steps) {
@@ -76,13 +75,10 @@ TEST(GunTimer, RangeTestedGunWaitsReadyForTheTarget) {
     gun_timer_init(gun(20), &t, AIM_STRAIGHT, nullptr);
     t.countdown = 2;
     const Step steps[] = {
-        {3, FAR, false, 0},     // due, but out of range: holds at 0
-        {5, FAR, false, 0},
-        {3, RANGE, false, 0},   // at the range is still out of it
-        {1, NEAR, true, 19},    // the first tick in range fires
-        {12, NEAR, false, 7},
-        {12, FAR, false, 0},
-        {0, NEAR, false, 0},    // 0 is not yet below 0
+        {3, FAR, false, 0},                                               // due, but out of range: holds at 0
+        {5, FAR, false, 0},   {3, RANGE, false, 0},                       // at the range is still out of it
+        {1, NEAR, true, 19},                                              // the first tick in range fires
+        {12, NEAR, false, 7}, {12, FAR, false, 0},  {0, NEAR, false, 0},  // 0 is not yet below 0
         {1, NEAR, true, 19},
     };
     for (const Step& s : steps) {
@@ -112,13 +108,11 @@ TEST(GunTimer, BurstWaitsOutOfRangeAndKeepsShootingOnceStarted) {
     GunBurstTimer t;
     gun_burst_init(gun(4, 2, 6), &t, AIM_STRAIGHT, nullptr);
     const Step steps[] = {
-        {1, FAR, false, 4},   // pause over but out of range: pause held at 0
-        {3, FAR, false, 4},
-        {1, NEAR, false, 4},  // in range: the burst starts, its first shot a period on
-        {3, FAR, false, 1},   // a started burst ignores the range
-        {2, FAR, true, 3},
-        {4, FAR, true, 3},    // second and last shot
-        {2, NEAR, false, 3},  // the pause
+        {1, FAR, false, 4},                        // pause over but out of range: pause held at 0
+        {3, FAR, false, 4},  {1, NEAR, false, 4},  // in range: the burst starts, its first shot a period on
+        {3, FAR, false, 1},                        // a started burst ignores the range
+        {2, FAR, true, 3},   {4, FAR, true, 3},    // second and last shot
+        {2, NEAR, false, 3},                       // the pause
     };
     for (const Step& s : steps) {
         EXPECT_EQ(gun_burst_tick(&t, s.ticks, s.distance), s.fires) << s.ticks << " " << s.distance;
@@ -149,7 +143,8 @@ TEST(GunTimer, DefinitionWordsFromAnActorDef) {
     std::vector<uint8_t> bytes(0x50, 0);
     const int32_t words[] = {0x30000, 0x18000, 5 * FIX_ONE, 40, 3};
     for (size_t k = 0; k < 5; ++k) {
-        for (int b = 0; b < 4; ++b) bytes[0x3c + 4 * k + b] = static_cast<uint8_t>(static_cast<uint32_t>(words[k]) >> (8 * b));
+        for (int b = 0; b < 4; ++b)
+            bytes[0x3c + 4 * k + b] = static_cast<uint8_t>(static_cast<uint32_t>(words[k]) >> (8 * b));
     }
     ActorDef def;
     ASSERT_TRUE(actordef_load(&def, bytes.data(), static_cast<uint32_t>(bytes.size()), 0x54));

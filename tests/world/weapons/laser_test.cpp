@@ -57,13 +57,13 @@ TEST_F(Lasers, ABoltHitsOnceItHasFlownFartherThanTheTarget) {
         int32_t left_after, right_after;
     };
     const Case cases[] = {
-        {1, 3, 0x8000, true, 1, LASER_BOLT_IDLE},               // right 1.125 > 0.5; left 0.375 is not
-        {1, 3, 0x6000, true, 1, LASER_BOLT_IDLE},               // 1.125 > 0.375; 0.375 is not above it
-        {2, 3, 0x6000, true, LASER_BOLT_IDLE, LASER_BOLT_IDLE}, // both have passed: both used up
-        {1, 1, 0x6000, false, 1, 1},                            // exactly as far: not yet
+        {1, 3, 0x8000, true, 1, LASER_BOLT_IDLE},                // right 1.125 > 0.5; left 0.375 is not
+        {1, 3, 0x6000, true, 1, LASER_BOLT_IDLE},                // 1.125 > 0.375; 0.375 is not above it
+        {2, 3, 0x6000, true, LASER_BOLT_IDLE, LASER_BOLT_IDLE},  // both have passed: both used up
+        {1, 1, 0x6000, false, 1, 1},                             // exactly as far: not yet
         {4, LASER_BOLT_IDLE, 0x18000, false, 4, LASER_BOLT_IDLE},
         {5, LASER_BOLT_IDLE, 0x18000, true, LASER_BOLT_IDLE, LASER_BOLT_IDLE},
-        {0, 0, -FIX_ONE, false, 0, 0},                          // a bolt of age 0 has not left
+        {0, 0, -FIX_ONE, false, 0, 0},  // a bolt of age 0 has not left
         {LASER_BOLT_IDLE, LASER_BOLT_IDLE, INT32_MIN, false, LASER_BOLT_IDLE, LASER_BOLT_IDLE},
         {INT32_MAX, LASER_BOLT_IDLE, INT32_MAX, true, LASER_BOLT_IDLE, LASER_BOLT_IDLE},
     };
@@ -136,7 +136,7 @@ Bytes bolt_payload() {
     p.insert(p.end(), a.begin(), a.end());
     for (int age = 0; age < LASER_BOLT_AGES; ++age) {
         const Bytes pdat = image_item("PDAT", sprite_bytes({{6, 3, static_cast<uint16_t>(LEFT_BOLT + age)},
-                                                           {6, 3, static_cast<uint16_t>(RIGHT_BOLT + age)}}));
+                                                            {6, 3, static_cast<uint16_t>(RIGHT_BOLT + age)}}));
         p.insert(p.end(), pdat.begin(), pdat.end());
     }
     return p;
@@ -207,8 +207,7 @@ TEST_F(LaserDrawing, BoltsAreDrawnAtTheOffsetsOfTheirAge) {
             EXPECT_EQ(right.y, b.aim_y + (o.y >> b.shift)) << b.index << " age " << age;
             EXPECT_EQ(right.count, 18) << b.index << " age " << age;  // drawn last, whole
             // Nothing of another age or of the crosshair.
-            EXPECT_EQ(screen.count_not(0, 0, build->screen_width, build->screen_height, 0),
-                      left.count + right.count);
+            EXPECT_EQ(screen.count_not(0, 0, build->screen_width, build->screen_height, 0), left.count + right.count);
             EXPECT_TRUE(screen.guards_intact());
             EXPECT_EQ(laser_bolt_age[LASER_BOLT_LEFT], age);  // still flying
         }
@@ -234,10 +233,8 @@ TEST_F(LaserDrawing, TheCrosshairShowsTheLockWhileTheLockLightIsOn) {
         uint16_t colour;
     };
     const Case cases[] = {
-        {0, 0, CROSSHAIR_FREE},
-        {1, 0, CROSSHAIR_LOCKED},
-        {1, 25, CROSSHAIR_LOCKED},  // clear between jams
-        {1, -1, CROSSHAIR_FREE},    // jammed: no lock light
+        {0, 0, CROSSHAIR_FREE},  {1, 0, CROSSHAIR_LOCKED}, {1, 25, CROSSHAIR_LOCKED},  // clear between jams
+        {1, -1, CROSSHAIR_FREE},                                                       // jammed: no lock light
         {0, 25, CROSSHAIR_FREE},
     };
     for (const DrawBuild& b : DRAW_BUILDS) {

@@ -51,10 +51,8 @@ TEST_F(Missiles, TypeAndCountFromARestartAreClampedAndInRangeValuesStayExact) {
         int32_t want_type, want_stock;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},        {1, 7, 1, 7},        {2, 14, 2, 14},
-        {-1, 5, 0, 5},       {3, 5, 2, 5},        {INT_MAX, 1, 2, 1},
-        {INT_MIN, 1, 0, 1},  {1, 15, 1, 14},      {1, INT_MAX, 1, 14},
-        {1, -1, 1, 0},       {0, INT_MIN, 0, 0},
+        {0, 0, 0, 0},       {1, 7, 1, 7},   {2, 14, 2, 14},      {-1, 5, 0, 5}, {3, 5, 2, 5},       {INT_MAX, 1, 2, 1},
+        {INT_MIN, 1, 0, 1}, {1, 15, 1, 14}, {1, INT_MAX, 1, 14}, {1, -1, 1, 0}, {0, INT_MIN, 0, 0},
     };
     for (const Case& c : cases) {
         weapon_set_type(c.type, c.count);
@@ -116,9 +114,8 @@ TEST_F(Missiles, RequestsSoundAtLowAndEmptyStock) {
         std::vector<std::string> heard;
     };
     const Case cases[] = {
-        {5, 0, 4, 1, low}, {6, 0, 5, 1, {}}, {1, 0, 0, 1, {}},
-        {0, 0, 0, 0, empty}, {-2, 0, -2, 0, empty},
-        {5, 1, 5, 1, low}, {0, 1, 0, 0, empty},
+        {5, 0, 4, 1, low},     {6, 0, 5, 1, {}},  {1, 0, 0, 1, {}},    {0, 0, 0, 0, empty},
+        {-2, 0, -2, 0, empty}, {5, 1, 5, 1, low}, {0, 1, 0, 0, empty},
     };
     for (const Case& c : cases) {
         missile_stock = c.stock;

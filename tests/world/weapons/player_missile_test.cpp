@@ -244,7 +244,8 @@ TEST_F(PlayerMissiles, ATargetThatIsGoneOrHasNoCentreLeavesTheMissileStraight) {
         ASSERT_TRUE(objtype_fly_player_missile(m, 4));
         EXPECT_EQ(m->homing, 0) << killed;
         // It flies on along its nose (renormalised), no longer toward the target.
-        const double moved = (m->position.x - at.x) / 65536.0, along = before.x / 65536.0 * 4 * (0x28000 >> 6) / 65536.0;
+        const double moved = (m->position.x - at.x) / 65536.0,
+                     along = before.x / 65536.0 * 4 * (0x28000 >> 6) / 65536.0;
         EXPECT_NEAR(moved, along, 2e-4) << killed;
         obj_purge_dead();
     }
@@ -265,7 +266,7 @@ TEST_F(PlayerMissiles, ArrivalDamagesTheTargetAndEndsWithAnExplosion) {
     EXPECT_EQ(e->instance.object_to_world.position.z, 0);  // where it was before the last step
     EXPECT_EQ(e->instance.radius, BALL_RADIUS * 3 / 2);
     EXPECT_NE(e->head.flags & OBJ_FLAG_DEAD, 0u);
-    EXPECT_EQ(e->life, 4);  // the animated texture's frames
+    EXPECT_EQ(e->life, 4);                            // the animated texture's frames
     EXPECT_EQ(use_count_of(EXPLOSION_MODEL_ID), 1u);  // the explosion's own use only
     EXPECT_EQ(use_count_of(MODEL_MISSILE), 0u);
 }

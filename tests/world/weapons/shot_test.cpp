@@ -53,9 +53,7 @@ protected:
     static Shot* shot(int32_t id) {
         return id > 0 ? reinterpret_cast<Shot*>(obj_find_by_id(static_cast<uint32_t>(id))) : nullptr;
     }
-    static void update(Shot* s, int32_t ticks = 1) {
-        obj_send(&s->head, OBJ_MSG_UPDATE, ticks);
-    }
+    static void update(Shot* s, int32_t ticks = 1) { obj_send(&s->head, OBJ_MSG_UPDATE, ticks); }
 
     const ModelHeader* gunner_model = nullptr;
     ModelInstance gunner{};
@@ -142,7 +140,9 @@ TEST_F(Shots, AGunPointOutsideTheVertexListLeavesFromTheCentre) {
 
 TEST_F(Shots, EveryAimModeButZeroHomes) {
     const Vec3 ahead = {0, 0, -FIX_ONE};
-    for (auto [mode, state] : {std::pair{AIM_STRAIGHT, SHOT_STRAIGHT}, {AIM_HOMING, SHOT_HOMING}, {7, SHOT_HOMING},
+    for (auto [mode, state] : {std::pair{AIM_STRAIGHT, SHOT_STRAIGHT},
+                               {AIM_HOMING, SHOT_HOMING},
+                               {7, SHOT_HOMING},
                                {0x10000, SHOT_HOMING}}) {
         gun.aim_mode = mode;  // as a type that fills its timer itself may leave it
         Shot* s = shot(shot_fire_along(&gunner, 9, &ahead, &gun));

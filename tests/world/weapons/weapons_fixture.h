@@ -118,18 +118,16 @@ inline int32_t target_handler(uint32_t message, GameObject* object, int32_t zero
     if (message == OBJ_MSG_SIZE) return static_cast<int32_t>(sizeof(TargetObject));
     auto* t = reinterpret_cast<TargetObject*>(object);
     switch (message) {
-    case OBJ_MSG_GET_CENTRE:
-        if (t->no_centre) return -1;
-        *reinterpret_cast<Vec3*>(argument) = t->centre;
-        return 0;
-    case OBJ_MSG_DAMAGE:
-        t->hit_points -= static_cast<int32_t>(argument);
-        t->damage_taken += static_cast<int32_t>(argument);
-        return 0;
-    case OBJ_MSG_GET_HP:
-        return t->hit_points;
-    default:
-        return objtype_handle_base(message, object, zero, argument);
+        case OBJ_MSG_GET_CENTRE:
+            if (t->no_centre) return -1;
+            *reinterpret_cast<Vec3*>(argument) = t->centre;
+            return 0;
+        case OBJ_MSG_DAMAGE:
+            t->hit_points -= static_cast<int32_t>(argument);
+            t->damage_taken += static_cast<int32_t>(argument);
+            return 0;
+        case OBJ_MSG_GET_HP: return t->hit_points;
+        default: return objtype_handle_base(message, object, zero, argument);
     }
 }
 
