@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the unit and end-to-end tests under
+# Checks the format, then builds and runs every test: the unit and end-to-end tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded and
 # end-to-end tests again under ThreadSanitizer, the fuzz targets briefly on
 # their seed corpora, and a build of the benchmarks.
@@ -9,6 +9,9 @@ cd "$(dirname "$0")"
 bl_install_packages
 jobs="$(bl_jobs)"
 export CTEST_OUTPUT_ON_FAILURE=1
+
+echo "== format check (.clang-format)"
+scripts/check-format.sh
 
 echo "== build and test with AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBL_SANITIZE=address,undefined -DBL_BENCH=OFF -DBL_WERROR=ON >/dev/null
