@@ -12,5 +12,4 @@
 // samples and course control do not keep theirs (the dispatcher frees them).
 #pragma once
 
-#include "pending/objpath.h"
 #include "pending/tunnel.h"

@@ -20,6 +20,7 @@
 #include "world/objects/actor_chunk.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
+#include "world/units/objpath.h"
 
 namespace {
 
