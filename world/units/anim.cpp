@@ -50,6 +50,15 @@ void end_step(FrameSequence* s) {
     }
 }
 
+// The words both sequence forms set alike.
+template <typename Sequence>
+void start(const AnimDef& def, Sequence* s, int32_t count, bool from_start) {
+    s->mode = def.mode > 0 ? ANIM_PING_PONG : ANIM_LOOP;
+    s->frame = start_frame(count, from_start);
+    s->count = count;
+    s->time = 0;
+}
+
 }  // namespace
 
 AnimDef anim_def_read(const ActorDef* def, uint32_t offset) {
@@ -62,10 +71,7 @@ void anim_clear_short_sequence(FrameSequenceShort* sequence) { *sequence = Frame
 
 void anim_init_sequence(const AnimDef& def, FrameSequence* sequence, int32_t count, bool from_start) {
     FrameSequence& s = *sequence;
-    s.mode = def.mode > 0 ? ANIM_PING_PONG : ANIM_LOOP;
-    s.frame = start_frame(count, from_start);
-    s.count = count;
-    s.time = 0;
+    start(def, &s, count, from_start);
     s.period = ticks_per_frame(def.period);
     if (def.period < 0) {
         s.end = 0;
@@ -80,12 +86,8 @@ void anim_init_sequence(const AnimDef& def, FrameSequence* sequence, int32_t cou
 }
 
 void anim_init_short_sequence(const AnimDef& def, FrameSequenceShort* sequence, int32_t count, bool from_start) {
-    FrameSequenceShort& s = *sequence;
-    s.mode = def.mode > 0 ? ANIM_PING_PONG : ANIM_LOOP;
-    s.frame = start_frame(count, from_start);
-    s.count = count;
-    s.time = 0;
-    s.period = def.period;
+    start(def, sequence, count, from_start);
+    sequence->period = def.period;
 }
 
 void anim_init_reverse_sequence(const AnimDef& def, FrameSequence* sequence, int32_t count, bool at_first) {
