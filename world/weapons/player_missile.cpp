@@ -86,7 +86,11 @@ void end(PlayerMissile* m) {
     obj_remove(&m->head);
 }
 
+// The craft's own ram probe never meets its missile: the missile starts
+// 1/16 under the craft, well inside the probe's reach, and at one tick a
+// frame it is still there at its first grid test.
 int32_t hit_test(const PlayerMissile* m, const HitProbe* probe) {
+    if (probe->from_player) return ANSWER_NONE;
     const int64_t gap = int64_t{vec3_distance_approx(m->instance.world_centre, probe->point)} -
                         (2 * int64_t{m->instance.radius} + probe->radius);
     if (gap > 0 || m->homing) return ANSWER_NONE;

@@ -339,6 +339,55 @@ TEST_F(PlayerMissiles, HitTestAnswersItsDamageOnlyWhenStraightAndNear) {
     EXPECT_EQ(obj_send(&m->head, OBJ_MSG_HIT_TEST, reinterpret_cast<intptr_t>(&near)), -1);
 }
 
+// The craft's ram probe never meets its own missile, near or far, straight
+// or homing; any other probe is answered as before.
+TEST_F(PlayerMissiles, TheCraftsRamProbeIsNeverAnsweredByItsOwnMissile) {
+    PlayerMissile* m = fire_at({0, FIX_ONE, 0}, MISSILE_TARGET_NONE);
+    m->instance.world_centre = {0, FIX_ONE, 0};
+    m->instance.radius = BALL_RADIUS;
+    struct Case {
+        Fixed z;
+        int32_t homing;
+        uint8_t from_player;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {0, 0, 1, -1}, {FIX_ONE / 2, 0, 1, -1}, {0, 1, 1, -1}, {0, 0, 0, 35}, {FIX_ONE / 2, 0, 0, 35},
+    };
+    for (const Case& c : cases) {
+        m->homing = c.homing;
+        HitProbe probe{{0, FIX_ONE, c.z}, GRID_RAM_RADIUS, GRID_RAM_VALUE, c.from_player};
+        EXPECT_EQ(obj_send(&m->head, OBJ_MSG_HIT_TEST, reinterpret_cast<intptr_t>(&probe)), c.answer)
+            << c.z << " " << c.homing << " " << int{c.from_player};
+    }
+}
+
+// A launch goes through the frame's grid as a collider at one tick a frame
+// (the missile still 1/16 under the craft at its first grid test): the
+// craft is not rammed, keeps its shields and shows no hit flash, and the
+// missile flies on.
+TEST_F(PlayerMissiles, ALaunchCostsTheCraftNothingAtOneTickAFrame) {
+    craft_unhurt();
+    viewer_position = player_position = {5 * FIX_ONE, FIX_ONE / 2, 5 * FIX_ONE};
+    camera_set_position(viewer_position);
+    weapon_set_type(MISSILE_TYPE_MISSILES, 4);
+    missile_request();
+    missile_launch_pending();
+    PlayerMissile* m = only_missile();
+    ASSERT_NE(m, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        frame(1);
+        grid_begin_frame();
+        collide_reset();
+        obj_broadcast(OBJ_MSG_GRID, 0);
+        collide_run();
+    }
+    ASSERT_EQ(only_missile(), m);
+    EXPECT_EQ(m->hit_points, m->damage);
+    EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 300);
+    EXPECT_EQ(hit_flash_ticks, 0);
+}
+
 // At its end a nuke sets off a blast at where it is, its distance from the
 // player deciding the shields lost and the flash, while its explosion
 // shows where it was before its last step; the other types only explode.

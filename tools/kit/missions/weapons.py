@@ -12,8 +12,9 @@ points) with the kit's ball model and the weapons' explosion:
 Without input the craft rams both on its way (L at z = 12.8, M at 14.3)
 and flies on to the finish (success). Its own test (tests/e2e/
 test_weapons.py) fires at them with a script; each record's unload script
-notes the craft's z (variable 29) when it went and its argument (1: the
-actor died), and each kill adds 1 to variable 11 and its score to 10.
+notes the craft's z (variable 29) when it went, its argument (1: the
+actor died) and the craft's shields (variable 31), and each kill adds 1
+to variable 11 and its score to 10.
 """
 
 from __future__ import annotations
@@ -31,19 +32,21 @@ from kit.payloads.weapons import EXPLOSION_MODEL_ID, weapon_models
 TARGET_MODEL = 310
 CRAFT_X = 12.0
 TARGET_Y = 0.09  # the height of the craft's line over this flat stretch
-# (record id, z, score, first note variable)
-LASER_TARGET = (1, 13.0, 9, 17)
-MISSILE_TARGET = (2, 14.5, 6, 7)
+# (record id, z, score, shields note variable, first note variable)
+LASER_TARGET = (1, 13.0, 9, 21, 17)
+MISSILE_TARGET = (2, 14.5, 6, 22, 7)
+VAR_SHIELDS = 31  # the shields gauge's current value
 OWN_TEST = "tests/e2e/test_weapons.py"
 
 
-def _target(record_id: int, z: float, score: int, note_var: int):
+def _target(record_id: int, z: float, score: int, shields_var: int, note_var: int):
     """Its record's unload script notes the craft's z (variable 29) in
-    variable note_var and its argument (1: the actor died, 0: the shut-
-    down) in note_var + 1."""
+    variable note_var, its argument (1: the actor died, 0: the shut-down)
+    in note_var + 1 and the craft's shields in shields_var."""
     d = ActorDef(position=(fixed(CRAFT_X), fixed(TARGET_Y), fixed(z)), score=score)
     return cact(record_id, model_slots(TARGET_MODEL, explosion=EXPLOSION_MODEL_ID), d, expiry=NEVER,
-                unload=f"29 @ {note_var} ! ? {note_var + 1} !", note=f"target {record_id}, score {score}")
+                unload=f"29 @ {note_var} ! ? {note_var + 1} ! {VAR_SHIELDS} @ {shields_var} !",
+                note=f"target {record_id}, score {score}")
 
 
 @mission("weapons")
