@@ -1,13 +1,20 @@
 // Dialog windows: a small window of its own size made from a template of
 // controls (push buttons and static text) laid out in dialog units, drawn
 // by the platform. The window's procedure is its class's (there is no
-// dialog procedure and no dialog navigation: Tab and Enter mean nothing).
+// dialog procedure); the platform does the keyboard's navigation.
 //
 // The controls behave as the classic ones do: a click (button down and up
 // over the same enabled button) or Space on the focused button sends
 // WM_COMMAND with the button's id to the window's procedure, from inside
 // the message that completed it; a click gives the button the focus; a
 // disabled button ignores the mouse and the keyboard and shows grey text.
+// The keyboard works as in a dialog of the period: Enter clicks the
+// focused button, or the default one when the focus is elsewhere (the
+// button Enter clicks wears the default frame); Esc sends
+// DIALOG_ID_CANCEL (unless that button is disabled); Tab and Shift+Tab
+// move the focus among the enabled buttons; a letter marked with '&' in a
+// button's label ("&Retry", "&&" for a plain '&') clicks it, with Alt or
+// without.
 // The window gets WM_SIZE with its client size when it is created and
 // whenever that size changes.
 //
@@ -31,6 +38,9 @@ struct Window;
 constexpr uint32_t WM_SIZE = 0x0005;
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uintptr_t BN_CLICKED = 0;
+// The ids the keyboard reaches by name: Esc sends DIALOG_ID_CANCEL.
+constexpr int DIALOG_ID_OK = 1;
+constexpr int DIALOG_ID_CANCEL = 2;
 
 // WM_SIZE's lParam: the client width in the low word, the height in the
 // high word. WM_COMMAND's wParam: the control id in the low word, the

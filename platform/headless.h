@@ -40,4 +40,10 @@ CapturedFrame last_frame();
 // pictures from 1).
 CapturedFrame last_dialog_picture();
 
+// The game window's state as the program left it: full screen (the
+// start, unless BL_WINDOWED=1) or a window, toggled by Alt+Enter; whether
+// the cursor is confined (pointer_confine, and the window has the focus).
+bool window_fullscreen();
+bool pointer_confined();
+
 }  // namespace plat::headless

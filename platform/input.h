@@ -21,6 +21,7 @@ constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_F1 = 0x70;
+constexpr int VK_F4 = 0x73;
 // Letters and digits are their upper-case ASCII codes ('A' 0x41, '0' 0x30).
 
 // Whether the key is down at this moment (any thread).
@@ -29,6 +30,13 @@ bool key_async_down(int vk);
 // The cursor in screen coordinates of the display mode (the window covers
 // the screen; the program never moves the cursor).
 void mouse_position(int* x, int* y);
+
+// While on, the cursor is kept inside the program's window whenever the
+// window has the focus, as a full-screen exclusive display kept it (the
+// game turns it on while the mouse steers, since the cursor's place is its
+// stick); losing the focus lets the cursor go until the focus comes back.
+// Any thread; calls that change nothing cost nothing.
+void pointer_confine(bool on);
 
 // Joystick 1, with the value ranges of the classic multimedia joystick
 // calls: axes report 0..65535 unless the caps say otherwise.

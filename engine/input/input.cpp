@@ -32,6 +32,8 @@ constexpr int MODE_MESSAGE_TICKS = 180;
 constexpr int MODE_MESSAGE_PRIORITY = 1;
 constexpr uint16_t MODE_MESSAGE_COLOUR = 0x7FFF;
 
+bool pointer_held = false;  // what the platform was last asked for
+
 int32_t joy_x_range = 0, joy_y_range = 0;
 int32_t joy_x_divisor = 1, joy_y_divisor = 1, joy_throttle_divisor = 0;
 
@@ -262,4 +264,16 @@ void input_handle_mode_keys() {
         text_show(k.message, 0, MODE_MESSAGE_TICKS, MODE_MESSAGE_PRIORITY, MODE_MESSAGE_COLOUR);
         return;
     }
+}
+
+void input_update_pointer_confine() {
+    const bool steering = control_device == CONTROL_MOUSE && game_state == GAME_STATE_PLAYING;
+    if (steering == pointer_held) return;
+    pointer_held = steering;
+    plat::pointer_confine(steering);
+}
+
+void input_release_pointer() {
+    pointer_held = false;
+    plat::pointer_confine(false);
 }

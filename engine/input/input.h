@@ -69,3 +69,10 @@ int32_t axis_ramp_hold(bool negative_down, bool positive_down, KeyRamp* ramp);
 int32_t input_axis(int n);
 void input_set_device(int device);
 void input_handle_mode_keys();
+// The cursor is its stick while the mouse steers: it is kept in the window
+// while the mouse is the device and the game plays, and let go in the
+// pause, in every other state and for the other devices. Game thread, at
+// each of the timer's drain points.
+void input_update_pointer_confine();
+// Lets the cursor go for good (the end of the program).
+void input_release_pointer();

@@ -168,6 +168,7 @@ void start_window_and_game() {
 }
 
 void clean_up() {
+    input_release_pointer();
     canvas_close_display();
     plat::timer_stop();
     plat::time_end_period(TIMER_RESOLUTION_MS);

@@ -100,6 +100,7 @@ void timer_drain_ticks() {
         game_tick();
         in_tick = false;
     }
+    input_update_pointer_confine();
 }
 
 void timer_with_sample(const TickSample& sample, void (*fn)()) {

@@ -44,6 +44,12 @@ struct BackendOps {
     void (*bring_to_front)(Window* window);
     void (*cursor_show)(bool visible);
     void (*screen_size)(int* width, int* height);
+    // The game window between desktop full screen and a normal window
+    // (Alt+Enter); a dialog's window stays as it is.
+    void (*window_toggle_fullscreen)(Window* window);
+    // Any thread: the cursor kept inside the window while the window has
+    // the focus (pointer_confine of platform/input.h).
+    void (*pointer_confine)(bool on);
 
     // The display mode was set (the size of the pictures to come).
     void (*display_mode_set)(int width, int height, int bits_per_pixel);

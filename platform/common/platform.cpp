@@ -7,6 +7,7 @@
 
 #include "platform/common/backend.h"
 #include "platform/common/faults.h"
+#include "platform/common/system/close_signal.h"
 #include "platform/sound.h"
 
 namespace plat {
@@ -31,7 +32,9 @@ bool init() {
         return false;
     }
     faults_load_from_env();
+    close_signals_install();
     if (!active->start()) {
+        close_signals_remove();
         std::fprintf(stderr, "the %s platform backend could not start\n", active->name);
         return false;
     }
@@ -43,6 +46,7 @@ void shutdown() {
     if (!started) return;
     ds_release();  // closes a sound capture that is still open
     active->stop();
+    close_signals_remove();
     started = false;
 }
 

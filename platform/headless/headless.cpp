@@ -6,8 +6,6 @@
 // ticks at the same points of its work on every run.
 #include "platform/headless.h"
 
-#include <signal.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "platform/common/display/png.h"
 #include "platform/common/display/present.h"
 #include "platform/common/faults.h"
+#include "platform/common/system/close_signal.h"
 #include "platform/common/window/events.h"
 #include "platform/common/window/window_internal.h"
 #include "platform/headless/headless_capture.h"
@@ -73,35 +72,11 @@ bool timer_ever_started = false;
 uint64_t script_origin_ms = 0;
 uint32_t clock_tick_index = 0;
 
-// SIGTERM or SIGINT (a front end stopping the program, Ctrl+C in a
-// terminal) asks the window to close, as the SDL backend's quit event does,
-// so the game ends its mission and writes back its variables.
-std::atomic<bool> close_signalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void on_close_signal(int) { close_signalled.store(true); }
-
-// The handlers we replaced, put back when the backend stops (the SDL
-// backend installs its own only over the default ones).
-constexpr int CLOSE_SIGNALS[] = {SIGTERM, SIGINT};
-struct sigaction replaced_actions[std::size(CLOSE_SIGNALS)];
-bool close_signals_installed = false;
-
-void install_close_signals() {
-    if (close_signals_installed) return;
-    struct sigaction action {};
-    action.sa_handler = on_close_signal;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(CLOSE_SIGNALS); ++i) sigaction(CLOSE_SIGNALS[i], &action, &replaced_actions[i]);
-    close_signals_installed = true;
-}
-
-void remove_close_signals() {
-    if (!close_signals_installed) return;
-    for (size_t i = 0; i < std::size(CLOSE_SIGNALS); ++i) sigaction(CLOSE_SIGNALS[i], &replaced_actions[i], nullptr);
-    close_signals_installed = false;
-    close_signalled.store(false);
-}
+// The window's state for tests (there is no window to change): full
+// screen or not, the cursor's confinement asked for, the focus.
+std::atomic<bool> fullscreen{true};
+std::atomic<bool> confine_wanted{false};
+std::atomic<bool> focused{true};
 
 // The window thread's handshake.
 std::mutex window_mutex;
@@ -223,8 +198,14 @@ void apply_event(const ScriptEvent& e) {
             if (e.arg_count == 3) joy_pos.z = static_cast<uint32_t>(e.args[2]);
             break;
         case ScriptEventKind::JoyButtons: joy_pos.buttons = static_cast<uint32_t>(e.args[0]); break;
-        case ScriptEventKind::Activate: event_activate(true); break;
-        case ScriptEventKind::Deactivate: event_activate(false); break;
+        case ScriptEventKind::Activate:
+            focused.store(true);
+            event_activate(true);
+            break;
+        case ScriptEventKind::Deactivate:
+            focused.store(false);
+            event_activate(false);
+            break;
         case ScriptEventKind::Close: event_close(); break;
     }
 }
@@ -241,10 +222,9 @@ void wait_window_idle() {
 
 bool deliver_script(uint32_t tick) {
     bool any = false;
-    if (close_signalled.exchange(false)) {
-        event_close();
-        any = true;
-    }
+    // A close signal is taken at a period's start, like scripted input,
+    // unless the message loop saw it first.
+    if (close_signal_deliver()) any = true;
     std::lock_guard<std::mutex> lock(script_mutex);
     while (script_next < script.size() && script[script_next].tick <= tick) {
         apply_event(script[script_next++]);
@@ -285,7 +265,10 @@ bool hl_start() {
     settings.hashes_path = env_text("BL_FRAME_HASHES");
     window_thread = std::this_thread::get_id();
     window_gone = false;
-    install_close_signals();
+    const char* windowed = std::getenv("BL_WINDOWED");
+    fullscreen.store(!(windowed && std::strcmp(windowed, "1") == 0));
+    confine_wanted.store(false);
+    focused.store(true);
     {
         std::lock_guard<std::recursive_mutex> advance(advance_mutex);
         timer_ever_started = false;
@@ -319,7 +302,6 @@ bool deliver_idle_script();
 
 void hl_stop() {
     hl_timer_stop();
-    remove_close_signals();
     {
         std::lock_guard<std::mutex> lock(window_mutex);
         window_gone = true;
@@ -363,6 +345,9 @@ void hl_wake() {
 
 void hl_bring_to_front(Window*) {}
 void hl_cursor_show(bool) {}
+
+void hl_window_toggle_fullscreen(Window*) { fullscreen.store(!fullscreen.load()); }
+void hl_pointer_confine(bool on) { confine_wanted.store(on); }
 
 void hl_screen_size(int* w, int* h) {
     *w = screen_w;
@@ -502,12 +487,31 @@ void hl_message_box(const char* caption, const char* text) { std::fprintf(stderr
 }  // namespace
 
 const BackendOps HEADLESS_BACKEND = {
-    "headless",           hl_start,        hl_stop,           hl_window_open,
-    hl_window_show,       hl_window_close, hl_wait_events,    hl_wake,
-    hl_bring_to_front,    hl_cursor_show,  hl_screen_size,    hl_display_mode_set,
-    hl_present,           hl_time_ms,      hl_sleep_ms,       hl_timer_start,
-    hl_timer_stop,        hl_timer_ticks,  hl_mouse_position, hl_joystick_caps,
-    hl_joystick_position, hl_message_box,  hl_sleep_ms,
+    "headless",
+    hl_start,
+    hl_stop,
+    hl_window_open,
+    hl_window_show,
+    hl_window_close,
+    hl_wait_events,
+    hl_wake,
+    hl_bring_to_front,
+    hl_cursor_show,
+    hl_screen_size,
+    hl_window_toggle_fullscreen,
+    hl_pointer_confine,
+    hl_display_mode_set,
+    hl_present,
+    hl_time_ms,
+    hl_sleep_ms,
+    hl_timer_start,
+    hl_timer_stop,
+    hl_timer_ticks,
+    hl_mouse_position,
+    hl_joystick_caps,
+    hl_joystick_position,
+    hl_message_box,
+    hl_sleep_ms,
 };
 
 namespace headless {
@@ -560,6 +564,10 @@ void joystick_set(bool connected, uint32_t x_max, uint32_t y_max, bool has_z, ui
     joy_caps = JoyCaps{0, x_max, 0, y_max, 0, z_max, has_z, 4};
     joy_pos = JoyPos{x_max / 2, y_max / 2, 0, 0};
 }
+
+bool window_fullscreen() { return fullscreen.load(); }
+
+bool pointer_confined() { return confine_wanted.load() && focused.load() && window_main() != nullptr; }
 
 uint64_t frames_presented() {
     std::lock_guard<std::mutex> lock(frame_mutex);

@@ -36,6 +36,8 @@ bool sdl_start() {
     sdl_window_set_main_thread();
     sdl_display_mode_clear();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The platform's own close signals (SIGHUP too) serve both backends.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_SUBSYSTEMS) != 0) {
         std::fprintf(stderr, "cannot open a display: %s\n", SDL_GetError());
         sdl_quit_ours();
@@ -93,6 +95,8 @@ const BackendOps SDL_BACKEND = {
     sdl_bring_to_front,
     sdl_cursor_show,
     sdl_screen_size,
+    sdl_window_toggle_fullscreen,
+    sdl_pointer_confine,
     sdl_display_mode_set,
     sdl_present,
     sdl_time_ms,

@@ -39,8 +39,14 @@ void mouse_button(const SDL_MouseButtonEvent& b, bool down) {
 void window_event(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_CLOSE: event_close(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: event_activate(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: event_activate(false); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            event_activate(true);
+            sdl_pointer_apply_confine();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            event_activate(false);
+            sdl_pointer_apply_confine();
+            break;
         case SDL_WINDOWEVENT_ENTER: sdl_pointer_refresh(); break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
@@ -88,6 +94,7 @@ void sdl_wait_events(int timeout_ms) {
         for (int n = 1; n < EVENTS_PER_WAIT && SDL_PollEvent(&e); ++n) handle(e);
     }
     sdl_joystick_refresh();
+    sdl_pointer_apply_confine();
     sdl_window_show_newest();
 }
 

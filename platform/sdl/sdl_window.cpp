@@ -38,6 +38,7 @@ std::vector<uint32_t> shown_pixels;
 int shown_w = 0, shown_h = 0;
 
 std::atomic<int> mode_w{0}, mode_h{0};
+std::atomic<bool> confine_wanted{false};
 
 // The hand-over between the game thread and the window thread.
 std::mutex frame_mutex;
@@ -191,6 +192,7 @@ void sdl_window_close(Window*) {
         window_live = false;
     }
     frame_cv.notify_all();
+    if (sdl_window) SDL_SetWindowMouseGrab(sdl_window, SDL_FALSE);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (sdl_window) SDL_DestroyWindow(sdl_window);
@@ -205,6 +207,55 @@ void sdl_bring_to_front(Window*) {
     if (!sdl_window) return;
     if (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(sdl_window);
     SDL_RaiseWindow(sdl_window);
+}
+
+// Alt+Enter: desktop full screen and a window of the windowed size,
+// centred; the picture keeps its letterbox in either (render fits it to
+// the output), and the pointer is mapped through the new letterbox. The
+// window is also moved and sized by hand, for a desktop whose window
+// manager does not take the full-screen request (or that has none).
+void sdl_window_toggle_fullscreen(Window*) {
+    if (!sdl_window || dialog_style) return;
+    const bool leaving = (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (leaving) {
+        if (SDL_SetWindowFullscreen(sdl_window, 0) != 0) return;
+        int w = 0, h = 0;
+        windowed_size(&w, &h);
+        SDL_SetWindowResizable(sdl_window, SDL_TRUE);
+        SDL_SetWindowSize(sdl_window, w, h);
+        SDL_SetWindowPosition(sdl_window, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+    } else {
+        SDL_DisplayMode desk;
+        if (SDL_GetDesktopDisplayMode(0, &desk) == 0) {
+            SDL_SetWindowPosition(sdl_window, 0, 0);
+            SDL_SetWindowSize(sdl_window, desk.w, desk.h);
+        }
+        if (SDL_SetWindowFullscreen(sdl_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            std::fprintf(stderr, "cannot go full screen: %s\n", SDL_GetError());
+        }
+    }
+    render();
+    sdl_pointer_refresh();
+    sdl_pointer_apply_confine();
+}
+
+void sdl_pointer_confine(bool on) {
+    if (confine_wanted.exchange(on) == on) return;
+    if (sdl_on_main_thread()) {
+        sdl_pointer_apply_confine();
+    } else {
+        sdl_wake();
+    }
+}
+
+// Window thread: the grab follows the wish and the focus (SDL keeps a
+// grab of a window without the focus for when it comes back).
+void sdl_pointer_apply_confine() {
+    if (!sdl_window) return;
+    const bool grab = confine_wanted.load() && (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    if ((SDL_GetWindowMouseGrab(sdl_window) == SDL_TRUE) != grab) {
+        SDL_SetWindowMouseGrab(sdl_window, grab ? SDL_TRUE : SDL_FALSE);
+    }
 }
 
 void sdl_cursor_show(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }

@@ -21,6 +21,10 @@ void sdl_window_show(Window* window);
 void sdl_window_close(Window* window);
 void sdl_bring_to_front(Window* window);
 void sdl_cursor_show(bool visible);
+void sdl_window_toggle_fullscreen(Window* window);
+// Any thread: the wish; the window thread applies it with the focus.
+void sdl_pointer_confine(bool on);
+void sdl_pointer_apply_confine();
 // The desktop's size until a display mode is set, then the mode's.
 void sdl_screen_size(int* width, int* height);
 void sdl_display_mode_set(int width, int height, int bits_per_pixel);

@@ -11,6 +11,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from dataclasses import dataclass
 from pathlib import Path
@@ -127,3 +128,21 @@ def frontend(*args: str, timeout: float = 120.0) -> subprocess.CompletedProcess[
     if proc.returncode != 0:
         raise AssertionError(f"frontend.py {' '.join(args)} failed ({proc.returncode}):\n{proc.stderr}")
     return proc
+
+
+def wait_for_window(scope: str, class_name: str = "BLGameClass", title: str = "Brasslark (Game)",
+                    limit: float = 20.0) -> bool:
+    """Waits until a program's window of this scope is open: its
+    one-instance socket is listening (flag __SO_ACCEPTCON in
+    /proc/net/unix)."""
+    name = f"@brasslark.{scope}.window.{class_name}.{title}"
+    listening = "00010000"
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        with open("/proc/net/unix", encoding="utf-8", errors="replace") as f:
+            for line in f:
+                fields = line.split(None, 7)
+                if len(fields) == 8 and fields[3] == listening and fields[7].rstrip("\n") == name:
+                    return True
+        time.sleep(0.05)
+    return False

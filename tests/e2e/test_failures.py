@@ -5,11 +5,10 @@ started while one runs; and the same run giving the same frames."""
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
-from harness import (EXIT_DISPLAY, EXIT_OK, EXIT_SAVE, EXIT_TIMER, FRONTEND, Install,
-                     require_program)
+from harness import (EXIT_DISPLAY, EXIT_OK, EXIT_SAVE, EXIT_TIMER, FRONTEND, Install, require_program,
+                     wait_for_window)
 
 from kit.inputscript import InputScript
 from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_FAILURE
@@ -67,22 +66,6 @@ class PlatformFailures(unittest.TestCase):
                 report = inst.run("--faults", faults, timeout=60)
                 self.assertEqual(report.exit, EXIT_OK)
                 self.assertEqual(report.player_vars, inst.manifest()["expected_player_vars"])
-
-
-def wait_for_window(scope: str, limit: float = 20.0) -> bool:
-    """Waits until a game window of this scope is open: its one-instance
-    socket is listening (flag __SO_ACCEPTCON in /proc/net/unix)."""
-    name = f"@brasslark.{scope}.window.BLGameClass.Brasslark (Game)"
-    listening = "00010000"
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        with open("/proc/net/unix", encoding="utf-8", errors="replace") as f:
-            for line in f:
-                fields = line.split(None, 7)
-                if len(fields) == 8 and fields[3] == listening and fields[7].rstrip("\n") == name:
-                    return True
-        time.sleep(0.05)
-    return False
 
 
 class SecondCopy(unittest.TestCase):

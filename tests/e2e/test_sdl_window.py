@@ -1,6 +1,9 @@
 """The game program in a real SDL window under a virtual X server (Xvfb):
-the window opens and shows its picture, a close from the keyboard
-(Alt+F4) or from the system (SIGTERM) ends the program with 0 after the
+the window opens and shows its picture; Alt+Enter takes it to desktop
+full screen and back, the picture keeping its 4:3 letterbox; while the
+mouse steers, the cursor stays inside the window until the focus goes,
+the game pauses or the program ends; a close from the keyboard (Alt+F4)
+or from the system (SIGTERM, SIGHUP) ends the program with 0 after the
 player variables are written back.
 
 Needs xvfb-run, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
@@ -19,8 +22,8 @@ import unittest
 from pathlib import Path
 
 from harness import EXIT_OK, Install, require_program
-from xwindow import (WINDOW_FAILURES, find_window, finish, pixel, read_xwd, screenshot, settled_geometry,
-                     tools_missing, window_env)
+from xwindow import (SETTLE_WAIT_S, WINDOW_FAILURES, find_window, finish, pixel, read_xwd, screenshot,
+                     settled_geometry, tools_missing, window_env)
 
 from kit.mutex import NamedMutex
 from kit.results import MISSION_RESULT_ABORTED
@@ -32,13 +35,28 @@ PROGRAM = "game_640x480_16"
 TITLE_PATTERN = r"^Brasslark \(Game\)$"
 EXIT_WAIT_S = 30
 PAINT_WAIT_S = 10
-RUN_LIMIT_S = 90
+RUN_LIMIT_S = 120
+CONFINE_SETTLE_S = 0.3
+KEY_HOLD_S = 0.4
+FAR_X, FAR_Y = 1270, 710  # near the 1280x720 screen's corner, outside the window
+VAR_CONTROL_DEVICE_INT = 25  # PlayerVars int of script variable 20
+CONTROL_MOUSE = 1
+
+
+def picture_rect(geometry: dict[str, str]) -> tuple[int, int, int, int]:
+    """Where the 4:3 picture sits in the window: as large as fits, centred,
+    black bars beside or above and below it."""
+    x, y = int(geometry["X"]), int(geometry["Y"])
+    w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+    pw = min(w, h * 4 // 3)
+    ph = pw * 3 // 4
+    return x + (w - pw) // 2, y + (h - ph) // 2, pw, ph
 
 
 def picture_points(geometry: dict[str, str]) -> list[tuple[int, int]]:
-    """Points near the corners and at the centre of the window."""
-    x, y = int(geometry["X"]), int(geometry["Y"])
-    w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+    """Points near the picture's top-left and bottom-right corners and at
+    its centre."""
+    x, y, w, h = picture_rect(geometry)
     return [(x + 5, y + 5), (x + w // 2, y + h // 2), (x + w - 6, y + h - 6)]
 
 
@@ -63,30 +81,95 @@ def wait_painted(path: Path, geometry: dict[str, str]) -> bool:
         time.sleep(0.2)
 
 
+def xdotool(*args: str) -> str:
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30).stdout.strip()
+
+
+def pointer_after_move(x: int, y: int) -> tuple[int, int]:
+    """Where the pointer is after a move to (x, y): a confined pointer
+    stops at the window's edge."""
+    xdotool("mousemove", str(x), str(y))
+    time.sleep(CONFINE_SETTLE_S)
+    where = dict(part.split(":") for part in xdotool("getmouselocation").split() if ":" in part)
+    return int(where["x"]), int(where["y"])
+
+
+def key_held(key: str) -> None:
+    """A key held long enough for the game's per-frame look at it."""
+    xdotool("keydown", key)
+    time.sleep(KEY_HOLD_S)
+    xdotool("keyup", key)
+    time.sleep(KEY_HOLD_S)
+
+
+def toggle_full_screen(window: str, out: dict[str, object], shot: Path) -> None:
+    """Alt+Enter twice: the geometry and a screenshot after each."""
+    for step in ("full_screen", "windowed"):
+        xdotool("key", "--clearmodifiers", "alt+Return")
+        before = out.get("geometry")
+        deadline = time.monotonic() + SETTLE_WAIT_S
+        geometry = settled_geometry(window)
+        while geometry == before and time.monotonic() < deadline:
+            time.sleep(0.2)
+            geometry = settled_geometry(window)
+        out[step] = geometry
+        out[step + "_painted"] = wait_painted(shot.with_suffix(f".{step}.xwd"), geometry)
+
+
+def confine_steps(window: str, out: dict[str, object]) -> None:
+    """The pointer moved far outside the window in each state."""
+    xdotool("windowfocus", "--sync", window)
+    away = (FAR_X, FAR_Y)
+    out["steering"] = pointer_after_move(*away)
+    pointer_after_move(320, 240)
+    helper = subprocess.Popen(["xlogo", "-geometry", "100x100+0+0"])
+    try:
+        other = find_window("^xlogo$")
+        if other:
+            xdotool("windowfocus", "--sync", other)
+            out["focus_elsewhere"] = pointer_after_move(*away)
+            xdotool("windowfocus", "--sync", window)
+            time.sleep(CONFINE_SETTLE_S)
+            out["focus_back"] = pointer_after_move(*away)
+    finally:
+        helper.kill()
+        helper.wait(timeout=30)
+    xdotool("windowfocus", "--sync", window)
+    key_held("p")  # pause
+    out["paused"] = pointer_after_move(*away)
+    key_held("p")  # and on again
+    out["playing_again"] = pointer_after_move(*away)
+
+
 def run_inside(args: dict[str, object]) -> dict[str, object]:
     """Runs under the virtual display: one game run, its window, a
-    screenshot and the chosen way of closing it."""
+    screenshot, the scenario's steps and the chosen way of closing it."""
     env = window_env(str(args["root"]), bool(args["windowed"]))
     out: dict[str, object] = {}
     mutex = NamedMutex(env["BL_SCOPE"])
     game = subprocess.Popen([str(args["program"])], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True)
+    shot = Path(str(args["shot"]))
     try:
         window = find_window(TITLE_PATTERN)
         out["window"] = window
         if window:
             out["geometry"] = settled_geometry(window)
-            out["painted"] = wait_painted(Path(str(args["shot"])), out["geometry"])
+            out["painted"] = wait_painted(shot, out["geometry"])
             # A slow start may still move the window after its first picture:
             # the picture is judged where the window finally is.
             settled = settled_geometry(window)
             if settled != out["geometry"]:
                 out["geometry"] = settled
-                out["painted"] = wait_painted(Path(str(args["shot"])), settled)
+                out["painted"] = wait_painted(shot, settled)
+            if args.get("scenario") == "toggle":
+                toggle_full_screen(window, out, shot)
+            elif args.get("scenario") == "confine":
+                confine_steps(window, out)
             if args["close"] == "keys":
                 subprocess.run(["xdotool", "key", "--window", window, "alt+F4"], capture_output=True, timeout=30)
             else:
-                game.send_signal(signal.SIGTERM)
+                game.send_signal(getattr(signal, str(args["close"])))
         # Without a window nothing would close it: it is ended at once.
         return finish(game, out, EXIT_WAIT_S if window else 0)
     except subprocess.TimeoutExpired as e:  # a tool that hung
@@ -108,10 +191,10 @@ class SdlWindowRun(unittest.TestCase):
         self.addCleanup(self.inst.cleanup)
         self.root = self.inst.root
 
-    def run_game(self, screen: str, windowed: bool, close: str) -> tuple[dict[str, object], Path]:
+    def run_game(self, screen: str, windowed: bool, close: str, scenario: str = "") -> tuple[dict[str, object], Path]:
         shot = self.inst.dir / "shot.xwd"
         args = {"root": str(self.root), "program": str(self.program), "windowed": windowed, "close": close,
-                "shot": str(shot)}
+                "shot": str(shot), "scenario": scenario}
         proc = subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {screen}x24 -wr", sys.executable, __file__,
                                "--inside", json.dumps(args)], capture_output=True, text=True, timeout=RUN_LIMIT_S)
         lines = proc.stdout.strip().splitlines()
@@ -147,7 +230,7 @@ class SdlWindowRun(unittest.TestCase):
 
     def test_full_screen_run_covers_the_screen_and_a_system_close_ends_it(self) -> None:
         before = self.inst.registry_path.stat()
-        result, shot = self.run_game("1280x720", windowed=False, close="signal")
+        result, shot = self.run_game("1280x720", windowed=False, close="SIGTERM")
         self.assertTrue(result.get("window"), result)
         self.assertIn("geometry", result, result)
         geometry = result["geometry"]
@@ -156,6 +239,37 @@ class SdlWindowRun(unittest.TestCase):
         # The 4:3 picture in the middle (the sky at its centre), black bars
         # beside it.
         self.assertTrue(shows_picture(dump, [(640, 360), (640, 20)], [(2, 2), (1277, 717)]))
+        self.assert_clean_end(result, before)
+
+    def test_alt_enter_goes_full_screen_and_back_keeping_the_letterbox(self) -> None:
+        before = self.inst.registry_path.stat()
+        result, shot = self.run_game("1280x720", windowed=True, close="SIGHUP", scenario="toggle")
+        self.assertIn("windowed", result, result)
+        size = lambda g: (int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"]))  # noqa: E731
+        self.assertEqual(size(result["geometry"]), (320, 120, 640, 480))
+        self.assertEqual(size(result["full_screen"]), (0, 0, 1280, 720))
+        self.assertTrue(result["full_screen_painted"], result)
+        # The picture 960 x 720 in the middle, black bars beside it.
+        dump = read_xwd(shot.with_suffix(".full_screen.xwd"))
+        self.assertTrue(shows_picture(dump, [(640, 360), (640, 20)], [(2, 2), (1277, 717), (156, 360)]))
+        self.assertEqual(size(result["windowed"]), (320, 120, 640, 480))
+        self.assertTrue(result["windowed_painted"], result)
+        self.assert_clean_end(result, before)
+
+    def test_the_cursor_stays_in_the_window_while_the_mouse_steers(self) -> None:
+        # The next mission is steered with the mouse (script variable 20).
+        self.inst = Install("never_ends", PROGRAM, "--player-var", f"{VAR_CONTROL_DEVICE_INT}={CONTROL_MOUSE}")
+        self.addCleanup(self.inst.cleanup)
+        self.root = self.inst.root
+        before = self.inst.registry_path.stat()
+        result, _ = self.run_game("1280x720", windowed=True, close="SIGINT", scenario="confine")
+        self.assertIn("playing_again", result, result)
+        corner = (320 + 639, 120 + 479)  # the window's last pixel
+        self.assertEqual(tuple(result["steering"]), corner)
+        self.assertEqual(tuple(result["focus_elsewhere"]), (FAR_X, FAR_Y), "let go when the focus goes")
+        self.assertEqual(tuple(result["focus_back"]), corner, "kept again when the focus comes back")
+        self.assertEqual(tuple(result["paused"]), (FAR_X, FAR_Y), "let go in the pause")
+        self.assertEqual(tuple(result["playing_again"]), corner)
         self.assert_clean_end(result, before)
 
 

@@ -1,7 +1,7 @@
 """The movie player in a real SDL window under a virtual X server (Xvfb):
 the kit's demo movie shows in the window while it plays (its square and
 bands, not a black screen), and the player ends by itself at the movie's
-end, or at once on Esc, with 0.
+end, or at once on Esc or SIGINT, with 0.
 
 Needs xvfb-run, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
 without them or without the program. The run under the virtual display
@@ -10,7 +10,7 @@ holds the front end's mutex itself, as test_sdl_window does for the game."""
 from __future__ import annotations
 
 import json
-import struct
+import signal
 import subprocess
 import sys
 import time
@@ -18,7 +18,7 @@ import unittest
 from pathlib import Path
 
 from harness import EXIT_OK, Install, require_program
-from xwindow import WINDOW_FAILURES, find_window, finish, settled_geometry, tools_missing, window_env
+from xwindow import WINDOW_FAILURES, find_window, finish, screenshot, settled_geometry, tools_missing, window_env
 
 from kit.movies import write_demo_movie
 from kit.mutex import NamedMutex
@@ -32,16 +32,9 @@ SHOT_APART_S = 0.5
 
 
 def screenshot_rows(path: Path) -> tuple[int, int, bytes]:
-    """The root window as (pixel bytes, bytes per line, pixel rows). Xvfb
-    may pack 24-bit pixels in three bytes within lines padded to four bytes
-    a pixel: on the white root the padding is what stays zero."""
-    subprocess.run(["xwd", "-root", "-silent", "-out", str(path)], timeout=20, check=True)
-    data = path.read_bytes()
-    fields = struct.unpack(">25I", data[:100])
-    header, width, height, bits, line, colours = fields[0], fields[4], fields[5], fields[11], fields[12], fields[19]
-    rows = data[header + 12 * colours:][: line * height]
-    packed = bits == 24 and line >= 4 * width and not any(rows[3 * width:line])
-    return (3 if packed else line // width), line, rows
+    """The root window as (pixel bytes, bytes per line, pixel rows)."""
+    _, rows, line, pixel_bytes = screenshot(path)
+    return pixel_bytes, line, rows
 
 
 def square_row(shot: tuple[int, int, bytes], geometry: dict[str, str]) -> list[int]:
@@ -81,9 +74,11 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
             time.sleep(SHOT_APART_S)
             out["rows"] = [first, square_row(screenshot_rows(Path(str(args["shot"]))), geometry)]
             out["shown_at"] = time.monotonic() - started
-            if args["esc"]:
+            if args["stop"] == "esc":
                 subprocess.run(["xdotool", "key", "--window", window, "Escape"], capture_output=True, timeout=30)
-                out["esc_at"] = time.monotonic() - started
+            elif args["stop"]:
+                player.send_signal(getattr(signal, str(args["stop"])))
+            out["stop_at"] = time.monotonic() - started
         finish(player, out, RUN_LIMIT_S)
         out["seconds"] = time.monotonic() - started
         return out
@@ -104,8 +99,8 @@ class MovieWindowRun(unittest.TestCase):
         self.addCleanup(self.inst.cleanup)
         self.movie = write_demo_movie(self.inst.root, MOVIE_SECONDS)
 
-    def run_movie(self, esc: bool) -> dict[str, object]:
-        args = {"root": str(self.inst.root), "program": str(self.program), "movie": self.movie, "esc": esc,
+    def run_movie(self, stop: str) -> dict[str, object]:
+        args = {"root": str(self.inst.root), "program": str(self.program), "movie": self.movie, "stop": stop,
                 "shot": str(self.inst.dir / "shot.xwd")}
         proc = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -wr", sys.executable, __file__,
                                "--inside", json.dumps(args)], capture_output=True, text=True, timeout=RUN_LIMIT_S + 30)
@@ -133,20 +128,22 @@ class MovieWindowRun(unittest.TestCase):
         self.assertNotEqual(first, second)
 
     def test_the_movie_plays_in_the_window_and_ends_by_itself(self) -> None:
-        result = self.run_movie(esc=False)
+        result = self.run_movie(stop="")
         self.assertEqual(result.get("exit"), EXIT_OK, result)
         self.assert_movie_shown(result)
         # Four seconds of movie and the half-second end wait, on a clock of
         # its own even if the virtual sound device never plays.
         self.assertGreater(float(result["seconds"]), MOVIE_SECONDS, result)
 
-    def test_esc_ends_it_at_once(self) -> None:
-        result = self.run_movie(esc=True)
-        self.assertEqual(result.get("exit"), EXIT_OK, result)
-        self.assert_movie_shown(result)
-        # It ends soon after the key, well before the movie would have.
-        self.assertLess(float(result["seconds"]) - float(result["esc_at"]), 2.0, result)
-        self.assertLess(float(result["seconds"]) - float(result["shown_at"]), MOVIE_SECONDS - 1, result)
+    def test_esc_or_a_close_signal_ends_it_at_once(self) -> None:
+        for stop in ("esc", "SIGINT"):
+            with self.subTest(stop=stop):
+                result = self.run_movie(stop=stop)
+                self.assertEqual(result.get("exit"), EXIT_OK, result)
+                self.assert_movie_shown(result)
+                # It ends soon after the key, well before the movie would have.
+                self.assertLess(float(result["seconds"]) - float(result["stop_at"]), 2.0, result)
+                self.assertLess(float(result["seconds"]) - float(result["shown_at"]), MOVIE_SECONDS - 1, result)
 
 
 if __name__ == "__main__":

@@ -187,12 +187,29 @@ class SetupRuns(unittest.TestCase):
         self.assertFalse(media.entry.exists())
         self.assert_installed_and_game_runs(media)
 
-    def test_space_presses_the_focused_ok_button(self) -> None:
-        media = Media(self)
-        # Enter and Tab have no dialog meaning; Space presses the focused button.
-        script = InputScript().key_tap(2, "Enter").key_tap(4, "Tab").key_tap(6, "Space")
-        self.assertEqual(media.run_setup(script), EXIT_OK)
-        self.assertTrue(media.installed())
+    def test_the_keyboard_works_the_dialog_as_a_dialog_of_the_period(self) -> None:
+        # Enter clicks the focused button (OK first), Esc is Cancel, Tab and
+        # Shift+Tab move the focus, Space presses the focused button.
+        # (name, script, the button it ends on: OK installs, Cancel does not)
+        cases = [
+            ("Enter", InputScript().key_tap(2, "Enter"), dlg.OK),
+            ("Space", InputScript().key_tap(2, "Space"), dlg.OK),
+            ("Esc", InputScript().key_tap(2, "Esc"), dlg.CANCEL),
+            ("Tab, Enter", InputScript().key_tap(2, "Tab").key_tap(4, "Enter"), dlg.CANCEL),
+            ("Tab, Tab, Space", InputScript().key_tap(2, "Tab").key_tap(4, "Tab").key_tap(6, "Space"), dlg.OK),
+            ("Shift+Tab, Enter",
+             InputScript().key_down(2, "LShift").key_tap(3, "Tab").key_up(5, "LShift").key_tap(6, "Enter"),
+             dlg.CANCEL),
+        ]
+        for name, script, button in cases:
+            with self.subTest(name):
+                media = Media(self)
+                self.assertEqual(media.run_setup(script), EXIT_OK)
+                if button == dlg.OK:
+                    self.assertTrue(media.installed(), "OK started no second stage")
+                else:
+                    self.assertFalse((media.root / "frontend.json").exists(), "Cancel installed something")
+                    self.assertEqual(item(media.states()[-1], dlg.STATUS)["text"], dlg.WELCOME)
 
     def test_an_injected_restart_arms_reboot_and_the_entry_runs_the_second_stage_at_login(self) -> None:
         media = Media(self, "media with $pace, \"quotes\" & 100%")

@@ -3,7 +3,8 @@ as a new user runs it: the dialog opens centred on the screen and shows
 exactly the picture the headless run captures for the same state; clicks
 from xdotool press its buttons. OK starts the stand-in second stage, whose
 install the game then runs; with a restart injected, OK arms "Reboot",
-and Reboot calls the recording restart stand-in (BL_REBOOT).
+and Reboot calls the recording restart stand-in (BL_REBOOT). Tab and
+Enter press Cancel, and SIGHUP cancels as the window's close does.
 
 Needs xvfb-run, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
 without them or without the programs."""
@@ -11,6 +12,7 @@ without them or without the programs."""
 from __future__ import annotations
 
 import json
+import signal
 import struct
 import subprocess
 import sys
@@ -131,6 +133,18 @@ def is_armed(state: dict[str, object]) -> bool:
     return item(state, dlg.OK)["text"] == "Reboot" and state["pressed"] == -1
 
 
+def keys_to_cancel(window: str, log: Path, out: dict[str, object]) -> None:
+    """Tab takes the focus to Cancel (a key sent while the window was still
+    settling may be lost: a few tries), then Enter clicks it."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True, timeout=30)
+    for _ in range(CLICK_TRIES):
+        subprocess.run(["xdotool", "key", "Tab"], capture_output=True, timeout=30)
+        if wait_state(log, lambda state: state["focus"] == dlg.CANCEL):
+            out["focus_on_cancel"] = True
+            break
+    subprocess.run(["xdotool", "key", "Return"], capture_output=True, timeout=30)
+
+
 def run_inside(args: dict[str, object]) -> dict[str, object]:
     """Under the virtual display: one setup run in its window, pressed
     with the mouse; screenshots of the states the outside run expects."""
@@ -148,12 +162,18 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
         if window and wait_state(log, is_welcome):
             out["geometry"] = settled_geometry(window)
             out["welcome_shown"] = wait_picture(shot, window, Path(str(args["welcome_png"])))
-            # OK disables both buttons at once; a dialog that ended answered too.
-            out["ok_answered"] = click(window, dlg.OK, lambda: setup.poll() is not None or any(
-                not item(st, dlg.CANCEL)["enabled"] for st in log_states(log)))
-            if args["armed_png"] and wait_state(log, is_armed):
-                out["armed_shown"] = wait_picture(shot, window, Path(str(args["armed_png"])))
-                out["reboot_answered"] = click(window, dlg.OK, lambda: setup.poll() is not None)
+            action = args.get("action", "mouse")
+            if action == "keys":
+                keys_to_cancel(window, log, out)
+            elif action == "signal":
+                setup.send_signal(signal.SIGHUP)
+            else:
+                # OK disables both buttons at once; a dialog that ended answered too.
+                out["ok_answered"] = click(window, dlg.OK, lambda: setup.poll() is not None or any(
+                    not item(st, dlg.CANCEL)["enabled"] for st in log_states(log)))
+                if args["armed_png"] and wait_state(log, is_armed):
+                    out["armed_shown"] = wait_picture(shot, window, Path(str(args["armed_png"])))
+                    out["reboot_answered"] = click(window, dlg.OK, lambda: setup.poll() is not None)
         return finish(setup, out, EXIT_WAIT_S)
     except subprocess.TimeoutExpired as e:  # a tool that hung
         out["tool_timeout"] = str(e)
@@ -179,12 +199,13 @@ class SetupWindowRun(unittest.TestCase):
                 found[name] = media.frames / f"frame_{match['picture']:06d}.png"
         return media, found
 
-    def run_window(self, faults: str | None, script) -> tuple[Media, dict[str, object]]:
+    def run_window(self, faults: str | None, script, action: str = "mouse") -> tuple[Media, dict[str, object]]:
         _, pictures = self.headless_pictures(faults, script)
         media = Media(self)
         args = {"root": str(media.root), "program": str(self.program), "user_env": media.user_env(),
                 "faults": faults, "log": str(media.log), "shot": str(media.dir / "shot.xwd"),
-                "welcome_png": str(pictures["welcome"]), "armed_png": str(pictures.get("armed", ""))}
+                "welcome_png": str(pictures["welcome"]), "armed_png": str(pictures.get("armed", "")),
+                "action": action}
         proc = subprocess.run(["xvfb-run", "-a", "-n", XVFB_FIRST_SERVER, "-s", f"-screen 0 {SCREEN[0]}x{SCREEN[1]}x24", sys.executable,
                                __file__, "--inside", json.dumps(args)], capture_output=True, text=True,
                               timeout=RUN_LIMIT_S)
@@ -213,6 +234,17 @@ class SetupWindowRun(unittest.TestCase):
         self.assertEqual(result.get("exit"), EXIT_OK, result)
         self.assertEqual(media.reboots.read_text(encoding="utf-8"), "reboot\n")
         self.assertTrue(media.entry.exists())
+
+    def test_tab_and_enter_in_a_window_press_cancel(self) -> None:
+        media, result = self.run_window(None, ok_click(), action="keys")
+        self.assertTrue(result.get("focus_on_cancel"), result)
+        self.assertEqual(result.get("exit"), EXIT_OK, result)
+        self.assertFalse((media.root / "frontend.json").exists(), "Cancel installed something")
+
+    def test_a_close_signal_in_a_window_cancels(self) -> None:
+        media, result = self.run_window(None, ok_click(), action="signal")
+        self.assertEqual(result.get("exit"), EXIT_OK, result)
+        self.assertFalse((media.root / "frontend.json").exists(), "the signal installed something")
 
 
 if __name__ == "__main__":

@@ -103,16 +103,21 @@ def settled_geometry(window: str) -> dict[str, str]:
 
 def read_xwd(path: Path) -> Dump:
     """Width, pixel rows, bytes per line and bytes per pixel of a
-    true-colour XWD dump (xwd may call 4-byte pixels 24-bit)."""
+    true-colour XWD dump. xwd may call 4-byte pixels 24-bit, and Xvfb may
+    pack 24-bit pixels in three bytes within lines padded to four bytes a
+    pixel: then the padding at the end of a line stays zero."""
     data = path.read_bytes()
     fields = struct.unpack(">25I", data[:100])
     header_size, width, height = fields[0], fields[4], fields[5]
-    bytes_per_line, ncolors = fields[12], fields[19]
+    bits, bytes_per_line, ncolors = fields[11], fields[12], fields[19]
+    start = header_size + 12 * ncolors
+    rows = data[start : start + bytes_per_line * height]
     pixel_bytes = bytes_per_line // width if width else 0
+    if bits == 24 and bytes_per_line >= 4 * width and not any(rows[3 * width : bytes_per_line]):
+        pixel_bytes = 3
     if pixel_bytes not in (3, 4):
         raise AssertionError(f"unexpected XWD layout: {fields}")
-    start = header_size + 12 * ncolors
-    return width, data[start : start + bytes_per_line * height], bytes_per_line, pixel_bytes
+    return width, rows, bytes_per_line, pixel_bytes
 
 
 def pixel(dump: Dump, x: int, y: int) -> int:

@@ -6,10 +6,12 @@
 
 #include "engine/config/config.h"
 #include "engine/display/canvas.h"
+#include "engine/main/game_state.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -175,6 +177,42 @@ TEST(InputModeKeys, LettersSwitchTheDeviceAndRememberIt) {
         EXPECT_EQ(player_vars[PLAYER_VAR_SCRIPT_FIRST + 20], c.device) << char(c.ch);
         EXPECT_EQ(typed_char.load(), c.consumed ? 0u : c.ch) << char(c.ch);
     }
+}
+
+// The cursor is the mouse's stick: it is held in the window while the
+// mouse steers the playing craft, at each drain of the timer's ticks, and
+// let go in the pause, in the other states, for the other devices and at
+// the end.
+TEST(InputPointer, HeldWhileTheMouseSteersThePlayingCraft) {
+    static const bool registered = plat::window_register_class("InputPointerTestClass", plat::window_default_proc);
+    ASSERT_TRUE(registered);
+    plat::Window* w = plat::window_create("InputPointerTestClass", "input pointer test", 640, 480);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int device;
+        int state;
+        bool held;
+    };
+    const Case cases[] = {
+        {CONTROL_MOUSE, GAME_STATE_PLAYING, true},     {CONTROL_MOUSE, GAME_STATE_PAUSED, false},
+        {CONTROL_MOUSE, GAME_STATE_PLAYING, true},     {CONTROL_KEYBOARD, GAME_STATE_PLAYING, false},
+        {CONTROL_JOYSTICK, GAME_STATE_PLAYING, false}, {CONTROL_MOUSE, GAME_STATE_IDLE, false},
+        {CONTROL_MOUSE, GAME_STATE_PLAYING, true},     {CONTROL_MOUSE, GAME_STATE_QUIT, false},
+    };
+    for (const Case& c : cases) {
+        control_device = c.device;
+        game_state = c.state;
+        timer_drain_ticks();
+        EXPECT_EQ(plat::headless::pointer_confined(), c.held) << c.device << " " << c.state;
+    }
+    game_state = GAME_STATE_PLAYING;
+    control_device = CONTROL_MOUSE;
+    input_update_pointer_confine();
+    input_release_pointer();
+    EXPECT_FALSE(plat::headless::pointer_confined());
+    control_device = CONTROL_KEYBOARD;
+    game_state = GAME_STATE_NONE;
+    plat::window_destroy(w);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/common/backend.h"
+#include "platform/common/dialog/dialog_state.h"
 #include "platform/common/dialog/font.h"
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -63,6 +64,20 @@ protected:
     void key(uint32_t msg, int vk) {
         plat::message_dispatch(plat::Message{dialog, msg, static_cast<uintptr_t>(vk), 0});
     }
+    // The dialog made again from the template, its focus on the first
+    // button.
+    void fresh(const plat::DialogTemplate& t = TEMPLATE) {
+        plat::window_destroy(dialog);
+        plat::Message m;
+        while (plat::message_get(&m)) plat::message_dispatch(m);
+        dialog = plat::dialog_create(t);
+        ASSERT_NE(dialog, nullptr);
+        plat::window_show(dialog);
+    }
+    static uint32_t pixel_at(int x, int y) {
+        const plat::headless::CapturedFrame f = plat::headless::last_dialog_picture();
+        return f.xrgb[static_cast<size_t>(y) * static_cast<size_t>(f.width) + static_cast<size_t>(x)];
+    }
     plat::Window* dialog = nullptr;
 };
 
@@ -113,8 +128,6 @@ TEST_F(DialogTest, AClickIsADownAndUpOverTheSameEnabledButton) {
 
 TEST_F(DialogTest, SpacePressesTheFocusedButtonAndAClickMovesTheFocus) {
     events.clear();
-    key(plat::WM_KEYDOWN, plat::VK_RETURN);  // no dialog navigation: Enter means nothing
-    key(plat::WM_KEYDOWN, plat::VK_TAB);
     key(plat::WM_KEYDOWN, plat::VK_SPACE);
     key(plat::WM_KEYUP, plat::VK_SPACE);
     EXPECT_EQ(events, std::vector<std::string>{"command 1"});
@@ -137,6 +150,117 @@ TEST_F(DialogTest, SpacePressesTheFocusedButtonAndAClickMovesTheFocus) {
     key(plat::WM_KEYDOWN, plat::VK_SPACE);
     key(plat::WM_KEYUP, plat::VK_SPACE);
     EXPECT_EQ(events, std::vector<std::string>{"command 2"});
+}
+
+// The keys of a dialog of the period, each case on a new dialog (focus on
+// OK, the default button): a key is "down" or "up", "+rep" an auto-repeat;
+// "shift" holds Shift for the rest of the case.
+TEST_F(DialogTest, EnterEscAndTabWorkAsInADialogOfThePeriod) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, int>> keys;
+        std::vector<int> disabled;
+        std::vector<std::string> commands;
+    };
+    constexpr int SHIFT = -1, REPEAT = 0x1000;
+    const Case cases[] = {
+        {"Enter clicks the default button", {{"down", plat::VK_RETURN}}, {}, {"command 1"}},
+        {"Enter follows the focus", {{"down", plat::VK_TAB}, {"down", plat::VK_RETURN}}, {}, {"command 2"}},
+        {"Tab wraps past the static text",
+         {{"down", plat::VK_TAB}, {"down", plat::VK_TAB}, {"down", plat::VK_RETURN}},
+         {},
+         {"command 1"}},
+        {"Shift+Tab goes back round",
+         {{"down", SHIFT}, {"down", plat::VK_TAB}, {"down", plat::VK_RETURN}},
+         {},
+         {"command 2"}},
+        {"Esc is Cancel", {{"down", plat::VK_ESCAPE}}, {}, {"command 2"}},
+        {"Esc with Cancel disabled does nothing", {{"down", plat::VK_ESCAPE}}, {CANCEL_ID}, {}},
+        {"a disabled default is not clicked", {{"down", plat::VK_RETURN}}, {OK_ID}, {}},
+        {"Tab skips a disabled button",
+         {{"down", plat::VK_TAB}, {"down", plat::VK_TAB}, {"down", plat::VK_RETURN}},
+         {OK_ID},
+         {"command 2"}},
+        {"an auto-repeated Enter does nothing", {{"down", plat::VK_RETURN | REPEAT}}, {}, {}},
+        {"keys wait while Space holds a button",
+         {{"down", plat::VK_SPACE}, {"down", plat::VK_RETURN}, {"down", plat::VK_ESCAPE}, {"up", plat::VK_SPACE}},
+         {},
+         {"command 1"}},
+        {"a key-up does nothing", {{"up", plat::VK_RETURN}, {"up", plat::VK_ESCAPE}}, {}, {}},
+    };
+    const plat::KeyInfo* shift = plat::key_find_by_name("LShift");
+    for (const Case& c : cases) {
+        fresh();
+        for (int id : c.disabled) plat::dialog_enable_item(dialog, id, false);
+        events.clear();
+        for (const auto& [how, vk] : c.keys) {
+            if (vk == SHIFT) {
+                plat::key_physical_set(shift, true);
+                continue;
+            }
+            const intptr_t repeat = vk & REPEAT ? plat::KEY_LPARAM_REPEAT : 0;
+            const uint32_t msg = std::string(how) == "down" ? plat::WM_KEYDOWN : plat::WM_KEYUP;
+            plat::message_dispatch(plat::Message{dialog, msg, static_cast<uintptr_t>(vk & ~REPEAT), repeat});
+        }
+        plat::key_physical_set(shift, false);
+        EXPECT_EQ(events, c.commands) << c.what;
+    }
+}
+
+// The button Enter would click wears the black default frame.
+TEST_F(DialogTest, TheDefaultFrameFollowsTheFocus) {
+    plat::window_update(dialog);
+    EXPECT_EQ(pixel_at(8, 49), 0x000000u);   // OK's outer frame
+    EXPECT_EQ(pixel_at(98, 49), 0xFFFFFFu);  // Cancel raised, no frame
+    key(plat::WM_KEYDOWN, plat::VK_TAB);
+    plat::window_update(dialog);
+    EXPECT_EQ(pixel_at(8, 49), 0xFFFFFFu);
+    EXPECT_EQ(pixel_at(98, 49), 0x000000u);
+}
+
+const plat::DialogItem MNEMONIC_ITEMS[] = {
+    {plat::DialogItemKind::DefaultPushButton, OK_ID, 5, 30, 50, 14, "&Retry"},
+    {plat::DialogItemKind::PushButton, CANCEL_ID, 65, 30, 50, 14, "Can&cel"},
+    {plat::DialogItemKind::Static, TEXT_ID, 5, 5, 115, 20, "Fish && chips"},
+};
+const plat::DialogTemplate MNEMONIC_TEMPLATE = {CLASS, "Dialog Test", 122, 50, MNEMONIC_ITEMS, 3};
+
+// A marked letter clicks its button with Alt or without; an unmarked one,
+// a disabled button's letter or a static text's do nothing.
+TEST_F(DialogTest, AButtonsMarkedLetterClicksIt) {
+    fresh(MNEMONIC_TEMPLATE);
+    events.clear();
+    key(plat::WM_KEYDOWN, 'R');
+    key(plat::WM_SYSKEYDOWN, 'C');
+    key(plat::WM_KEYDOWN, 'X');
+    key(plat::WM_KEYDOWN, 'F');
+    plat::dialog_enable_item(dialog, OK_ID, false);
+    key(plat::WM_KEYDOWN, 'R');
+    EXPECT_EQ(events, (std::vector<std::string>{"command 1", "command 2"}));
+}
+
+TEST(DialogLabels, AnAmpersandMarksTheNextLetterAndTwoShowOne) {
+    struct Case {
+        const char* text;
+        const char* shown;
+        size_t underline;
+        char mnemonic;
+    };
+    const Case cases[] = {
+        {"&Retry", "Retry", 0, 'R'},
+        {"Can&cel", "Cancel", 3, 'c'},
+        {"OK", "OK", std::string::npos, 0},
+        {"A&&B", "A&B", std::string::npos, 0},
+        {"&&&Yes", "&Yes", 1, 'Y'},
+        {"end&", "end&", std::string::npos, 0},
+        {"&A&B", "AB", 0, 'A'},
+    };
+    for (const Case& c : cases) {
+        const plat::DialogLabel label = plat::dialog_label(c.text);
+        EXPECT_EQ(label.text, c.shown) << c.text;
+        EXPECT_EQ(label.underline, c.underline) << c.text;
+        EXPECT_EQ(plat::dialog_mnemonic(c.text), c.mnemonic) << c.text;
+    }
 }
 
 TEST_F(DialogTest, ItemsKeepTheirTextAndStateAndUnknownIdsFail) {

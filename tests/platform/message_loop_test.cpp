@@ -2,6 +2,7 @@
 // waiting, the bounded wait, and (headless) scripted input for a program
 // that never starts the periodic timer, by the virtual clock.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
@@ -72,6 +73,103 @@ TEST_F(MessageLoop, WaitingMovesTheClockUntilTheScriptedInputOfThatTickArrives) 
     plat::sleep_ms(100);
     ASSERT_TRUE(plat::message_peek(&m));
     EXPECT_EQ(m.msg, plat::WM_KEYUP);
+}
+
+// Runs the script's input through the window's procedure, up to its end.
+void dispatch_script(const char* text, int ms) {
+    std::string error;
+    ASSERT_TRUE(plat::headless::input_script_set(text, &error)) << error;
+    const uint64_t end = plat::headless::clock_ms() + static_cast<uint64_t>(ms);
+    plat::Message m;
+    while (plat::headless::clock_ms() < end) {
+        plat::message_wait(static_cast<int>(end - plat::headless::clock_ms()));
+        while (plat::message_peek(&m)) plat::message_dispatch(m);
+    }
+}
+
+// Alt+Enter takes the window to full screen and back; Enter alone, an
+// auto-repeated Enter and Ctrl+Alt+Enter do not.
+TEST_F(MessageLoop, AltEnterTogglesFullScreen) {
+    ASSERT_TRUE(plat::headless::window_fullscreen());
+    dispatch_script("1 key down LAlt\n2 key tap Enter\n", 100);
+    EXPECT_FALSE(plat::headless::window_fullscreen());
+    dispatch_script("1 key repeat Enter\n2 key up LAlt\n3 key tap Enter\n", 100);
+    EXPECT_FALSE(plat::headless::window_fullscreen());
+    dispatch_script(
+        "1 key down LCtrl\n2 key down LAlt\n3 key tap Enter\n4 key up LCtrl\n5 key tap Enter\n"
+        "6 key up LAlt\n",
+        200);
+    EXPECT_TRUE(plat::headless::window_fullscreen());
+}
+
+// The cursor is held only while asked for and while the window has the
+// focus; the focus coming back holds it again.
+TEST_F(MessageLoop, TheCursorIsConfinedWhileAskedAndFocused) {
+    EXPECT_FALSE(plat::headless::pointer_confined());
+    plat::pointer_confine(true);
+    EXPECT_TRUE(plat::headless::pointer_confined());
+    dispatch_script("1 deactivate\n", 50);
+    EXPECT_FALSE(plat::headless::pointer_confined());
+    dispatch_script("1 activate\n", 50);
+    EXPECT_TRUE(plat::headless::pointer_confined());
+    plat::pointer_confine(false);
+    EXPECT_FALSE(plat::headless::pointer_confined());
+}
+
+// A close signal (a front end's SIGTERM, Ctrl+C's SIGINT, a closed
+// terminal's SIGHUP) reaches the window as its close request in each of
+// the three loops; the window's procedure decides what a close means.
+TEST_F(MessageLoop, ACloseSignalIsTheWindowsCloseInEveryLoop) {
+    struct Case {
+        int signal;
+        const char* loop;
+    };
+    const Case cases[] = {{SIGTERM, "peek"}, {SIGINT, "get"}, {SIGHUP, "wait"}, {SIGTERM, "wait"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(raise(c.signal), 0);
+        plat::Message m;
+        const std::string loop = c.loop;
+        if (loop == "wait") {
+            const uint64_t start = plat::headless::clock_ms();
+            plat::message_wait(1000);
+            EXPECT_LT(plat::headless::clock_ms() - start, 1000u) << c.signal;
+        }
+        if (loop == "get") {
+            ASSERT_TRUE(plat::message_get(&m));
+        } else {
+            ASSERT_TRUE(plat::message_peek(&m));
+        }
+        EXPECT_EQ(m.msg, plat::WM_CLOSE) << c.signal << " " << c.loop;
+        EXPECT_EQ(m.window, window_);
+        EXPECT_FALSE(plat::message_peek(&m)) << "one close a signal";
+    }
+}
+
+// Before the window exists the request waits for it; after the platform
+// stops, the handlers in place before it started are back.
+TEST_F(MessageLoop, ACloseSignalWaitsForTheWindowAndTheOldHandlersComeBack) {
+    plat::window_destroy(window_);
+    plat::Message m;
+    while (plat::message_peek(&m)) {}
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_FALSE(plat::message_peek(&m));
+    window_ = plat::window_create("MessageLoopTestClass", "message loop test", 640, 480);
+    ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(plat::message_peek(&m));
+    EXPECT_EQ(m.msg, plat::WM_CLOSE);
+
+    plat::window_destroy(window_);
+    window_ = nullptr;
+    while (plat::message_peek(&m)) {}
+    plat::shutdown();
+    struct sigaction now {};
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << sig;
+    }
+    ASSERT_TRUE(plat::init());
+    window_ = plat::window_create("MessageLoopTestClass", "message loop test", 640, 480);
+    ASSERT_NE(window_, nullptr);
 }
 
 }  // namespace

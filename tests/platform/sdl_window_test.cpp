@@ -219,18 +219,21 @@ TEST_F(SdlWindow, AMessagePostedFromAnotherThreadEndsTheWaitEarly) {
     EXPECT_EQ(m.msg, WM_TEST_PING);
 }
 
-TEST_F(SdlWindow, ASystemQuitBecomesACloseMessageForTheGame) {
+TEST_F(SdlWindow, ACloseSignalBecomesACloseMessageForTheGame) {
     open_window_and_display(640, 480);
-    // SDL turns SIGINT into its quit event; the game gets WM_CLOSE and
-    // decides itself when to end.
-    std::raise(SIGINT);
-    const Clock::time_point start = Clock::now();
-    while (ms_since(start) < 2000 && plat::queue_size() == 0) plat::backend_ops().wait_events(20);
-    plat::Message m;
-    bool closed = false;
-    while (plat::queue_size() > 0 && plat::message_get(&m)) closed = closed || m.msg == plat::WM_CLOSE;
-    EXPECT_TRUE(closed);
-    EXPECT_NE(plat::window_main(), nullptr);  // the window stays until the game destroys it
+    // The platform's own handlers, not SDL's, take the close signals
+    // (SIGHUP too). The game gets WM_CLOSE and decides itself when to end.
+    for (int sig : {SIGINT, SIGHUP, SIGTERM}) {
+        std::raise(sig);
+        const Clock::time_point start = Clock::now();
+        plat::Message m;
+        bool closed = false;
+        while (!closed && ms_since(start) < 2000) {
+            if (plat::message_peek(&m)) closed = m.msg == plat::WM_CLOSE;
+        }
+        EXPECT_TRUE(closed) << sig;
+        EXPECT_NE(plat::window_main(), nullptr);  // the window stays until the game destroys it
+    }
 }
 
 TEST_F(SdlWindow, JoystickCapsAndPositionAgree) {

@@ -2,6 +2,7 @@
 // window operations a dialog needs (move, update, cursor).
 #include "platform/dialog.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -95,9 +96,10 @@ bool mouse_input(Window* w, const Message& m) {
     }
 }
 
-bool key_input(Window* w, const Message& m) {
+// Space presses the focused button and clicks it on its release.
+bool space_input(Window* w, const Message& m) {
     DialogState* s = w->dialog;
-    if (m.wparam != VK_SPACE || s->focus < 0 || s->capture >= 0) return false;
+    if (s->focus < 0 || s->capture >= 0) return false;
     if (!s->controls[static_cast<size_t>(s->focus)].enabled) return false;
     if (m.msg == WM_KEYDOWN) {
         s->space_down = s->pressed = true;
@@ -109,6 +111,80 @@ bool key_input(Window* w, const Message& m) {
     changed(s);
     click(w, s->focus);
     return true;
+}
+
+// Tab and Shift+Tab: the focus goes to the next or previous enabled
+// button, round the end of the list.
+bool move_focus(DialogState* s, int step) {
+    const int n = static_cast<int>(s->controls.size());
+    const int from = s->focus >= 0 ? s->focus : (step > 0 ? n - 1 : 0);
+    for (int k = 1; k <= n; ++k) {
+        const int i = ((from + step * k) % n + n) % n;
+        const DialogControl& c = s->controls[static_cast<size_t>(i)];
+        if (!is_button(c) || !c.enabled) continue;
+        if (i != s->focus) {
+            s->focus = i;
+            s->space_down = s->pressed = false;
+            changed(s);
+        }
+        return true;
+    }
+    return false;
+}
+
+// Sends the command of the button with this id when it is there and
+// enabled; a dialog without such a button still gets the command, as the
+// classic dialog manager sends it.
+void command_if_enabled(Window* w, int id) {
+    DialogControl* c = control_by_id(w->dialog, id);
+    if (c && !c->enabled) return;
+    w->proc(w, WM_COMMAND, static_cast<uintptr_t>(id & 0xFFFF) | (BN_CLICKED << 16), 0);
+}
+
+// Enter clicks the focused button, else the default one.
+void enter_input(Window* w) {
+    DialogState* s = w->dialog;
+    const int target = dialog_default_index(*s);
+    if (target >= 0 && s->controls[static_cast<size_t>(target)].enabled) click(w, target);
+}
+
+// A button whose label marks a letter with '&' is clicked by that letter,
+// with Alt or without.
+bool mnemonic_input(Window* w, const Message& m) {
+    DialogState* s = w->dialog;
+    const int vk = static_cast<int>(m.wparam);
+    if (vk < 'A' || vk > 'Z') return false;
+    for (size_t i = 0; i < s->controls.size(); ++i) {
+        const DialogControl& c = s->controls[i];
+        if (!is_button(c) || !c.enabled) continue;
+        if (std::toupper(static_cast<unsigned char>(dialog_mnemonic(c.text))) != vk) continue;
+        s->focus = static_cast<int>(i);
+        s->space_down = s->pressed = false;
+        changed(s);
+        click(w, static_cast<int>(i));
+        return true;
+    }
+    return false;
+}
+
+// The keys of a dialog of the period: Space on the focused button, Enter
+// (the default button), Esc (Cancel), Tab and Shift+Tab (the focus), and
+// the buttons' mnemonics. None works while the mouse holds a button, and
+// an auto-repeated key does nothing more.
+bool key_input(Window* w, const Message& m) {
+    DialogState* s = w->dialog;
+    if (m.wparam == VK_SPACE && (m.msg == WM_KEYDOWN || m.msg == WM_KEYUP)) return space_input(w, m);
+    const bool down = m.msg == WM_KEYDOWN || m.msg == WM_SYSKEYDOWN;
+    if (!down || s->capture >= 0 || s->space_down) return false;
+    const bool navigation = m.wparam == VK_RETURN || m.wparam == VK_ESCAPE || m.wparam == VK_TAB;
+    if (m.lparam & KEY_LPARAM_REPEAT) return navigation && m.msg == WM_KEYDOWN;
+    if (m.msg == WM_SYSKEYDOWN) return mnemonic_input(w, m);  // Alt+letter; Alt+F4 goes on
+    switch (m.wparam) {
+        case VK_RETURN: enter_input(w); return true;
+        case VK_ESCAPE: command_if_enabled(w, DIALOG_ID_CANCEL); return true;
+        case VK_TAB: move_focus(s, key_async_down(VK_SHIFT) ? -1 : 1); return true;
+        default: return mnemonic_input(w, m);
+    }
 }
 
 bool template_is_valid(const DialogTemplate& t) {
@@ -203,7 +279,8 @@ bool dialog_take_input(Window* w, const Message& m) {
         case WM_LBUTTONUP:
         case WM_MOUSEMOVE: return mouse_input(w, m);
         case WM_KEYDOWN:
-        case WM_KEYUP: return key_input(w, m);
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN: return key_input(w, m);
         default: return false;
     }
 }

@@ -17,6 +17,7 @@ constexpr uint32_t COLOUR_TEXT = 0x000000;
 constexpr uint32_t COLOUR_GREY_TEXT = 0x808080;
 constexpr int FOCUS_INSET = 3;
 constexpr int FOCUS_DOT_STEP = 2;
+constexpr int UNDERLINE_BELOW_TOP = 8;  // below the baseline, on the descenders' last row
 
 struct Box {
     int x, y, w, h;
@@ -53,23 +54,34 @@ void focus_rect(Pixmap* p, Box b) {
     }
 }
 
+// The label centred on the face, its '&'-marked letter underlined.
+void label_draw(Pixmap* p, const DialogLabel& label, int x, int y, uint32_t colour) {
+    font_draw(p, x, y, label.text.data(), label.text.size(), colour);
+    if (label.underline == std::string::npos) return;
+    const int ux = x + font_text_width(label.text.data(), label.underline);
+    const int uw = font_text_width(label.text.data() + label.underline, 1) - 1;
+    hline(p, ux, y + FONT_GLYPH_TOP + UNDERLINE_BELOW_TOP, uw, colour);
+}
+
 void button_text(Pixmap* p, const DialogControl& c, Box face, int shift) {
-    const int tw = font_text_width(c.text.data(), c.text.size()) - 1;
+    const DialogLabel label = dialog_label(c.text);
+    const int tw = font_text_width(label.text.data(), label.text.size()) - 1;
     const int tx = face.x + (face.w - tw) / 2 + shift;
     const int ty = face.y + (face.h - FONT_LINE_HEIGHT) / 2 + shift;
     pixmap_clip(p, face.x, face.y, face.x + face.w, face.y + face.h);
     if (c.enabled) {
-        font_draw(p, tx, ty, c.text.data(), c.text.size(), COLOUR_TEXT);
+        label_draw(p, label, tx, ty, COLOUR_TEXT);
     } else {
-        font_draw(p, tx + 1, ty + 1, c.text.data(), c.text.size(), COLOUR_HIGHLIGHT);
-        font_draw(p, tx, ty, c.text.data(), c.text.size(), COLOUR_GREY_TEXT);
+        label_draw(p, label, tx + 1, ty + 1, COLOUR_HIGHLIGHT);
+        label_draw(p, label, tx, ty, COLOUR_GREY_TEXT);
     }
     pixmap_clip(p, 0, 0, p->width, p->height);
 }
 
-void paint_button(Pixmap* p, const DialogControl& c, bool pressed, bool focused) {
+// The button Enter would click wears the dark default frame.
+void paint_button(Pixmap* p, const DialogControl& c, bool pressed, bool focused, bool is_default) {
     Box b{c.x, c.y, c.width, c.height};
-    if (c.kind == DialogItemKind::DefaultPushButton) {
+    if (is_default) {
         frame(p, b, COLOUR_DARK_SHADOW, COLOUR_DARK_SHADOW);
         b = inset(b, 1);
     }
@@ -143,7 +155,7 @@ void dialog_paint(const DialogState& s, Pixmap* out) {
         if (c.kind == DialogItemKind::Static) {
             paint_static(out, c);
         } else {
-            paint_button(out, c, pressed_index(s) == index, s.focus == index);
+            paint_button(out, c, pressed_index(s) == index, s.focus == index, dialog_default_index(s) == index);
         }
     }
 }

@@ -32,6 +32,20 @@ struct DialogState {
     uint64_t pictures = 0;  // pictures shown
 };
 
+// The button Enter clicks: the focused one when a button has the focus,
+// else the first default button; -1 for none.
+int dialog_default_index(const DialogState& state);
+
+// A button label's '&' marks: the text as shown ("&&" shows one '&') and
+// the index in it of the underlined letter, or npos.
+struct DialogLabel {
+    std::string text;
+    size_t underline = std::string::npos;
+};
+DialogLabel dialog_label(const std::string& text);
+// The marked letter of a label, or 0.
+char dialog_mnemonic(const std::string& text);
+
 // Draws the dialog's client area.
 void dialog_paint(const DialogState& state, Pixmap* out);
 

@@ -72,6 +72,8 @@ void mouse_position_set(int x, int y) {
 
 void mouse_position(int* x, int* y) { backend_ops().mouse_position(x, y); }
 
+void pointer_confine(bool on) { backend_ops().pointer_confine(on); }
+
 bool joystick_caps(JoyCaps* out) { return out && backend_ops().joystick_caps(out); }
 
 bool joystick_position(JoyPos* out) { return out && backend_ops().joystick_position(out); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/common/backend.h"
+#include "platform/common/system/close_signal.h"
 #include "platform/common/system/named.h"
 #include "platform/common/window/events.h"
 #include "platform/common/window/window_internal.h"
@@ -149,6 +150,7 @@ void post_quit_message(int exit_code) {
 
 bool message_get(Message* out) {
     for (;;) {
+        close_signal_deliver();
         bool got = false;
         {
             std::lock_guard<std::mutex> lock(queue_mutex);
@@ -174,6 +176,7 @@ bool message_get(Message* out) {
 
 bool message_peek(Message* out) {
     backend_ops().wait_events(0);
+    close_signal_deliver();
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(queue_mutex);
@@ -193,6 +196,7 @@ bool message_peek(Message* out) {
 void message_wait(int timeout_ms) {
     const uint32_t start = backend_ops().time_ms();
     for (;;) {
+        close_signal_deliver();
         {
             std::lock_guard<std::mutex> lock(queue_mutex);
             if (!queue.empty() || quit_posted) return;
@@ -213,11 +217,15 @@ intptr_t message_dispatch(const Message& message) {
     return message.window->proc(message.window, message.msg, message.wparam, message.lparam);
 }
 
-intptr_t window_default_proc(Window* window, uint32_t msg, uintptr_t wparam, intptr_t) {
+intptr_t window_default_proc(Window* window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     switch (msg) {
         case WM_CLOSE: window_destroy(window); return 0;
         case WM_SYSKEYDOWN:
-            if (wparam == 0x73 /* F4 */) window_post(window, WM_CLOSE, 0, 0);
+            if (wparam == VK_F4) window_post(window, WM_CLOSE, 0, 0);
+            // Alt+Enter, as the well-kept ports of the period's games have it.
+            if (wparam == VK_RETURN && !(lparam & KEY_LPARAM_REPEAT) && window_is_live(window) && !window->dialog) {
+                backend_ops().window_toggle_fullscreen(window);
+            }
             return 0;
         case WM_APP_BRING_TO_FRONT:
             if (window_is_live(window) && window->dialog) {

@@ -1,0 +1,113 @@
+"""Each program, headless, ends on SIGTERM, SIGINT and SIGHUP the way its
+window's close ends it: the game finishes its mission as aborted and
+writes PlayerVars back, setup cancels (nothing installed), the movie
+player quits; each exits 0 soon after the signal, whatever it was
+waiting for (the game in play, setup's dialog with no input, the movie
+player inactive)."""
+
+from __future__ import annotations
+
+import json
+import os
+import signal
+import subprocess
+import time
+import unittest
+from pathlib import Path
+
+from harness import EXIT_OK, Install, frontend, require_program, wait_for_window
+
+from kit.media import second_stage_path
+from kit.mutex import NamedMutex
+from kit.playervars import SCRIPT_VAR_BASE
+from kit.results import MISSION_RESULT_ABORTED
+from kit.runner import RunSettings, program_env, read_player_vars
+from kit.script import VAR_MISSION_RESULT
+
+SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+START_LIMIT_S = 30
+END_LIMIT_S = 30
+
+
+def start(program: Path, root: Path, extra: dict[str, str], *args: str) -> subprocess.Popen[bytes]:
+    env = dict(os.environ)
+    env.update(program_env(root, RunSettings(headless=True)))
+    env.update(extra)
+    return subprocess.Popen([str(program), *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def stop_with(proc: subprocess.Popen[bytes], sig: int) -> tuple[int | None, str]:
+    """Sends the signal; the exit code (None when the program did not end
+    within END_LIMIT_S and was killed) and its stderr."""
+    proc.send_signal(sig)
+    try:
+        _, err = proc.communicate(timeout=END_LIMIT_S)
+        return proc.returncode, err.decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        _, err = proc.communicate()
+        return None, err.decode(errors="replace")
+
+
+def wait_for_file(path: Path, limit: float = START_LIMIT_S) -> bool:
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if path.exists() and path.stat().st_size > 0:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+class CloseSignals(unittest.TestCase):
+    def test_the_game_ends_its_mission_as_aborted_and_writes_back(self) -> None:
+        game = require_program("game_640x480_16")
+        for sig in SIGNALS:
+            with self.subTest(signal=sig.name), Install("never_ends") as inst:
+                before = inst.registry_path.stat()
+                scope = inst.manifest()["scope"]
+                with NamedMutex(scope):
+                    proc = start(game, inst.root, {})
+                    self.assertTrue(wait_for_window(scope, limit=START_LIMIT_S), "the game never opened its window")
+                    code, err = stop_with(proc, sig)
+                self.assertEqual(code, EXIT_OK, err)
+                after = inst.registry_path.stat()
+                self.assertNotEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+                player_vars = read_player_vars(inst.root)
+                self.assertEqual(player_vars[SCRIPT_VAR_BASE + VAR_MISSION_RESULT], MISSION_RESULT_ABORTED)
+
+    def test_setup_waiting_without_input_cancels(self) -> None:
+        setup = require_program("setup")
+        for sig in SIGNALS:
+            with self.subTest(signal=sig.name), Install("demo") as inst:
+                media = inst.dir / "media"
+                frontend("media", "--root", str(media))
+                log = inst.dir / "dialog.jsonl"
+                proc = start(setup, media, {"BL_DIALOG_LOG": str(log), "XDG_CONFIG_HOME": str(inst.dir / "config")})
+                self.assertTrue(wait_for_file(log), "the dialog never showed")
+                code, err = stop_with(proc, sig)
+                self.assertEqual(code, EXIT_OK, err)
+                self.assertTrue(second_stage_path(media).exists())
+                self.assertFalse((media / "frontend.json").exists(), "the second stage ran")
+                pictures = [json.loads(line) for line in log.read_text(encoding="utf-8").splitlines()]
+                self.assertEqual([p["pressed"] for p in pictures if "picture" in p], [-1], "no button was pressed")
+
+    def test_the_movie_player_quits_while_it_waits_inactive(self) -> None:
+        player = require_program("movieplayer")
+        for sig in SIGNALS:
+            with self.subTest(signal=sig.name), Install("demo") as inst:
+                movie = frontend("movie", "--root", str(inst.root)).stdout.strip()
+                script = inst.dir / "input.txt"
+                script.write_text("1 deactivate\n", encoding="ascii")
+                scope = inst.manifest()["scope"]
+                with NamedMutex(scope):
+                    proc = start(player, inst.root, {"BL_INPUT": str(script)}, movie)
+                    self.assertTrue(wait_for_window(scope, "BLMoviePlayerClass", "Brasslark (Movie Player)",
+                                                    limit=START_LIMIT_S), "the movie player never opened its window")
+                    time.sleep(0.2)
+                    self.assertIsNone(proc.poll(), "the movie player ended by itself")
+                    code, err = stop_with(proc, sig)
+                self.assertEqual(code, EXIT_OK, err)
+
+
+if __name__ == "__main__":
+    unittest.main()
