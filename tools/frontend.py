@@ -8,7 +8,7 @@ runs a program against it with the front end's mutex held.
     frontend.py hold --root DIR
     frontend.py movie --root DIR [--seconds S] [--name NAME]
     frontend.py media --root DIR [--mission NAME] [--program PROGRAM]
-    frontend.py missions
+    frontend.py missions [--markdown]
 
 See docs/FRONTEND.md.
 """
@@ -139,8 +139,10 @@ def cmd_run(a: argparse.Namespace) -> int:
 
 
 def cmd_env(a: argparse.Namespace) -> int:
+    """One `export NAME=value` line a setting, for eval in a shell."""
     env = program_env(a.root, _settings(a))
-    print(" ".join(f"{k}={shlex.quote(v)}" for k, v in env.items()))
+    for k, v in env.items():
+        print(f"export {k}={shlex.quote(v)}")
     return 0
 
 
@@ -177,7 +179,28 @@ def cmd_media(a: argparse.Namespace) -> int:
     return 0
 
 
+RESULT_WORDS = {0: "success", 1: "failure", 2: "killed", 3: "aborted"}
+
+
+def missions_table() -> list[str]:
+    """The kit's missions as a Markdown table, from the kit's registry."""
+    lines = ["| mission | what it holds | result with no input |", "|---|---|---|"]
+    for name in mission_names():
+        m = get_mission(name)
+        if m.expected_result is not None:
+            result = f"{m.expected_result} ({RESULT_WORDS.get(m.expected_result, '?')})"
+        elif m.own_test:
+            result = f"checked by `{m.own_test}`"
+        else:
+            result = "none: it plays until closed (3, aborted)"
+        lines.append(f"| `{name}` | {m.description} | {result} |")
+    return lines
+
+
 def cmd_missions(a: argparse.Namespace) -> int:
+    if a.markdown:
+        print("\n".join(missions_table()))
+        return 0
     for name in mission_names():
         print(f"{name}: {get_mission(name).description}")
     return 0
@@ -248,6 +271,7 @@ def parser() -> argparse.ArgumentParser:
     p.set_defaults(func=cmd_media)
 
     p = sub.add_parser("missions", help="list the kit missions")
+    p.add_argument("--markdown", action="store_true", help="as the Markdown table of docs/FRONTEND.md")
     p.set_defaults(func=cmd_missions)
     return top
 

@@ -60,6 +60,7 @@ class Report:
     player_vars: list[int] | None
     stdout: str
     stderr: str
+    why: str | None = None
 
 
 class Install:
@@ -84,7 +85,8 @@ class Install:
         proc = frontend(*cmd, *options, str(path), *args, timeout=timeout + 30)
         last = proc.stdout.strip().splitlines()[-1] if proc.stdout.strip() else "{}"
         data = json.loads(last)
-        return Report(data.get("exit"), data.get("result"), data.get("player_vars"), proc.stdout, proc.stderr)
+        return Report(data.get("exit"), data.get("result"), data.get("player_vars"), proc.stdout, proc.stderr,
+                      data.get("why"))
 
     @property
     def registry_path(self) -> Path:

@@ -83,6 +83,8 @@ class SecondCopy(unittest.TestCase):
                 before = inst.registry_path.read_bytes()
                 second = inst.run("--no-mutex", timeout=60)
                 self.assertEqual(second.exit, EXIT_OK, second.stdout + second.stderr)
+                self.assertIsNone(second.result)
+                self.assertEqual(second.why, "another copy holds the mutex")
                 self.assertEqual(inst.registry_path.read_bytes(), before)
                 self.assertIsNone(first.poll(), "the first copy must go on")
             finally:

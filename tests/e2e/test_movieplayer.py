@@ -270,6 +270,9 @@ class ExactLayouts(unittest.TestCase):
                 report = r.run(path)
                 self.assertEqual(report.exit, EXIT_AVI, report.stderr)
                 self.assertEqual(r.inst.messages(), [])
+                # No result: the front end says what happened instead.
+                self.assertIsNone(report.result)
+                self.assertTrue(report.why.startswith("exit 7: the movie file could not be opened"), report.why)
 
 
 class KeysAndActivation(unittest.TestCase):

@@ -28,6 +28,9 @@ class StartUp(unittest.TestCase):
         report = self.run_game("--no-mutex")
         self.assertEqual(report.exit, EXIT_OK)
         self.assertEqual(report.player_vars, installed)
+        # The installed result is no result of this run: none is reported.
+        self.assertIsNone(report.result)
+        self.assertEqual(report.why, "no front end holds the mutex: the program stepped aside")
         self.assertEqual(self.inst.messages(), [])
 
     def test_missing_or_bad_registry_values(self):
@@ -48,6 +51,8 @@ class StartUp(unittest.TestCase):
                 inst.edit_registry(edit)
                 report = inst.run("--messages", str(inst.messages_file()), timeout=60)
                 self.assertEqual(report.exit, EXIT_CONFIG)
+                self.assertIsNone(report.result)
+                self.assertEqual(report.why, "exit 1: the configuration is missing or unreadable")
                 self.assertEqual(inst.messages(), [(CAPTION, NOT_INSTALLED)])
 
     def test_missing_configuration_file(self):
@@ -73,6 +78,8 @@ class StartUp(unittest.TestCase):
                 cfg.write_bytes(encode_config([ConfigRecord(s) for s in strings]))
                 report = self.run_game()
                 self.assertEqual(report.exit, EXIT_OPTIONS)
+                self.assertIsNone(report.result)
+                self.assertTrue(report.why.startswith("exit 255: an invalid option word"), report.why)
 
 
 if __name__ == "__main__":

@@ -42,6 +42,12 @@ FAKE_GAME = textwrap.dedent(r'''
         pass
     if os.environ.get("FAKE_SLEEP"):
         time.sleep(float(os.environ["FAKE_SLEEP"]))
+    if os.environ.get("FAKE_TRACE"):
+        # What the real programs print with BL_TRACE=1, and a plain line.
+        if os.environ.get("BL_TRACE") == "1":
+            print("bl-trace: " + os.environ["FAKE_TRACE"], file=sys.stderr)
+        print("plain complaint", file=sys.stderr)
+        sys.exit(255)
     path = os.environ["BL_REGISTRY"]
     text = open(path).read()
     m = re.search(r'"PlayerVars"\s*=\s*hex:\s*([0-9A-Fa-f, ]+)', text)
@@ -116,18 +122,28 @@ class Install(unittest.TestCase):
                 proc = frontend("install", "--root", str(self.root), *args, check=False)
                 self.assertEqual(proc.returncode, 2)
 
-    def test_env_line(self):
+    def test_env_lines_export_the_settings(self):
         frontend("install", "--root", str(self.root))
         out = frontend("env", "--root", str(self.root), "--headless", "--faults", "open:X y").stdout
-        self.assertEqual(len(out.splitlines()), 1)
-        env = dict(pair.split("=", 1) for pair in shlex.split(out))
+        env = {}
+        for line in out.splitlines():
+            words = shlex.split(line)
+            self.assertEqual(words[0], "export", line)
+            name, _, value = words[1].partition("=")
+            env[name] = value
         self.assertEqual(env["BL_PLATFORM"], "headless")
         self.assertEqual(env["BL_REGISTRY"], str(self.root.resolve() / "registry.reg"))
         self.assertEqual(env["BL_DRIVE"], str(self.root.resolve() / "drive"))
         self.assertEqual(env["BL_SCOPE"], scope_for_root(self.root))
         self.assertEqual(env["BL_FAULTS"], "open:X y")
-        sdl = dict(p.split("=", 1) for p in shlex.split(frontend("env", "--root", str(self.root)).stdout))
-        self.assertEqual(sdl["BL_PLATFORM"], "sdl")
+        # What a program started after the eval sees, as the README has it.
+        script = f'eval "$({shlex.quote(sys.executable)} {shlex.quote(str(FRONTEND))} env --root ' \
+                 f'{shlex.quote(str(self.root))} --faults \'open:X y\')"; env'
+        seen = subprocess.run(["bash", "-c", script], capture_output=True, text=True, timeout=60, check=True).stdout
+        child = dict(line.split("=", 1) for line in seen.splitlines() if "=" in line)
+        self.assertEqual(child["BL_PLATFORM"], "sdl")
+        self.assertEqual(child["BL_FAULTS"], "open:X y")
+        self.assertEqual(child["BL_SCOPE"], scope_for_root(self.root))
 
 
 class Run(unittest.TestCase):
@@ -149,24 +165,51 @@ class Run(unittest.TestCase):
     def test_json_is_the_last_line(self):
         report, proc = self.run_fake(env={"FAKE_EXIT": "3"})
         self.assertIn("fake game output", proc.stdout)
-        self.assertEqual(set(report), {"exit", "result", "player_vars"})
+        self.assertEqual(set(report), {"exit", "result", "player_vars", "why"})
         self.assertEqual(report["exit"], 3)
         self.assertEqual(report["result"], 0)
+        self.assertEqual(report["why"], "exit 3")
         self.assertEqual(report["player_vars"][5], 1)
         self.assertEqual(report["player_vars"][10], 1)
-        # The store the fake wrote back still reads, and so does a second run.
+        # The store the fake wrote back still reads, and so does a second run;
+        # a clean run says no more.
         report, _ = self.run_fake()
+        self.assertEqual(set(report), {"exit", "result", "player_vars"})
         self.assertEqual(report["player_vars"][5], 2)
 
-    def test_without_the_mutex_the_program_ends_unchanged(self):
+    def test_without_the_mutex_the_program_ends_unchanged_and_no_result_is_reported(self):
         report, _ = self.run_fake("--no-mutex")
         self.assertEqual(report["exit"], 0)
+        self.assertIsNone(report["result"])
+        self.assertEqual(report["why"], "no front end holds the mutex: the program stepped aside")
         self.assertEqual(report["player_vars"][5], 0)
+
+    def test_a_game_runs_with_the_trace_whose_lines_go_into_the_why(self):
+        game = Path(self.tmp.name) / "game_640x480_16"  # named as a game: its trace is read
+        game.write_text(self.fake.read_text())
+        game.chmod(0o755)
+        env = {"FAKE_TRACE": 'option: invalid word "levelX"'}
+        proc = frontend("run", "--root", str(self.root), "--headless", str(game), env=env)
+        report = json.loads(proc.stdout.strip().splitlines()[-1])
+        self.assertIsNone(report["result"])
+        self.assertEqual(report["why"],
+                         'exit 255: an invalid option word (last trace line: option: invalid word "levelX")')
+        self.assertEqual(report["trace"], ['option: invalid word "levelX"'])
+        # The program's other output still shows; the trace only when asked.
+        self.assertIn("plain complaint", proc.stderr)
+        self.assertNotIn("bl-trace", proc.stderr)
+        asked = frontend("run", "--root", str(self.root), "--headless", str(game), env=dict(env, BL_TRACE="1"))
+        self.assertIn('bl-trace: option: invalid word "levelX"', asked.stderr)
+        # BL_TRACE=0 from the user turns it off.
+        off = frontend("run", "--root", str(self.root), "--headless", str(game), env=dict(env, BL_TRACE="0"))
+        self.assertEqual(json.loads(off.stdout.strip().splitlines()[-1])["why"], "exit 255: an invalid option word")
 
     def test_timeout_keeps_the_shape(self):
         report, proc = self.run_fake("--timeout", "0.5", env={"FAKE_SLEEP": "30"})
-        self.assertEqual(set(report), {"exit", "result", "player_vars"})
+        self.assertEqual(set(report), {"exit", "result", "player_vars", "why"})
         self.assertIsNone(report["exit"])
+        self.assertIsNone(report["result"])
+        self.assertEqual(report["why"], "it did not end within 0.5 s and was stopped")
         self.assertEqual(report["player_vars"][5], 0)  # stopped before it wrote anything
         self.assertIn("did not end", proc.stderr)
 
@@ -185,6 +228,61 @@ class Run(unittest.TestCase):
         self.assertEqual(proc.returncode, 2)
         proc = frontend("run", "--root", str(self.root), str(Path(self.tmp.name) / "nothing"), check=False)
         self.assertEqual(proc.returncode, 2)
+
+
+class Docs(unittest.TestCase):
+    def test_the_missions_table_in_the_front_end_notes_is_the_kits_own(self):
+        text = (kitpath.TOOLS.parent / "docs" / "FRONTEND.md").read_text(encoding="utf-8")
+        start = text.index("| mission | what it holds |")
+        end = text.index("<!-- end of the missions table -->")
+        printed = frontend("missions", "--markdown").stdout
+        self.assertEqual(text[start:end], printed,
+                         "docs/FRONTEND.md: paste in `python3 tools/frontend.py missions --markdown`")
+        self.assertEqual(len(printed.splitlines()), 2 + len(mission_names()))
+
+
+class Outcome(unittest.TestCase):
+    """The plain words of a run's report, from what the front end knows."""
+
+    def test_why_by_program_exit_write_back_and_mutex(self):
+        from kit.outcome import RunFacts, why
+
+        trace = ['option: invalid word "levelX"']
+        cases = [
+            (RunFacts("game", 0, True), None),
+            (RunFacts("game", 0, False), "another copy of the program is running: it was brought to the front"),
+            (RunFacts("game", 0, False, mutex="elsewhere"), "another copy holds the mutex"),
+            (RunFacts("game", 0, False, mutex="none"), "no front end holds the mutex: the program stepped aside"),
+            (RunFacts("game", 255, False), "exit 255: an invalid option word"),
+            (RunFacts("game", 255, False, trace=trace),
+             'exit 255: an invalid option word (last trace line: option: invalid word "levelX")'),
+            (RunFacts("game", 2, True), "exit 2: the display could not be opened"),
+            (RunFacts("game", 4, False), "exit 4: PlayerVars could not be written back"),
+            (RunFacts("game", -9, False), "exit -9: ended by signal 9"),
+            (RunFacts("game", 77, False), "exit 77"),
+            (RunFacts("game", None, True, timed_out=True, timeout=30.0),
+             "it did not end within 30 s and was stopped"),
+            (RunFacts("movieplayer", 7, False), "exit 7: the movie file could not be opened"),
+            (RunFacts("movieplayer", 0, False),
+             "exit 0: the movie played to its end or was stopped by a key (the movie player writes no PlayerVars)"),
+            (RunFacts("movieplayer", 0, False, mutex="none"),
+             "no front end holds the mutex: the program stepped aside"),
+            (RunFacts("setup", 3, True), "exit 3: the second stage cannot run"),
+            (RunFacts("other", 0, True), None),
+        ]
+        for facts, words in cases:
+            with self.subTest(facts=facts):
+                self.assertEqual(why(facts), words)
+
+    def test_a_result_only_from_a_game_that_wrote_back(self):
+        from kit.runner import RunResult
+
+        ints = [0] * 36
+        ints[9] = 3
+        self.assertEqual(RunResult(0, ints, written_back=True).result, 3)
+        self.assertIsNone(RunResult(0, ints, written_back=False).result)
+        self.assertIsNone(RunResult(0, ints, written_back=True, kind="movieplayer").result)
+        self.assertIsNone(RunResult(0, None, written_back=True).result)
 
 
 class Mutex(unittest.TestCase):

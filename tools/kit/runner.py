@@ -1,5 +1,6 @@
 """Running a program against an install: its environment, the mutex held
-around it, a bounded wait, and the player variables it wrote back."""
+around it, a bounded wait, the player variables it wrote back, and what
+the run came to in plain words (kit.outcome)."""
 
 from __future__ import annotations
 
@@ -7,12 +8,15 @@ import os
 import signal
 import subprocess
 import sys
+import threading
 import time
+from collections import deque
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from kit import outcome
 from kit.install import InstallPaths
-from kit.mutex import NamedMutex, scope_for_root
+from kit.mutex import NamedMutex, mutex_exists, scope_for_root
 from kit.playervars import SCRIPT_VAR_BASE, decode_player_vars
 from kit.registry import GAME_KEY, RegistryStore, load as load_registry
 from kit.script import VAR_MISSION_RESULT
@@ -98,15 +102,27 @@ class RunResult:
     player_vars: list[int] | None
     timed_out: bool = False
     seconds: float = 0.0
+    # Whether the program rewrote the registry store during the run (the
+    # platform writes it through a new file renamed over the old one).
+    written_back: bool = False
+    kind: str = "game"
+    why: str | None = None
+    trace: list[str] = field(default_factory=list)
 
     @property
     def result(self) -> int | None:
-        if self.player_vars is None:
+        """The mission's result, only when a game wrote PlayerVars back."""
+        if self.player_vars is None or not self.written_back or self.kind not in ("game", "other"):
             return None
         return self.player_vars[SCRIPT_VAR_BASE + VAR_MISSION_RESULT]
 
     def report(self) -> dict[str, object]:
-        return {"exit": self.exit, "result": self.result, "player_vars": self.player_vars}
+        out: dict[str, object] = {"exit": self.exit, "result": self.result, "player_vars": self.player_vars}
+        if self.why is not None:
+            out["why"] = self.why
+            if self.trace:
+                out["trace"] = self.trace
+        return out
 
 
 def _pass_on_termination(proc: subprocess.Popen[bytes]):
@@ -125,17 +141,74 @@ def _pass_on_termination(proc: subprocess.Popen[bytes]):
         return None
 
 
+def _store_identity(path: Path) -> tuple[int, int, int] | None:
+    try:
+        st = path.stat()
+    except OSError:
+        return None
+    return st.st_ino, st.st_mtime_ns, st.st_size
+
+
+class _StderrReader:
+    """Reads the program's standard error: trace lines are kept (the last
+    few) and shown only when the user asked for the trace; every other
+    line goes on to our standard error as it comes."""
+
+    def __init__(self, stream, show_trace: bool) -> None:
+        self.trace: deque[str] = deque(maxlen=outcome.TRACE_LINES_KEPT)
+        self._stream = stream
+        self._show_trace = show_trace
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self) -> None:
+        out = sys.stderr.buffer
+        for raw in iter(self._stream.readline, b""):
+            text = outcome.trace_text(raw.decode("utf-8", errors="replace"))
+            if text is not None:
+                self.trace.append(text)
+                if not self._show_trace:
+                    continue
+            out.write(raw)
+            out.flush()
+
+    def finish(self, limit: float = 5.0) -> list[str]:
+        self._thread.join(limit)
+        return list(self.trace)
+
+
+def _mutex_state(scope: str, mutex: NamedMutex | None) -> str:
+    if mutex is not None and mutex.held:
+        return "held"
+    return "elsewhere" if mutex_exists(scope) else "none"
+
+
 def run_program(root: str | os.PathLike[str], program: str, args: list[str], settings: RunSettings,
                 timeout: float | None = None, hold_mutex: bool = True) -> RunResult:
     env = dict(os.environ)
     env.update(program_env(root, settings))
+    kind = outcome.program_kind(program)
+    # The game programs and the movie player start nothing of their own, so
+    # their standard error can be read to its end for the trace; setup's
+    # second stage keeps it open long after setup ends.
+    read_trace = kind in ("game", "movieplayer") and env.get("BL_TRACE", "1") == "1"
+    show_trace = env.get("BL_TRACE") == "1"
+    if read_trace:
+        env["BL_TRACE"] = "1"
     scope = env["BL_SCOPE"]
     mutex = NamedMutex(scope) if hold_mutex else None
     if mutex is not None and not mutex.held:
         print(f"frontend: the mutex of scope {scope} is already held elsewhere", file=sys.stderr)
+    mutex_state = _mutex_state(scope, mutex)
+    store = InstallPaths(Path(root).resolve()).registry
+    before = _store_identity(store)
     start = time.monotonic()
+    reader: _StderrReader | None = None
     try:
-        proc = subprocess.Popen([os.path.abspath(program), *args], env=env, start_new_session=True)
+        proc = subprocess.Popen([os.path.abspath(program), *args], env=env, start_new_session=True,
+                                stderr=subprocess.PIPE if read_trace else None)
+        if read_trace:
+            reader = _StderrReader(proc.stderr, show_trace)
         previous = _pass_on_termination(proc)
         try:
             code: int | None = proc.wait(timeout=timeout)
@@ -152,4 +225,9 @@ def run_program(root: str | os.PathLike[str], program: str, args: list[str], set
     finally:
         if mutex is not None:
             mutex.close()
-    return RunResult(code, read_player_vars(root), timed_out, time.monotonic() - start)
+    trace = reader.finish() if reader else []
+    after = _store_identity(store)
+    written_back = after is not None and after != before
+    facts = outcome.RunFacts(kind, code, written_back, timed_out, timeout, mutex_state, trace)
+    return RunResult(code, read_player_vars(root), timed_out, time.monotonic() - start, written_back, kind,
+                     outcome.why(facts), trace)

@@ -1,0 +1,114 @@
+"""What a run of a program came to, in plain words: its exit code by the
+program's own table, whether it wrote PlayerVars back, and the trace
+lines it printed (BL_TRACE=1, "bl-trace: <area>: <what>").
+
+A mission result is reported only when the game wrote PlayerVars back
+during the run; otherwise it is None, never 0 (which means success), and
+`why` says what happened instead."""
+
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+from pathlib import PurePath
+
+from kit.builds import BUILDS
+
+TRACE_PREFIX = "bl-trace: "
+TRACE_LINES_KEPT = 20
+
+GAME_EXITS = {
+    1: "the configuration is missing or unreadable",
+    2: "the display could not be opened",
+    3: "the timer gave no ticks",
+    4: "PlayerVars could not be written back",
+    5: "the platform could not start",
+    255: "an invalid option word",
+}
+MOVIE_EXITS = {
+    0: "the movie played to its end or was stopped by a key",
+    1: "the mode records are unreadable or hold no movie mode",
+    2: "the display could not be opened",
+    3: "no sound device or buffer",
+    5: "the platform or the window could not start",
+    6: "no AVI file was given",
+    7: "the movie file could not be opened",
+}
+SETUP_EXITS = {
+    0: "the second stage started, the restart was asked for, or the dialog was cancelled",
+    1: "the platform, the window class or the dialog could not start",
+    2: "the run time is missing",
+    3: "the second stage cannot run",
+    4: "the autostart entry could not be made",
+    5: "the restart request was refused",
+}
+
+
+NO_PLAYER_VARS = {"movieplayer": "the movie player", "setup": "setup"}
+
+
+def program_kind(program: str) -> str:
+    """"game", "movieplayer", "setup" or "other" (a stand-in, taken as a
+    game), by the program's name."""
+    name = PurePath(program).name
+    if name in BUILDS:
+        return "game"
+    if name in ("movieplayer", "setup"):
+        return name
+    return "other"
+
+
+@dataclass
+class RunFacts:
+    """What the front end knows for certain about one run."""
+    kind: str
+    exit: int | None
+    written_back: bool
+    timed_out: bool = False
+    timeout: float | None = None
+    # The mutex: held by the front end for the run, held by someone else,
+    # or not there at all.
+    mutex: str = "held"  # "held", "elsewhere" or "none"
+    trace: list[str] = field(default_factory=list)
+
+
+def _exit_text(kind: str, code: int) -> str:
+    table = {"game": GAME_EXITS, "movieplayer": MOVIE_EXITS, "setup": SETUP_EXITS}.get(kind, {})
+    if code < 0:
+        return f"ended by signal {-code}"
+    return table.get(code, "")
+
+
+def _stepped_aside(facts: RunFacts) -> str:
+    if facts.mutex == "none":
+        return "no front end holds the mutex: the program stepped aside"
+    if facts.mutex == "elsewhere":
+        return "another copy holds the mutex"
+    return "another copy of the program is running: it was brought to the front"
+
+
+def why(facts: RunFacts) -> str | None:
+    """Plain words for a run that did not end with a written-back result,
+    or None when it did."""
+    if facts.timed_out:
+        text = f"it did not end within {facts.timeout:g} s and was stopped"
+    elif facts.exit is None:
+        text = "it did not end"
+    elif facts.kind in ("game", "other") and facts.exit == 0:
+        if facts.written_back:
+            return None
+        text = _stepped_aside(facts)
+    elif facts.kind == "movieplayer" and facts.exit == 0 and facts.mutex == "none":
+        text = _stepped_aside(facts)
+    else:
+        words = _exit_text(facts.kind, facts.exit)
+        text = f"exit {facts.exit}: {words}" if words else f"exit {facts.exit}"
+        if facts.kind in NO_PLAYER_VARS and facts.exit == 0:
+            text += f" ({NO_PLAYER_VARS[facts.kind]} writes no PlayerVars)"
+    if facts.trace:
+        text += f" (last trace line: {facts.trace[-1]})"
+    return text
+
+
+def trace_text(line: str) -> str | None:
+    """The "<area>: <what>" of a trace line, or None for any other line."""
+    return line[len(TRACE_PREFIX):].rstrip("\r\n") if line.startswith(TRACE_PREFIX) else None
