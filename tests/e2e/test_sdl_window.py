@@ -36,9 +36,11 @@ TITLE_PATTERN = r"^Brasslark \(Game\)$"
 EXIT_WAIT_S = 30
 PAINT_WAIT_S = 10
 RUN_LIMIT_S = 120
-CONFINE_SETTLE_S = 0.3
-KEY_HOLD_S = 0.4
+CONFINE_SETTLE_S = 0.2
+CONFINE_WAIT_S = 5
+KEY_HOLD_S = 0.6
 FAR_X, FAR_Y = 1270, 710  # near the 1280x720 screen's corner, outside the window
+WINDOW_CORNER = (320 + 639, 120 + 479)  # the 640x480 window's last pixel on that screen
 VAR_CONTROL_DEVICE_INT = 25  # PlayerVars int of script variable 20
 CONTROL_MOUSE = 1
 
@@ -85,13 +87,19 @@ def xdotool(*args: str) -> str:
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30).stdout.strip()
 
 
-def pointer_after_move(x: int, y: int) -> tuple[int, int]:
-    """Where the pointer is after a move to (x, y): a confined pointer
-    stops at the window's edge."""
-    xdotool("mousemove", str(x), str(y))
-    time.sleep(CONFINE_SETTLE_S)
-    where = dict(part.split(":") for part in xdotool("getmouselocation").split() if ":" in part)
-    return int(where["x"]), int(where["y"])
+def pointer_after_move(x: int, y: int, want: tuple[int, int]) -> tuple[int, int]:
+    """Where the pointer is after moves to (x, y): a confined pointer stops
+    at the window's edge. The move is made again until the pointer is
+    where the test wants it (the window thread may take its time on a
+    loaded machine), for CONFINE_WAIT_S at most; the last place."""
+    deadline = time.monotonic() + CONFINE_WAIT_S
+    while True:
+        xdotool("mousemove", str(x), str(y))
+        time.sleep(CONFINE_SETTLE_S)
+        where = dict(part.split(":") for part in xdotool("getmouselocation").split() if ":" in part)
+        at = int(where["x"]), int(where["y"])
+        if at == want or time.monotonic() > deadline:
+            return at
 
 
 def key_held(key: str) -> None:
@@ -119,26 +127,25 @@ def toggle_full_screen(window: str, out: dict[str, object], shot: Path) -> None:
 def confine_steps(window: str, out: dict[str, object]) -> None:
     """The pointer moved far outside the window in each state."""
     xdotool("windowfocus", "--sync", window)
-    away = (FAR_X, FAR_Y)
-    out["steering"] = pointer_after_move(*away)
-    pointer_after_move(320, 240)
+    away, held = (FAR_X, FAR_Y), WINDOW_CORNER
+    out["steering"] = pointer_after_move(*away, want=held)
+    pointer_after_move(320, 240, want=(320, 240))
     helper = subprocess.Popen(["xlogo", "-geometry", "100x100+0+0"])
     try:
         other = find_window("^xlogo$")
         if other:
             xdotool("windowfocus", "--sync", other)
-            out["focus_elsewhere"] = pointer_after_move(*away)
+            out["focus_elsewhere"] = pointer_after_move(*away, want=away)
             xdotool("windowfocus", "--sync", window)
-            time.sleep(CONFINE_SETTLE_S)
-            out["focus_back"] = pointer_after_move(*away)
+            out["focus_back"] = pointer_after_move(*away, want=held)
     finally:
         helper.kill()
         helper.wait(timeout=30)
     xdotool("windowfocus", "--sync", window)
     key_held("p")  # pause
-    out["paused"] = pointer_after_move(*away)
+    out["paused"] = pointer_after_move(*away, want=away)
     key_held("p")  # and on again
-    out["playing_again"] = pointer_after_move(*away)
+    out["playing_again"] = pointer_after_move(*away, want=held)
 
 
 def run_inside(args: dict[str, object]) -> dict[str, object]:
@@ -264,7 +271,7 @@ class SdlWindowRun(unittest.TestCase):
         before = self.inst.registry_path.stat()
         result, _ = self.run_game("1280x720", windowed=True, close="SIGINT", scenario="confine")
         self.assertIn("playing_again", result, result)
-        corner = (320 + 639, 120 + 479)  # the window's last pixel
+        corner = WINDOW_CORNER
         self.assertEqual(tuple(result["steering"]), corner)
         self.assertEqual(tuple(result["focus_elsewhere"]), (FAR_X, FAR_Y), "let go when the focus goes")
         self.assertEqual(tuple(result["focus_back"]), corner, "kept again when the focus comes back")
