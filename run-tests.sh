@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the format, then builds and runs every test: the unit and end-to-end tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded and
+# Checks the format and the layers' includes, then builds and runs every
+# test: the unit and end-to-end tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the threaded and
 # end-to-end tests again under ThreadSanitizer, the fuzz targets briefly on
 # their seed corpora, and a build of the benchmarks.
 set -euo pipefail
@@ -12,6 +13,9 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== format check (.clang-format)"
 scripts/check-format.sh
+
+echo "== layer check (each layer includes only the layers below it)"
+scripts/check-layers.sh
 
 echo "== build and test with AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBL_SANITIZE=address,undefined -DBL_BENCH=OFF -DBL_WERROR=ON >/dev/null

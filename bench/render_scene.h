@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
 #include "engine/shell/build_settings.h"
@@ -24,7 +25,7 @@ inline void render_scene_open(std::vector<uint16_t>* screen) {
     heap_reset();
     widetex_reset();
     resident_list_init();
-    shade_build_tables();
+    shade_build_tables(OPTION_GRAY_DEFAULT);
     camera_reset_list();
     camera_select(camera_create());
     view_build_reciprocal_table();

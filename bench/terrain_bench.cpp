@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/maths/rng.h"
 #include "engine/memory/heap.h"
@@ -16,6 +17,7 @@
 #include "engine/stream/resident.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
+#include "render/frame/render_frame.h"
 #include "render/image/cel.h"
 #include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
@@ -41,8 +43,8 @@ struct Scene {
         heap_reset();
         widetex_reset();
         resident_list_init();
-        gray_level = 16;
-        shade_build_tables();
+        render_frame.gray_level = OPTION_GRAY_DEFAULT;
+        shade_build_tables(OPTION_GRAY_DEFAULT);
         camera_reset_list();
         camera_select(camera_create());
         terrain_init();

@@ -9,7 +9,7 @@ set(BL_GAME_PROGRAMS
   game_320x240_8)
 
 foreach(program IN LISTS BL_GAME_PROGRAMS)
-  add_executable(${program} ${CMAKE_SOURCE_DIR}/engine/shell/program_main.cpp)
+  add_executable(${program} ${CMAKE_SOURCE_DIR}/game/program_main.cpp)
   target_compile_definitions(${program} PRIVATE BL_PROGRAM_NAME="${program}")
   target_link_libraries(${program} PRIVATE bl_game)
   bl_apply_flags(${program})

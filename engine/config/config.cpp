@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/display/canvas.h"
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/shell/game_shell.h"
 #include "platform/files.h"
 #include "platform/registry.h"

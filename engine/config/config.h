@@ -11,6 +11,13 @@ constexpr int PLAYER_VAR_INTS = 36;
 constexpr int PLAYER_VARS_BYTES = PLAYER_VAR_INTS * 4;
 constexpr int PLAYER_VAR_SCRIPT_FIRST = 5;    // ints 5-30 are script variables 0-25
 constexpr int PLAYER_VAR_RESTART_FIRST = 31;  // ints 31-35: the restart data
+// The restart data, written when the player is killed and read when a
+// restart position is set: the gauges' maxima and the missiles.
+constexpr int PLAYER_VAR_RESTART_SHIELDS = 31;
+constexpr int PLAYER_VAR_RESTART_THRUST = 32;
+constexpr int PLAYER_VAR_RESTART_LASERS = 33;
+constexpr int PLAYER_VAR_RESTART_MISSILE_TYPE = 34;
+constexpr int PLAYER_VAR_RESTART_MISSILE_COUNT = 35;
 constexpr int OPTION_STRING_BYTES = 80;
 constexpr int CONFIG_HEAD_BYTES = 24;
 constexpr int CONFIG_RECORD_BYTES = 96;

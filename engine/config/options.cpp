@@ -1,22 +1,22 @@
 #include "engine/config/options.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/shell/game_shell.h"
-#include "pending/pending.h"
-#include "world/effects/effects.h"
-#include "world/gauges/gauges.h"
-#include "world/weapons/missile.h"
+#include "platform/trace.h"
 
 namespace {
 
-constexpr int32_t GRAY_DEFAULT = 16;
 constexpr int32_t GRAY_MASK = 31;
 constexpr int32_t MULTIPLE_OF_8 = ~7;
+constexpr size_t DEBUG_LINE_BYTES = 256;
+constexpr size_t USAGE_BYTES = 400;
+constexpr const char* TRACE_AREA = "options";
 
 struct OptionState {
     OptionValues* out;
-    int32_t gray;
 };
 
 using OptionEffect = void (*)(OptionState* s, int32_t value);
@@ -28,16 +28,19 @@ struct OptionRow {
 };
 
 void set_share(OptionState* s, int32_t v) { s->out->share = v; }
-void set_gray(OptionState* s, int32_t v) { s->gray = v & GRAY_MASK; }
+void set_gray(OptionState* s, int32_t v) { s->out->gray = v & GRAY_MASK; }
 void set_level(OptionState* s, int32_t v) { s->out->level = v; }
 void no_effect(OptionState*, int32_t) {}
 void set_stars(OptionState* s, int32_t v) { s->out->stars = v & MULTIPLE_OF_8; }
-void set_polish(OptionState*, int32_t v) { path_set_polish(v); }
+void set_polish(OptionState* s, int32_t v) {
+    s->out->polish_given = true;
+    s->out->polish = v;
+}
 void set_nuke(OptionState* s, int32_t) { s->out->missile_type = 1; }
 void set_hellfire(OptionState* s, int32_t) { s->out->missile_type = 2; }
-void set_noexplode(OptionState*, int32_t) { missile_blast_enabled = 0; }
+void set_noexplode(OptionState* s, int32_t) { s->out->no_explode = true; }
 void set_radar(OptionState* s, int32_t v) { s->out->radar = v & MULTIPLE_OF_8; }
-void set_autopilot(OptionState*, int32_t) { gauges_set_unlimited(1); }
+void set_autopilot(OptionState* s, int32_t) { s->out->autopilot = true; }
 void set_level_f(OptionState* s, int32_t v) { s->out->level_f = v; }
 void set_level_s(OptionState* s, int32_t v) { s->out->level_s = v; }
 void set_level_l(OptionState* s, int32_t v) { s->out->level_l = v; }
@@ -111,7 +114,7 @@ bool options_mission_word_is_safe(const char* word) {
 
 void options_parse(int count, char** words, OptionValues* out) {
     *out = OptionValues{};
-    OptionState state{out, GRAY_DEFAULT};
+    OptionState state{out};
     for (int i = 1; i < count; ++i) {
         if (words[i] && words[i][0] == '-') {
             i = parse_option(i, count, words, &state);
@@ -127,9 +130,34 @@ void options_parse(int count, char** words, OptionValues* out) {
         game_show_error("Bad mission name '%s'", words[out->mission_word]);
         game_exit_now(GAME_EXIT_OPTIONS);
     }
-    brightness_set(state.gray);
 }
 
-void debug_print(const char*, ...) {}
+// The debug lines begin and end with line breaks of their own; the trace
+// line is one line, so they go.
+void debug_print(const char* format, ...) {
+    if (!plat::trace_enabled()) return;
+    char line[DEBUG_LINE_BYTES];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    for (char* c = line; *c; ++c) {
+        if (*c == '\n') *c = ' ';
+    }
+    const char* text = line;
+    while (*text == ' ') ++text;
+    size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == ' ') --length;
+    plat::trace(TRACE_AREA, "%.*s", static_cast<int>(length), text);
+}
 
-void print_usage(const char*) {}
+void print_usage(const char* program_word) {
+    if (!plat::trace_enabled()) return;
+    char usage[USAGE_BYTES];
+    int used = std::snprintf(usage, sizeof usage, "usage: %s", program_word ? program_word : "game");
+    for (const OptionRow& row : option_table) {
+        if (used < 0 || static_cast<size_t>(used) >= sizeof usage) break;
+        used += std::snprintf(usage + used, sizeof usage - used, row.parameters ? " [-%s N]" : " [-%s]", row.word);
+    }
+    plat::trace(TRACE_AREA, "%s mission", usage);
+}

@@ -24,6 +24,11 @@ enum OptionIndex : int {
     OPTION_LEVEL_L = 14,
 };
 
+constexpr int32_t OPTION_GRAY_DEFAULT = 16;
+
+// What the words ask for. The game main applies them: "gray", "polish",
+// "noexplode" and "autopilot" right after the parse (their side effects),
+// the rest once the modules have started.
 struct OptionValues {
     int32_t level = 100;
     int mission_word = -1;
@@ -34,6 +39,11 @@ struct OptionValues {
     int32_t level_f = 100;
     int32_t level_s = 100;
     int32_t level_l = 100;
+    int32_t gray = OPTION_GRAY_DEFAULT;  // the brightness, 0..31
+    bool polish_given = false;           // "polish": the last tunnel step is polish
+    int32_t polish = 0;
+    bool no_explode = false;  // "noexplode": missiles make no blast
+    bool autopilot = false;   // "autopilot": the gauges never run out
 };
 
 // Splits the string in place into words 1.. of words[] (entry 0 stays
@@ -41,9 +51,8 @@ struct OptionValues {
 // not taken.
 int options_split(char* text, char** words);
 
-// Parses the words; applies "gray", "polish", "noexplode" and "autopilot"
-// itself. An unknown option or a missing or unsafe mission word ends the
-// process with exit code -1.
+// Parses the words into out. An unknown option or a missing or unsafe
+// mission word ends the process with exit code -1.
 void options_parse(int count, char** words, OptionValues* out);
 // Whether word i has its n parameters (reports it when not).
 bool options_check_param_count(int i, int n, int count, char** words);
@@ -52,6 +61,7 @@ uint32_t parse_decimal(const char* text);
 // Whether a mission word may name the clip file (no separators, no "..").
 bool options_mission_word_is_safe(const char* word);
 
-// The debug output and the usage printer do nothing in every build.
+// The debug output and the usage printer write to the trace (BL_TRACE=1)
+// and do nothing otherwise.
 void debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void print_usage(const char* program_word);

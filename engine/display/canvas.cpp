@@ -1,16 +1,15 @@
 // The display surfaces and the canvas.
 #include "engine/display/canvas.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "engine/config/colors.h"
+#include "engine/display/colour.h"
 #include "engine/shell/game_shell.h"
-#include "pending/pending.h"
 #include "platform/display.h"
 #include "platform/process.h"
-#include "render/colour/colour.h"
-#include "render/draw2d/canvas_draw.h"
 
 ModeListEntry mode_list[MODE_LIST_ENTRIES] = {};
 const ModeListEntry* current_mode = &mode_list[0];
@@ -106,6 +105,29 @@ void present_double() {
 }
 
 }  // namespace
+
+void canvas_build_row_table() {
+    uint8_t* p = canvas_pixels;
+    for (int y = 0; y < build->screen_height && y < SCREEN_ROWS_MAX; ++y) {
+        canvas_rows[y] = p;
+        p += canvas_pitch;
+    }
+}
+
+void canvas_double_320x240(const uint8_t* source, int source_pitch, uint8_t* destination, int destination_pitch) {
+    for (int y = 0; y < DOUBLE_SOURCE_ROWS; ++y) {
+        const uint8_t* from = source + static_cast<ptrdiff_t>(y) * source_pitch;
+        uint8_t* upper = destination + static_cast<ptrdiff_t>(2 * y) * destination_pitch;
+        uint8_t* lower = upper + destination_pitch;
+        for (int x = 0; x < DOUBLE_SOURCE_COLUMNS; ++x) {
+            uint16_t pixel;
+            std::memcpy(&pixel, from + 2 * x, 2);
+            const uint32_t pair = uint32_t{pixel} * 0x10001u;  // the pixel twice across
+            std::memcpy(upper + 4 * x, &pair, 4);
+            std::memcpy(lower + 4 * x, &pair, 4);
+        }
+    }
+}
 
 bool canvas_mode_fits_build(const ModeListEntry& m) {
     const int present = m.flags & MODE_PRESENT_MASK;

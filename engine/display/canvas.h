@@ -30,6 +30,16 @@ void canvas_present();
 void canvas_fill_view(uint16_t colour555);
 void canvas_restore_surfaces();
 
+// canvas_rows from canvas_pixels and canvas_pitch, one entry per screen row.
+void canvas_build_row_table();
+
+constexpr int DOUBLE_SOURCE_COLUMNS = 320;
+constexpr int DOUBLE_SOURCE_ROWS = 240;
+
+// Each of the 240 rows of 320 16-bit pixels written twice, every pixel
+// doubled across: 640 x 480. Pitches in bytes.
+void canvas_double_320x240(const uint8_t* source, int source_pitch, uint8_t* destination, int destination_pitch);
+
 // Whether the mode record can be used by this build (bits per pixel, view
 // size and layout fit the surfaces the build draws into).
 bool canvas_mode_fits_build(const ModeListEntry& mode);

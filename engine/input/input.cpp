@@ -5,14 +5,9 @@
 
 #include "engine/config/config.h"
 #include "engine/display/canvas.h"
-#include "engine/main/game_state.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
-#include "pending/pending.h"
 #include "platform/input.h"
-#include "world/cockpit/text.h"
-#include "world/player/control.h"
-#include "world/weapons/laser.h"
 
 int control_device = CONTROL_KEYBOARD;
 int32_t control_counters[CONTROL_COUNTERS] = {};
@@ -28,9 +23,6 @@ namespace {
 constexpr int MOUSE_CENTRE_COLUMN = 320;
 constexpr int THROTTLE_MAX = 255;
 constexpr int VAR_CONTROL_DEVICE = 20;
-constexpr int MODE_MESSAGE_TICKS = 180;
-constexpr int MODE_MESSAGE_PRIORITY = 1;
-constexpr uint16_t MODE_MESSAGE_COLOUR = 0x7FFF;
 
 bool pointer_held = false;  // what the platform was last asked for
 
@@ -199,11 +191,6 @@ void input_update_controls() {
 void input_tick() {
     input_poll_device();
     input_update_controls();
-    if (game_state != GAME_STATE_PLAYING) return;
-    control_collect_flags();
-    control_steer_tick();
-    control_apply_flags();
-    hud_advance_bolts();
 }
 
 void key_counter_update(int32_t* counter, bool is_down) {
@@ -250,9 +237,9 @@ int32_t input_axis(int n) {
 
 void input_set_device(int device) { control_device = device; }
 
-void input_handle_mode_keys() {
+const char* input_handle_mode_keys() {
     const uint32_t c = typed_char.load();
-    if (c > 0xFF) return;
+    if (c > 0xFF) return nullptr;
     const char letter = static_cast<char>(std::toupper(static_cast<int>(c)));
     for (const ModeKey& k : MODE_KEYS) {
         if (k.letter != letter) continue;
@@ -261,9 +248,9 @@ void input_handle_mode_keys() {
             player_vars[PLAYER_VAR_SCRIPT_FIRST + VAR_CONTROL_DEVICE] = k.device;
             input_set_device(k.device);
         }
-        text_show(k.message, 0, MODE_MESSAGE_TICKS, MODE_MESSAGE_PRIORITY, MODE_MESSAGE_COLOUR);
-        return;
+        return k.message;
     }
+    return nullptr;
 }
 
 void input_update_pointer_confine() {

@@ -1,6 +1,8 @@
 // The input devices: keyboard, mouse and joystick turned into press and
 // release tick counters and three smoothed control axes, once a tick; and
-// the J, K and M keys that switch the device during play.
+// the J, K and M keys that switch the device during play. What the game
+// makes of the counters and axes (the player's steering) is the game's
+// tick work, not this module's.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,8 @@ void joystick_read();
 int key_is_down(int vk);
 void input_reset();
 void input_read_devices();
+// The tick's device work: reads the chosen device, updates the counters
+// and axes.
 void input_tick();
 void input_poll_device();
 void input_update_controls();
@@ -68,7 +72,9 @@ int32_t axis_ramp_spring(bool negative_down, bool positive_down, KeyRamp* ramp);
 int32_t axis_ramp_hold(bool negative_down, bool positive_down, KeyRamp* ramp);
 int32_t input_axis(int n);
 void input_set_device(int device);
-void input_handle_mode_keys();
+// J, K, M and V typed: switches the device (J, K, M) and answers the
+// message to show; null for any other character.
+const char* input_handle_mode_keys();
 // The cursor is its stick while the mouse steers: it is kept in the window
 // while the mouse is the device and the game plays, and let go in the
 // pause, in every other state and for the other devices. Game thread, at

@@ -4,17 +4,9 @@
 #include <cstring>
 
 #include "engine/config/options.h"
-#include "engine/main/game_main.h"
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
-#include "engine/shell/game_shell.h"
-#include "pending/pending.h"
-#include "world/cockpit/text.h"
-#include "world/course/corridor.h"
-#include "world/gauges/gauges.h"
-#include "world/objects/objective.h"
-#include "world/player/player.h"
-#include "world/weapons/missile.h"
+#include "engine/shell/engine_hooks.h"
 
 ScriptVarTable script_vars{};
 
@@ -92,8 +84,8 @@ void script_store(int32_t index, int32_t value) {
 }
 
 int32_t objective_flag(int32_t index) {
-    if (index < 0 || index >= OBJECTIVE_COUNT) return 0;
-    return objective_flags[index];
+    if (index < 0 || index >= SCRIPT_OBJECTIVE_FLAGS || !script_vars.objective_flags) return 0;
+    return script_vars.objective_flags[index];
 }
 
 const uint8_t* skip_token(const uint8_t* p) {
@@ -191,23 +183,7 @@ void script_vars_init(int32_t* player_var_ints_5_to_30) {
     }
     for (int32_t& r : script_vars.random) r = rng_next() % SCRIPT_RANDOM_RANGE;
     std::memset(script_vars.locals, 0, sizeof script_vars.locals);
-    script_vars_bind();
-}
-
-void script_vars_bind() {
-    int32_t** slot = script_vars.slots;
-    slot[VAR_GAME_CLOCK] = &game_clock;
-    slot[VAR_PLAYER_X] = &player_position.x;
-    slot[VAR_PLAYER_Y] = &player_position.y;
-    slot[VAR_PLAYER_Z] = &player_position.z;
-    slot[VAR_FLIGHT_MODE] = &flight_mode;
-    slot[VAR_SHIELDS] = &gauges[GAUGE_SHIELDS].current;
-    slot[VAR_THRUST] = &gauges[GAUGE_THRUST].current;
-    slot[VAR_LASERS] = &gauges[GAUGE_LASERS].current;
-    slot[VAR_SUPPLY] = &gauges[GAUGE_SUPPLY].current;
-    slot[VAR_UNBOUND] = nullptr;
-    slot[VAR_MISSILES] = &missile_stock;
-    slot[VAR_OFFCOURSE_TICKS] = &offcourse_ticks;
-    slot[VAR_STATUS_WORD] = &pending_status_word;
-    slot[VAR_END_COUNTDOWN] = &end_countdown;
+    for (int i = SCRIPT_PERSISTENT_SLOTS; i < SCRIPT_VAR_SLOTS; ++i) script_vars.slots[i] = nullptr;
+    script_vars.objective_flags = nullptr;
+    engine_hooks.script_vars_bind();
 }

@@ -1,4 +1,7 @@
-// The dashboard redraw request: the one value that two threads write.
+// The dashboard redraw request: the one value that two threads write (the
+// window thread when the program comes back to the front, the game thread
+// when a clip read stalls). The cockpit draws it
+// (dashboard_redraw_if_requested, world/cockpit/hud.h).
 #pragma once
 
 #include <atomic>
@@ -8,5 +11,3 @@ extern std::atomic<int32_t> dashboard_redraw_count;
 
 // The dashboard is redrawn on the next two frames.
 void dashboard_request_redraw();
-// Draws the dashboard if a redraw is pending and counts the request down.
-void dashboard_redraw_if_requested();

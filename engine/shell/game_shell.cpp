@@ -11,14 +11,10 @@
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/input/input.h"
-#include "engine/main/game_main.h"
-#include "engine/main/game_state.h"
-#include "engine/shell/build_settings.h"
 #include "engine/shell/dashboard.h"
+#include "engine/shell/engine_hooks.h"
 #include "engine/shell/timer.h"
-#include "pending/pending.h"
 #include "platform/platform.h"
-#include "render/image/widetex.h"
 
 std::atomic<int> app_active{1};
 std::atomic<int> quit_requested{0};
@@ -123,7 +119,7 @@ intptr_t game_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam, 
 
 void game_thread_main(void*) {
     const int count = options_split(option_string, option_words);
-    game_main(count, option_words);
+    engine_hooks.game_main(count, option_words);
     plat::window_post(game_window, plat::WM_CLOSE, CLOSE_FROM_GAME_THREAD, 0);
 }
 
@@ -195,20 +191,8 @@ int game_win_main() {
     plat::cursor_show(false);
     colors_load();
     keys_clear_all();
-    if (build->wide_textures) widetex_reset();
     start_window_and_game();
     if (game_window) run_message_loop();
     clean_up();
     return exit_code;
-}
-
-int game_program_main(const char* program_name, int, char**) {
-    if (!build_select(program_name)) {
-        std::fprintf(stderr, "%s: no build settings for this program\n", program_name);
-        return GAME_EXIT_STARTUP;
-    }
-    if (!plat::init()) return GAME_EXIT_STARTUP;
-    const int code = game_win_main();
-    plat::shutdown();
-    return code;
 }

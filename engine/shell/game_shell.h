@@ -49,10 +49,8 @@ extern int32_t game_clock;
 extern plat::Window* game_window;
 extern char* option_words[OPTION_WORD_SLOTS];
 
-// The program entry: selects the build row by name, starts the platform
-// and runs game_win_main. Returns the process exit code.
-int game_program_main(const char* program_name, int argc, char** argv);
-
+// The process from the one-instance check to the written-back variables;
+// the game thread runs engine_hooks.game_main. Returns the exit code.
 int game_win_main();
 intptr_t game_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam, intptr_t lparam);
 void game_thread_main(void* unused);

@@ -10,8 +10,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/frame/frame.h"
 #include "engine/input/input.h"
-#include "engine/main/game_state.h"
+#include "engine/shell/engine_hooks.h"
 #include "engine/shell/game_shell.h"
 #include "platform/input.h"
 #include "platform/process.h"
@@ -127,5 +128,6 @@ bool tick_sample_key_down(const TickSample& sample, int vk) {
 void game_tick() {
     if (game_state == GAME_STATE_PAUSED) return;
     input_tick();
+    engine_hooks.tick_work();
     ++game_clock;
 }

@@ -40,5 +40,7 @@ void timer_with_sample(const TickSample& sample, void (*fn)());
 void timer_sample_devices(TickSample* out);
 bool tick_sample_key_down(const TickSample& sample, int vk);
 
-// One tick's work (game thread, from timer_drain_ticks).
+// One tick's work (game thread, from timer_drain_ticks): the devices and
+// controls (input_tick), then the game's tick work (engine_hooks), then the
+// clock; nothing while paused.
 void game_tick();

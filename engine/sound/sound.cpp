@@ -10,10 +10,7 @@
 #include "engine/shell/timer.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"
-#include "pending/pending.h"
 #include "platform/sound.h"
-#include "render/view/camera.h"
-#include "world/player/player.h"
 
 namespace {
 
@@ -151,12 +148,12 @@ void refill_block(int block) {
 }
 
 // Near explosions in terrain flight get quieter with their distance from
-// the camera, measured across the ground at ear height.
-int32_t explosion_volume(int32_t kind, Fixed x, Fixed z) {
+// the listener, measured across the ground at ear height.
+int32_t explosion_volume(int32_t kind, Fixed x, Fixed z, const SoundListener& listener) {
     if (kind >= SOUND_EXPLOSION_LOW_KINDS) return SOUND_VOLUME_EXPLOSION_HIGH;
-    if (flight_mode != FLIGHT_TERRAIN) return SOUND_VOLUME_EXPLOSION_RAIL;
-    Vec3 view;
-    camera_point_to_view(Vec3{x, SOUND_EXPLOSION_EAR_HEIGHT, z}, &view);
+    if (!listener.over_terrain) return SOUND_VOLUME_EXPLOSION_RAIL;
+    Vec3 view{};
+    if (listener.world_to_view) mat43_transform(*listener.world_to_view, Vec3{x, SOUND_EXPLOSION_EAR_HEIGHT, z}, &view);
     const Fixed d = vec2_length_approx(Vec2{view.x, view.z});
     return clamp_volume(int64_t{SOUND_VOLUME_EXPLOSION_NEAR} - (int64_t{d} >> SOUND_EXPLOSION_DISTANCE_SHIFT));
 }
@@ -227,7 +224,7 @@ void sound_play_laser() {
     if (plat::SoundBuffer* b = slot(SOUND_SLOT_LASER)) play_once(b, effect_volume(SOUND_VOLUME_LASER));
 }
 
-void sound_play_explosion(int32_t kind, Fixed x, Fixed z) {
+void sound_play_explosion(int32_t kind, Fixed x, Fixed z, const SoundListener& listener) {
     if (kind < 0 || kind >= SOUND_EXPLOSION_KINDS) return;
     const bool low = kind < SOUND_EXPLOSION_LOW_KINDS;
     plat::SoundBuffer* b = slot(low ? SOUND_SLOT_EXPLOSION_LOW : SOUND_SLOT_EXPLOSION_HIGH);
@@ -235,7 +232,7 @@ void sound_play_explosion(int32_t kind, Fixed x, Fixed z) {
     const uint32_t hz =
         low ? EXPLOSION_LOW_BASE_HZ + EXPLOSION_LOW_STEP_HZ * static_cast<uint32_t>(kind)
             : EXPLOSION_HIGH_BASE_HZ + EXPLOSION_HIGH_STEP_HZ * static_cast<uint32_t>(kind - SOUND_EXPLOSION_LOW_KINDS);
-    plat::sound_buffer_set_volume(b, effect_volume(explosion_volume(kind, x, z)));
+    plat::sound_buffer_set_volume(b, effect_volume(explosion_volume(kind, x, z, listener)));
     plat::sound_buffer_set_frequency(b, hz);
     plat::sound_buffer_set_position(b, 0);
     plat::sound_buffer_play(b, 0);

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "engine/maths/fix.h"
+#include "engine/maths/mat.h"
 
 struct StreamRecord;
 namespace plat {
@@ -86,8 +87,16 @@ void sound_pump_stream();
 
 void sound_play_effect(SoundEffectId id);
 void sound_play_laser();
-// kind 0..10 at world position (x, z), both 16.16.
-void sound_play_explosion(int32_t kind, Fixed x, Fixed z);
+// Where explosions are heard from: the listener's world-to-view placement
+// (the camera's; null: heard as if at the listener) and whether it flies
+// over the terrain (elsewhere the near kinds have one fixed volume).
+struct SoundListener {
+    const Mat43* world_to_view;
+    bool over_terrain;
+};
+
+// kind 0..10 at world position (x, z), both 16.16, as the listener hears it.
+void sound_play_explosion(int32_t kind, Fixed x, Fixed z, const SoundListener& listener);
 
 // Type 0: the slot-5 one-shot; 1..5: start or join that loop channel.
 // Returns the type, or 0 for a type that names no loop channel. volume and

@@ -4,12 +4,12 @@
 
 #include "engine/maths/byte_order.h"
 #include "engine/shell/dashboard.h"
+#include "engine/shell/engine_hooks.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/wait.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/file_ops.h"
-#include "render/video/video.h"
 
 ClipQueue clip_queue{};
 
@@ -170,7 +170,7 @@ void clip_skip_next() { ++clip_queue.next_clip; }
 int clip_queue_count() { return clip_queue.count; }
 
 int clip_start_queued() {
-    if (clip_reading || clip_queue.count == 0 || video_chunks_left() != 0) return 0;
+    if (clip_reading || clip_queue.count == 0 || engine_hooks.video_chunks_left() != 0) return 0;
     // A clip that cannot be read is passed over, so it never holds up the queue.
     while (clip_queue.count > 0) {
         const int32_t n = clip_queue.entries[clip_queue.read_index];
@@ -182,19 +182,19 @@ int clip_start_queued() {
 }
 
 int clip_fill_audio(uint8_t* block) {
-    if (clip_reading || video_chunks_left() != 0) return video_step(block);
+    if (clip_reading || engine_hooks.video_chunks_left() != 0) return engine_hooks.video_step(block);
     return 0;
 }
 
 void clip_cancel_all() {
-    video_stop();
+    engine_hooks.video_stop();
     sound_clear_stream();
     queue_empty();
 }
 
 const CelControlBlock* clip_current_picture() {
-    if (video_chunks_left() == 0) return nullptr;
-    return video_picture();
+    if (engine_hooks.video_chunks_left() == 0) return nullptr;
+    return engine_hooks.video_picture();
 }
 
 void clip_skip_sound() { sound_play_effect(CLIP_SKIP_SOUND); }

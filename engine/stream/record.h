@@ -13,6 +13,21 @@ constexpr ChunkTag chunk_tag(const char (&text)[5]) {
            uint32_t{static_cast<uint8_t>(text[2])} << 16 | uint32_t{static_cast<uint8_t>(text[3])} << 24;
 }
 
+// A tag as text for messages and the trace: its four characters, each
+// byte outside printable ASCII shown as '?'.
+struct ChunkTagText {
+    char text[5];
+};
+
+constexpr ChunkTagText chunk_tag_text(ChunkTag tag) {
+    ChunkTagText out{};
+    for (int k = 0; k < 4; ++k) {
+        const auto byte = static_cast<uint8_t>(tag >> (8 * k));
+        out.text[k] = byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '?';
+    }
+    return out;
+}
+
 constexpr ChunkTag TAG_END_OF_STREAM = 0;
 constexpr ChunkTag TAG_STRM = chunk_tag("STRM");
 constexpr ChunkTag TAG_CCTR = chunk_tag("Cctr");

@@ -2,9 +2,7 @@
 
 #include "engine/memory/mem.h"
 #include "engine/script/script.h"
-#include "engine/shell/build_settings.h"
-#include "pending/pending.h"
-#include "render/image/widetex.h"
+#include "engine/shell/engine_hooks.h"
 
 namespace {
 
@@ -58,7 +56,7 @@ void release_memory(StreamRecord* r) {
         r->release_callback = nullptr;
         callback(r);
     }
-    if (build->wide_textures) widetex_free_owner(r);
+    engine_hooks.record_release(r);
     mem_free(r);
 }
 

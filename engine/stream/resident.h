@@ -30,7 +30,8 @@ void resident_record_pin(StreamRecord* record);
 void resident_record_unpin(StreamRecord* record);
 // The one way a resident record ends: free callback, unlink, unload script,
 // then (at once, or at the last release of a held record) the release
-// callback, wide textures, memory.
+// callback, what the game made for it (engine_hooks.record_release: its
+// wide textures), memory.
 void resident_record_free(StreamRecord* record);
 // Frees the records whose expiry is at most now: first those nobody holds,
 // then the rest.

@@ -2,20 +2,17 @@
 
 #include <cstring>
 
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/maths/byte_order.h"
 #include "engine/memory/mem.h"
 #include "engine/script/script.h"
 #include "engine/script/var.h"
 #include "engine/shell/clock.h"
+#include "engine/shell/engine_hooks.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"
 #include "engine/stream/stream_ring.h"
-#include "engine/stream/tag_table.h"
-#include "pending/pending.h"
-#include "render/video/video.h"
-#include "world/player/player.h"
 
 int play_armed = 0;
 int play_started = 0;
@@ -248,9 +245,8 @@ void stream_reset(bool opened) {
     play_started = 0;
 }
 
-StreamRecord* stream_next_record() {
-    if (clip_start_queued()) video_start();
-    const int32_t pos = player_course_position();
+StreamRecord* stream_next_record(int32_t pos) {
+    if (clip_start_queued()) engine_hooks.video_start();
     if (game_state != GAME_STATE_WAIT_CLIPS && pos != 0 && reader.header.read_time > pos) return nullptr;
     switch (reader.state) {
         case READER_EXPECT_HEADER: read_header_step(); return nullptr;
@@ -261,12 +257,11 @@ StreamRecord* stream_next_record() {
     return nullptr;
 }
 
-void stream_dispatch() {
+void stream_dispatch(int32_t pos) {
     stream_fill();
     sound_pump_stream();
-    while (StreamRecord* r = stream_next_record()) pending_append(r);
+    while (StreamRecord* r = stream_next_record(pos)) pending_append(r);
     if (!pending_head) return;
-    const int32_t pos = player_course_position();
     stopwatch_start();
     StreamRecord* r = pending_head;
     while (r) {
@@ -277,7 +272,7 @@ void stream_dispatch() {
         StreamRecord* next = r->next;
         if (!held_back(r, pos)) {
             pending_unlink(r);
-            tag_table_act(r);
+            engine_hooks.record_act(r);
         }
         if (next && stopwatch_elapsed_us() >= DISPATCH_BUDGET_US) return;
         r = next;

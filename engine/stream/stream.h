@@ -20,10 +20,12 @@ extern int play_started;
 // record stream's file opened; if not, the reader has ended already.
 void stream_reset(bool opened = true);
 
-// One step of the reader: a completed record to list, or null.
-StreamRecord* stream_next_record();
-// One dispatch pass.
-void stream_dispatch();
+// One step of the reader at the player's course position: a completed
+// record to list, or null. A body is not read before its read time.
+StreamRecord* stream_next_record(int32_t course_position);
+// One dispatch pass at the player's course position: the due records go
+// to the game's handler of their tag (engine_hooks.record_act).
+void stream_dispatch(int32_t course_position);
 
 // The reader has ended (zero tag, end of the file's data, a stream that did
 // not open) and nothing waits in the pending list: the stream can no longer

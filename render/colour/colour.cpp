@@ -6,8 +6,6 @@
 #include "render/draw2d/sprite.h"
 #include "render/image/ccb.h"
 
-uint16_t colour_to_display(uint16_t colour) { return display_rgb565 ? colour_to_565(colour) : colour; }
-
 void colour_convert_buffer(uint16_t* buffer, int32_t n) { colour_convert_buffer_565(buffer, n); }
 
 void colour_convert_buffer_565(uint16_t* buffer, int32_t n) {

@@ -1,18 +1,14 @@
-// Colour555 to the 16-bit display: unchanged on a 555 surface, red and
-// green moved up one bit on an RGB565 one. Everything is converted once,
-// when it is loaded or through a shade table, never per pixel.
+// Colour555 to the 16-bit display in bulk: buffers and sprites. The one
+// colour's conversion is the display's (engine/display/colour.h).
+// Everything is converted once, when it is loaded or through a shade
+// table, never per pixel.
 #pragma once
 
 #include <cstdint>
 
-struct CelControlBlock;
+#include "engine/display/colour.h"
 
-// The display pixel of a Colour555 (bit 15 is not part of the colour).
-uint16_t colour_to_display(uint16_t colour);
-// ((c & 0x7FE0) << 1) | (c & 0x1F), whatever the display.
-constexpr uint16_t colour_to_565(uint16_t colour) {
-    return static_cast<uint16_t>(((colour & 0x7FE0u) << 1) | (colour & 0x1Fu));
-}
+struct CelControlBlock;
 
 // n Colour555 values to display pixels, in place.
 void colour_convert_buffer(uint16_t* buffer, int32_t n);

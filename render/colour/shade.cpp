@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "engine/shell/build_settings.h"
-#include "pending/pending.h"
 #include "render/colour/colour.h"
-#include "world/effects/effects.h"
 
 ShadeTableBlock shade_block = {nullptr, 0};
 const void* current_shade_table = nullptr;
@@ -50,9 +48,9 @@ void shade_fill_tables_555(int gray, uint16_t* block) {
     }
 }
 
-void shade_build_tables() {
+void shade_build_tables(int gray) {
     if (build->pixel_bytes != PIXELS_16) return;
-    shade_fill_tables_555(gray_level, shade_tables_16);
+    shade_fill_tables_555(gray, shade_tables_16);
     colour_convert_buffer_565(shade_tables_16, SHADE_TABLE_COUNT * SHADE_TABLE_ENTRIES);
     shade_block = {shade_tables_16, SHADE_TABLE_ENTRIES * sizeof(uint16_t)};
     current_shade_table = shade_table_for(0, 0);

@@ -25,9 +25,10 @@ extern ShadeTableBlock shade_block;
 // The table the span drawers and the scaled rows read.
 extern const void* current_shade_table;
 
-// Builds the tables of the running build from gray_level (16-bit builds;
-// the 8-bit builds build their remap tables in their own module).
-void shade_build_tables();
+// Builds the tables of the running build for the brightness gray (0..31;
+// the fog colour is (0, gray, gray)). 16-bit builds; the 8-bit builds
+// build their remap tables in their own module.
+void shade_build_tables(int gray);
 // The 16-bit rule into a block of SHADE_TABLE_COUNT x 32768 entries, as
 // Colour555 (convert with colour_convert_buffer_565 for the display).
 void shade_fill_tables_555(int gray, uint16_t* block);

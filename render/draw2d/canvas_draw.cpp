@@ -50,14 +50,6 @@ bool canvas_draws_16() { return canvas_pixels != nullptr && build->pixel_bytes =
 
 }  // namespace
 
-void canvas_build_row_table() {
-    uint8_t* p = canvas_pixels;
-    for (int y = 0; y < build->screen_height && y < SCREEN_ROWS_MAX; ++y) {
-        canvas_rows[y] = p;
-        p += canvas_pitch;
-    }
-}
-
 void canvas_plot_clipped(int32_t x, int32_t y, uint16_t colour) {
     if (canvas_draws_16()) canvas_plot_clipped(canvas_target(), x, y, colour_to_display(colour));
 }
@@ -80,19 +72,4 @@ void canvas_fill_rect(int32_t x, int32_t y, int32_t width, int32_t rows, uint16_
 
 void canvas_blit_rect(const uint16_t* source, int32_t x, int32_t y, int32_t width, int32_t rows) {
     if (canvas_draws_16()) canvas_blit_rect(canvas_target(), source, x, y, width, rows);
-}
-
-void canvas_double_320x240(const uint8_t* source, int source_pitch, uint8_t* destination, int destination_pitch) {
-    for (int y = 0; y < DOUBLE_SOURCE_ROWS; ++y) {
-        const uint8_t* from = source + static_cast<ptrdiff_t>(y) * source_pitch;
-        uint8_t* upper = destination + static_cast<ptrdiff_t>(2 * y) * destination_pitch;
-        uint8_t* lower = upper + destination_pitch;
-        for (int x = 0; x < DOUBLE_SOURCE_COLUMNS; ++x) {
-            uint16_t pixel;
-            std::memcpy(&pixel, from + 2 * x, 2);
-            const uint32_t pair = pixel_word(pixel);
-            std::memcpy(upper + 4 * x, &pair, 4);
-            std::memcpy(lower + 4 * x, &pair, 4);
-        }
-    }
 }

@@ -1,5 +1,6 @@
-// Pixel-level drawing into the canvas: the row table, plots, row and
-// rectangle fills, the rectangle copy and the 2x doubler of the present.
+// Pixel-level drawing into the canvas: plots, row and rectangle fills and
+// the rectangle copy. (The row table and the present's 2x doubler are the
+// canvas's own, engine/display/canvas.h.)
 //
 // The templates work on a DrawTarget in either pixel kind; the plain
 // functions are the game's entries and draw into the locked canvas.
@@ -48,9 +49,6 @@ void canvas_blit_rect(const DrawTarget& target, const Pixel* source, int32_t x, 
 
 // --- the game's entries (locked canvas, Colour555 arguments) ---------------
 
-// canvas_rows from canvas_pixels and canvas_pitch, one entry per screen row.
-void canvas_build_row_table();
-
 void canvas_plot_clipped(int32_t x, int32_t y, uint16_t colour);
 void canvas_plot(int32_t x, int32_t y, uint16_t colour);
 void canvas_plot_pixel(int32_t x, int32_t y, uint16_t colour);
@@ -61,10 +59,3 @@ void pixel_plot_above_bottom(int32_t x, int32_t y, uint16_t colour);
 void canvas_fill_rect(int32_t x, int32_t y, int32_t width, int32_t rows, uint16_t colour);
 // Display pixels, no conversion.
 void canvas_blit_rect(const uint16_t* source, int32_t x, int32_t y, int32_t width, int32_t rows);
-
-constexpr int DOUBLE_SOURCE_COLUMNS = 320;
-constexpr int DOUBLE_SOURCE_ROWS = 240;
-
-// Each of the 240 rows of 320 16-bit pixels written twice, every pixel
-// doubled across: 640 x 480. Pitches in bytes.
-void canvas_double_320x240(const uint8_t* source, int source_pitch, uint8_t* destination, int destination_pitch);

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
+#include "engine/maths/fix.h"
 #include "engine/shell/build_settings.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/sprite.h"
+#include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
 #include "render/raster/raster.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int32_t CEL_MAX_LOG_COLUMNS = 9;  // 512 texels a row
 constexpr int32_t HALF_PIXEL = 0x8000;
-constexpr int32_t FIX_ONE = 65536;
 
 constexpr uint32_t STRIP_FLAGS = 0x3F664120;
 constexpr uint32_t STRIP_FORMAT = 0x56;
@@ -63,7 +63,7 @@ void quad_points(const DrawTarget& target, const ScreenQuad& quad, ScreenPoint p
 // The locked canvas with the shade table of the flash, else the fog.
 bool canvas_begin(DrawTarget* target) {
     if (canvas_pixels == nullptr) return false;
-    current_shade_table = shade_table_for(flash_level, fog_level);
+    current_shade_table = shade_table_for(render_frame.flash_level, fog_level);
     *target = canvas_target();
     return target->shade != nullptr;
 }
@@ -247,7 +247,7 @@ void canvas_draw_flat_quad(uint16_t colour, const ScreenQuad* quad) {
     // mapping comes with their palette module.
     if (quad == nullptr || canvas_pixels == nullptr || !canvas_is_16()) return;
     DrawTarget target = canvas_target();
-    target.shade = shade_table_for(flash_level, fog_level);
+    target.shade = shade_table_for(render_frame.flash_level, fog_level);
     canvas_draw_flat_quad<uint16_t>(target, colour & 0x7FFFu, *quad);
 }
 

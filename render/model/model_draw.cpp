@@ -7,7 +7,6 @@
 #include "render/model/model_order.h"
 #include "render/model/render_buffers.h"
 #include "render/view/camera.h"
-#include "world/objects/obj.h"
 
 namespace {
 
@@ -187,7 +186,7 @@ void shade_animated_texture(const ModelMaterial& m, const MaterialAnimState* s, 
     draw_cel(&cel, m, inst, quad);
 }
 
-uint8_t draw_entry(ModelInstance* inst, uint8_t* under_aim, uint32_t* flags, Fixed range, int flash) {
+uint8_t draw_entry(ModelInstance* inst, uint8_t* under_aim, uint32_t* look, Fixed range, int flash) {
     if (inst->flags & INSTANCE_SINGLE_SPRITE) {
         const uint8_t drawn = model_prepare_sprite_view(inst, under_aim, range);
         if (drawn) model_draw_sprite(inst);
@@ -195,10 +194,10 @@ uint8_t draw_entry(ModelInstance* inst, uint8_t* under_aim, uint32_t* flags, Fix
     }
     if (!model_prepare_view(inst, under_aim, range)) return 0;
     model_sort_faces(inst);
-    if ((*flags & OBJ_FLAG_HIT) && !(*flags & OBJ_FLAG_NO_FLASH)) {
+    if ((*look & MODEL_LOOK_HIT) && !(*look & MODEL_LOOK_NO_FLASH)) {
         model_draw_flash(inst, FLASH_MATERIALS[flash]);
-        *flags &= ~OBJ_FLAG_HIT;
-    } else if (*flags & OBJ_FLAG_FROZEN) {
+        *look &= ~MODEL_LOOK_HIT;
+    } else if (*look & MODEL_LOOK_FROZEN) {
         model_draw_frozen(inst);
     } else {
         model_draw_faces(inst);
@@ -208,12 +207,12 @@ uint8_t draw_entry(ModelInstance* inst, uint8_t* under_aim, uint32_t* flags, Fix
 
 }  // namespace
 
-uint8_t model_draw(ModelInstance* inst, uint8_t* under_aim, uint32_t* flags) {
-    return draw_entry(inst, under_aim, flags, MODEL_DRAW_RANGE, 0);
+uint8_t model_draw(ModelInstance* inst, uint8_t* under_aim, uint32_t* look) {
+    return draw_entry(inst, under_aim, look, MODEL_DRAW_RANGE, 0);
 }
 
-uint8_t model_draw_far(ModelInstance* inst, uint8_t* under_aim, uint32_t* flags) {
-    return draw_entry(inst, under_aim, flags, MODEL_DRAW_RANGE_FAR, 0);
+uint8_t model_draw_far(ModelInstance* inst, uint8_t* under_aim, uint32_t* look) {
+    return draw_entry(inst, under_aim, look, MODEL_DRAW_RANGE_FAR, 0);
 }
 
 int model_damage_flash_index(int32_t a, int32_t b) {
@@ -222,8 +221,8 @@ int model_damage_flash_index(int32_t a, int32_t b) {
     return static_cast<int>(int64_t{16} * a / b);
 }
 
-uint8_t model_draw_with_damage_flash(ModelInstance* inst, uint8_t* under_aim, uint32_t* flags, int32_t a, int32_t b) {
-    return draw_entry(inst, under_aim, flags, MODEL_DRAW_RANGE, model_damage_flash_index(a, b));
+uint8_t model_draw_with_damage_flash(ModelInstance* inst, uint8_t* under_aim, uint32_t* look, int32_t a, int32_t b) {
+    return draw_entry(inst, under_aim, look, MODEL_DRAW_RANGE, model_damage_flash_index(a, b));
 }
 
 void model_draw_faces(ModelInstance* inst) { draw_in_order(inst, false); }

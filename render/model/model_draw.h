@@ -27,12 +27,19 @@ struct FaceDrawContext {
     bool visible;
 };
 
-// The draw entries: 1 when drawn. flags is the object's flag word
-// (OBJ_FLAG_HIT is cleared by the hit flash it shows).
-uint8_t model_draw(ModelInstance* inst, uint8_t* under_aim, uint32_t* flags);
-uint8_t model_draw_far(ModelInstance* inst, uint8_t* under_aim, uint32_t* flags);
+// The bits of a look word that the draw entries read: the object's flag
+// word is passed as it is, and the object flags of the same meaning have
+// these values (checked where the world defines them).
+constexpr uint32_t MODEL_LOOK_HIT = 0x008;       // show the hit flash once; the bit is cleared then
+constexpr uint32_t MODEL_LOOK_FROZEN = 0x020;    // the frozen look
+constexpr uint32_t MODEL_LOOK_NO_FLASH = 0x080;  // never the hit flash
+
+// The draw entries: 1 when drawn. look is the object's flag word
+// (MODEL_LOOK_HIT is cleared by the hit flash it shows).
+uint8_t model_draw(ModelInstance* inst, uint8_t* under_aim, uint32_t* look);
+uint8_t model_draw_far(ModelInstance* inst, uint8_t* under_aim, uint32_t* look);
 // As model_draw with the flash material chosen by the fraction a / b.
-uint8_t model_draw_with_damage_flash(ModelInstance* inst, uint8_t* under_aim, uint32_t* flags, int32_t a, int32_t b);
+uint8_t model_draw_with_damage_flash(ModelInstance* inst, uint8_t* under_aim, uint32_t* look, int32_t a, int32_t b);
 // The flash material index model_draw_with_damage_flash uses.
 int model_damage_flash_index(int32_t a, int32_t b);
 

@@ -2,10 +2,9 @@
 
 #include "engine/display/canvas.h"
 #include "engine/shell/build_settings.h"
-#include "pending/pending.h"
 #include "render/colour/shade.h"
+#include "render/frame/render_frame.h"
 #include "render/raster/cliprect.h"
-#include "world/effects/effects.h"
 
 DrawTarget canvas_target() {
     DrawTarget target;
@@ -16,7 +15,7 @@ DrawTarget canvas_target() {
     target.view_rows = build->view_rows;
     target.clip = cliprect_current();
     target.shade = current_shade_table;
-    target.shake_x = view_shake_offset_x;
-    target.shake_y = view_shake_offset_y;
+    target.shake_x = render_frame.shake_x;
+    target.shake_y = render_frame.shake_y;
     return target;
 }

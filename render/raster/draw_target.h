@@ -26,8 +26,8 @@ struct DrawTarget {
 };
 
 // The locked canvas as a target (rows, pitch, build sizes, the clip
-// rectangle, current_shade_table and the view shake); rows is null while
-// it is closed.
+// rectangle, current_shade_table and the frame's view shake, render_frame);
+// rows is null while it is closed.
 DrawTarget canvas_target();
 
 template <class Pixel>

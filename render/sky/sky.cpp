@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
 #include "engine/maths/mat.h"
 #include "engine/shell/build_settings.h"
-#include "world/effects/effects.h"
+#include "render/frame/render_frame.h"
 
 namespace {
 
@@ -18,8 +17,9 @@ constexpr int GREEN_SHIFT = 5;
 }  // namespace
 
 uint16_t sky_colour() {
-    const int red = std::clamp(FLASH_STEP * flash_level, 0, SKY_COLOUR_MAX);
-    const int green_blue = std::clamp(FLASH_STEP * flash_level + gray_level, 0, SKY_COLOUR_MAX);
+    const int flash = render_frame.flash_level;
+    const int red = std::clamp(FLASH_STEP * flash, 0, SKY_COLOUR_MAX);
+    const int green_blue = std::clamp(FLASH_STEP * flash + render_frame.gray_level, 0, SKY_COLOUR_MAX);
     return static_cast<uint16_t>(red << RED_SHIFT | green_blue << GREEN_SHIFT | green_blue);
 }
 

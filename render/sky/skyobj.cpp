@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
 #include "engine/maths/points.h"
 #include "engine/maths/vec2.h"
 #include "engine/maths/wrap.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
+#include "render/frame/render_frame.h"
 #include "render/image/backdrop.h"
 #include "render/image/cel.h"
 #include "render/image/image.h"
@@ -42,7 +42,7 @@ void drop(SkyBillboard* b) {
 // Steps the animation by the frame's ticks; the cel shows the new frame's
 // pixels when the frame changed.
 void animate(SkyBillboard* b, CelControlBlock* cel) {
-    int32_t accumulator = (b->accumulator + frame_ticks) & ACCUMULATOR_MASK;
+    int32_t accumulator = (b->accumulator + render_frame.ticks) & ACCUMULATOR_MASK;
     const int32_t steps = accumulator > b->period ? (accumulator - 1) / b->period : 0;
     if (steps == 0) {
         b->accumulator = static_cast<uint16_t>(accumulator);

@@ -7,10 +7,9 @@
 #include "engine/maths/wrap.h"
 #include "engine/memory/mem.h"
 #include "engine/stream/chunk.h"
-#include "pending/pending.h"
+#include "platform/trace.h"
 #include "render/terrain/terrain_draw.h"
 #include "render/terrain/terrain_tiles.h"
-#include "world/course/course.h"
 
 namespace {
 
@@ -85,15 +84,19 @@ MapItems map_items(const StreamRecord* record) {
 }
 
 // The checked native view of a "Cptc" record: a header, sizes of at least
-// 1 x 1 whose cells the "aPCH" data holds whole.
-bool map_read(StreamRecord* record, TerrainMap* out) {
+// 1 x 1 whose cells the "aPCH" data holds whole. Null when it holds, else
+// what is wrong.
+const char* map_read(StreamRecord* record, TerrainMap* out) {
     const MapItems items = map_items(record);
-    if (items.header == nullptr || items.cells == nullptr) return false;
+    if (items.header == nullptr) return "no header item of full size";
+    if (items.cells == nullptr) return "no cell item";
     const uint8_t* h = items.header;
     const int32_t n = load_le_i32(h + HEADER_N);
     const int32_t m = load_le_i32(h + HEADER_M);
-    if (n <= 0 || m <= 0) return false;
-    if (uint64_t{CELL_BYTES} * static_cast<uint64_t>(n) * static_cast<uint64_t>(m) > items.cell_bytes) return false;
+    if (n <= 0 || m <= 0) return "a size below 1 x 1";
+    if (uint64_t{CELL_BYTES} * static_cast<uint64_t>(n) * static_cast<uint64_t>(m) > items.cell_bytes) {
+        return "fewer cells than its size";
+    }
     out->record = record;
     out->cells = reinterpret_cast<const TerrainCell*>(items.cells);
     out->samples_per_line = n;
@@ -107,7 +110,7 @@ bool map_read(StreamRecord* record, TerrainMap* out) {
                    load_le_i32(h + HEADER_COURSE_RESERVED), items.edges,
                    items.edges ? items.edge_bytes : 0,      items.points,
                    items.points ? items.point_bytes : 0};
-    return true;
+    return nullptr;
 }
 
 void map_release(TerrainMap* m) {
@@ -171,17 +174,20 @@ void terrain_shutdown() {
     map_release(&map);
 }
 
-void terrain_load_map(StreamRecord* record) {
-    if (record == nullptr) return;
+bool terrain_load_map(StreamRecord* record) {
+    if (record == nullptr) return false;
     TerrainMap next{};
-    if (!map_read(record, &next)) {
+    if (const char* fault = map_read(record, &next)) {
+        plat::trace("terrain", "map \"Cptc\" %d refused: %s", static_cast<int>(record->parameter), fault);
         mem_free(record);
-        return;
+        return false;
     }
     if (map.record != record) map_release(&map);
     map = next;
-    course_set(map.course);
+    return true;
 }
+
+const CourseRecord* terrain_course() { return map.record ? &map.course : nullptr; }
 
 bool terrain_has_map() { return map.record != nullptr; }
 

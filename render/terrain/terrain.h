@@ -13,6 +13,23 @@
 
 struct StreamRecord;
 
+// The player's progress along the mission course; records fall due and
+// expire by it.
+using CoursePosition = Fixed;
+
+// The course words of a map header and the two items the map loader
+// found, as file bytes (any alignment; null when missing). The course
+// code (course_set) copies what it uses.
+struct CourseRecord {
+    uint32_t point_count;  // the header's count
+    CoursePosition base;   // the course position of point 0
+    int32_t reserved;
+    const uint8_t* edges;  // "aPTH" data
+    uint32_t edge_bytes;
+    const uint8_t* points;  // "aPTO" data
+    uint32_t point_bytes;
+};
+
 constexpr int TILE_SLOTS = 32;
 constexpr int TERRAIN_LEVELS = 5;
 // terrain_height's answer off the map (and with no map loaded).
@@ -34,9 +51,11 @@ void terrain_init();
 void terrain_shutdown();
 
 // "Cptc": a map that passes its checks replaces the current one (whose
-// record is freed) and its course goes to course_set; any other is freed
-// and the current map stays.
-void terrain_load_map(StreamRecord* record);
+// record is freed) and the answer is true (the game then hands its course
+// to course_set); any other is freed and the current map stays.
+bool terrain_load_map(StreamRecord* record);
+// The current map's course words and items; null without a map.
+const CourseRecord* terrain_course();
 
 // Whether a map is loaded, and its size (0 without one).
 bool terrain_has_map();

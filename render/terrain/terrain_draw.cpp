@@ -5,13 +5,12 @@
 #include "engine/maths/wrap.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
+#include "render/frame/render_frame.h"
 #include "render/terrain/terrain.h"
 #include "render/terrain/terrain_order.h"
 #include "render/terrain/terrain_tiles.h"
 #include "render/view/camera.h"
 #include "render/view/view.h"
-#include "world/grid/grid.h"
-#include "world/player/player.h"
 
 namespace {
 
@@ -103,32 +102,25 @@ void run_programme(const TerrainProgramme& p) {
     }
 }
 
-// An entry of this frame's grid (chains run through nothing else).
-bool entry_valid(int32_t e) {
-    return e > 0 && e < object_grid.entry_count && e < object_grid.capacity && object_grid.entries != nullptr;
-}
+// The renderer on its own hands out no objects.
+int32_t no_collect(int32_t) { return 0; }
+void no_draw_list() {}
+int32_t no_cell_head(int, int) { return 0; }
+void no_split(int32_t, int, int32_t* const*) {}
 
-// Moves the chain of one hole cell onto the four fine cells of its block,
-// each entry to the half its near point lies in.
-void split_chain(int32_t bucket, int block, int shift) {
-    int32_t e = bucket < 0 ? -bucket : bucket;
-    for (int32_t steps = 0; entry_valid(e) && steps < object_grid.capacity; ++steps) {
-        GridEntry& g = object_grid.entries[e];
-        const int32_t next = g.next;
-        const int target = block + (((g.near_x >> shift) & 1) ? TERRAIN_GRID_SIDE : 0) + ((g.near_z >> shift) & 1);
-        TerrainVertex& v = buffers->vertex[target];
-        const bool marked = v.bucket < 0 || g.radius > GRID_BIG_RADIUS;
-        g.next = v.bucket < 0 ? -v.bucket : v.bucket;
-        v.bucket = marked ? -e : e;
-        e = next;
-    }
-}
+constexpr TerrainOps TERRAIN_OPS_DEFAULT = {
+    .collect_cell = no_collect,
+    .draw_list = no_draw_list,
+    .draw_ground = draw_ground_cels,
+    .cell_head = no_cell_head,
+    .split_chain = no_split,
+};
 
 }  // namespace
 
-TerrainOps terrain_ops = {grid_collect_cell, grid_draw_list, draw_ground_cels};
+TerrainOps terrain_ops = TERRAIN_OPS_DEFAULT;
 
-void terrain_ops_reset() { terrain_ops = {grid_collect_cell, grid_draw_list, draw_ground_cels}; }
+void terrain_ops_reset() { terrain_ops = TERRAIN_OPS_DEFAULT; }
 
 bool terrain_draw_init() {
     buffers = static_cast<TerrainBuffers*>(mem_alloc(sizeof(TerrainBuffers), MEM_MODE_ARENA));
@@ -152,9 +144,9 @@ void terrain_draw() {
     Vec3 camera;
     camera_get_axis(MAT_ROW_POSITION, &camera);
     camera_offset = {wrap_neg(camera.x), wrap_neg(camera.y), wrap_neg(camera.z)};
-    viewer_offset = {wrap_sub(viewer_position.x, camera.x), wrap_sub(viewer_position.y, camera.y),
-                     wrap_sub(viewer_position.z, camera.z)};
-    Vec3 v = viewer_position;
+    const Vec3& viewer = render_frame.viewer_position;
+    viewer_offset = {wrap_sub(viewer.x, camera.x), wrap_sub(viewer.y, camera.y), wrap_sub(viewer.z, camera.z)};
+    Vec3 v = viewer;
     terrain_to_map_coords(&v);
     const int64_t line = ((v.x >> FIX_SHIFT) & ~1) - 4;
     const int64_t position = ((v.z >> FIX_SHIFT) & ~1) - 4;
@@ -344,8 +336,11 @@ void terrain_split_buckets(int k) {
     const int shift = FIX_SHIFT - lv.level;
     for (int j = 0; j < TERRAIN_HOLE_COUNT; ++j) {
         const int block = TERRAIN_FINE_BLOCKS[j];
-        for (int offset : {0, 1, TERRAIN_GRID_SIDE, TERRAIN_GRID_SIDE + 1}) vertex[block + offset].bucket = 0;
-        split_chain(taken[j], block, shift);
+        int32_t* const fine[4] = {&vertex[block].bucket, &vertex[block + 1].bucket,
+                                  &vertex[block + TERRAIN_GRID_SIDE].bucket,
+                                  &vertex[block + TERRAIN_GRID_SIDE + 1].bucket};
+        for (int32_t* bucket : fine) *bucket = 0;
+        terrain_ops.split_chain(taken[j], shift, fine);
     }
 }
 
@@ -359,12 +354,9 @@ void terrain_flush_buckets(int k) {
 }
 
 void terrain_load_buckets() {
-    const int32_t* heads = object_grid.heads;
     for (int r = 0; r < TERRAIN_GRID_SIDE; ++r) {
-        for (int c = 0; c < TERRAIN_GRID_SIDE; ++c) {
-            const bool cell = heads != nullptr && r < GRID_SIDE && c < GRID_SIDE;
-            buffers->vertex[TERRAIN_GRID_SIDE * r + c].bucket = cell ? heads[GRID_SIDE * r + c] : 0;
-        }
+        for (int c = 0; c < TERRAIN_GRID_SIDE; ++c)
+            buffers->vertex[TERRAIN_GRID_SIDE * r + c].bucket = terrain_ops.cell_head(r, c);
     }
 }
 

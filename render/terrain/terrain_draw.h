@@ -64,12 +64,27 @@ struct TerrainGroundCell {
     int fog;  // fog_level for the levels with fog, else -1
 };
 
-// Where the renderer's work goes: the object grid's hand-outs and the
-// ground drawing (terrain_ops_reset: the grid and the cel drawers).
+// Where the renderer's work goes: the ground drawing (the cel drawers)
+// and the hand-out of the objects among the cells, which the game fills
+// with the object grid's functions (game_register_hooks). Reset, the
+// renderer draws the ground alone: every cell is empty.
+//
+// A bucket is a cell's chain of grid entries: 0 empty, n the chain from
+// entry n, -n the same chain marked (it holds a wide object, so it goes out
+// even when its cell is not drawn).
 struct TerrainOps {
-    int32_t (*collect_cell)(int32_t head);
+    // Hands out the chain of a bucket: 0 when all of it went out, else the
+    // entry that did not fit.
+    int32_t (*collect_cell)(int32_t bucket);
+    // Draws what was handed out, back to front.
     void (*draw_list)();
     void (*draw_ground)(const TerrainGroundCell& cell);
+    // The bucket of the object grid's cell (row, column); 0 outside it.
+    int32_t (*cell_head)(int row, int column);
+    // Moves the chain of bucket onto the four buckets of a finer block:
+    // fine[2 * x + z] by bit `shift` of the near point's x and z; a bucket
+    // that gets a wide object, or was marked, is marked.
+    void (*split_chain)(int32_t bucket, int shift, int32_t* const fine[4]);
 };
 
 extern TerrainOps terrain_ops;
@@ -106,7 +121,7 @@ void terrain_refine_grid(int k);
 void terrain_stitch_ring(int k);
 void terrain_split_buckets(int k);
 void terrain_flush_buckets(int k);
-// Vertex (r, c)'s bucket = the object grid's head of cell (r, c).
+// Vertex (r, c)'s bucket = the object grid's bucket of cell (r, c).
 void terrain_load_buckets();
 void terrain_draw_block(int k, int order);
 void terrain_draw_cell(int k);

@@ -135,6 +135,8 @@ void camera_strafe(Fixed dx, Fixed dy) {
 
 void camera_copy_view_matrix(Mat43* out) { *out = camera_current->world_to_camera; }
 
+const Mat43* camera_view_matrix() { return camera_current ? &camera_current->world_to_camera : nullptr; }
+
 void camera_copy_world_matrix(Mat43* out) { *out = camera_current->camera_to_world; }
 
 void camera_to_view(const Mat43& object_to_world, Mat43* out) {

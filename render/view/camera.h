@@ -51,6 +51,8 @@ void camera_get_axis(int k, Vec3* out);
 // Moves along the camera's right axis by dx, then its up axis by dy.
 void camera_strafe(Fixed dx, Fixed dy);
 void camera_copy_view_matrix(Mat43* out);
+// The current camera's world-to-camera placement; null without a camera.
+const Mat43* camera_view_matrix();
 void camera_copy_world_matrix(Mat43* out);
 
 // The object-to-camera placement of an object-to-world placement.

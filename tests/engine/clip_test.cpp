@@ -12,6 +12,7 @@
 #include "engine/stream/stream_ring.h"
 #include "platform/headless.h"
 #include "tests/support/mission_fixture.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ TEST_F(ClipTest, QueuedClipsDoNotHoldTheRecordStreamBack) {
     memfs_add("\\M.TMP", stream_bytes({{"STRM"}, {"STRM"}, {"Cxyz", 0, 0, 0, 0, 0, "", "", "1 0 !"}}));
     stream_open("\\M.TMP");
     stream_reset(true);
-    for (int i = 0; i < 50 && !stream_exhausted(); ++i) stream_dispatch();
+    for (int i = 0; i < 50 && !stream_exhausted(); ++i) stream_dispatch(player_course_position());
     EXPECT_TRUE(stream_exhausted());
     EXPECT_EQ(clip_queue_count(), 0);
     EXPECT_EQ(clip_queue.next_clip, 2);

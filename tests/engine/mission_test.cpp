@@ -12,6 +12,7 @@
 #include "engine/stream/stream_ring.h"
 #include "platform/process.h"
 #include "tests/support/mission_fixture.h"
+#include "world/player/player.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_F(MissionTest, OpensTheStreamInTheInstallFolderAndTheClipFileByName) {
     EXPECT_EQ(clip_queue_count(), 0);
     EXPECT_EQ(clip_queue.next_clip, 0);
     EXPECT_FALSE(stream_open_failed());
-    for (int i = 0; i < 20 && !stream_exhausted(); ++i) stream_dispatch();
+    for (int i = 0; i < 20 && !stream_exhausted(); ++i) stream_dispatch(player_course_position());
     EXPECT_EQ(var_get(0), 1);
     EXPECT_EQ(clip_queue.next_clip, 1);
     EXPECT_TRUE(last_error_text.empty());
@@ -87,7 +88,7 @@ TEST_F(MissionTest, WithoutAClipFileTheMissionStillRuns) {
     memfs_add("C:\\BRASSLAR\\MISSION.TMP", stream_bytes({{"STRM"}, {"Cxyz", 0, 0, 0, 0, 0, "", "", "1 0 !"}}));
     EXPECT_EQ(mission_open("nothing"), 1u);
     EXPECT_FALSE(clip_file_is_open());
-    for (int i = 0; i < 20 && !stream_exhausted(); ++i) stream_dispatch();
+    for (int i = 0; i < 20 && !stream_exhausted(); ++i) stream_dispatch(player_course_position());
     EXPECT_TRUE(stream_exhausted());
     EXPECT_EQ(var_get(0), 1);
     EXPECT_EQ(clip_queue_count(), 0);

@@ -8,7 +8,6 @@
 
 #include "engine/shell/game_shell.h"
 #include "pending/pending.h"
-#include "world/effects/effects.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ OptionValues parse(const std::string& text) {
 
 TEST(OptionParse, ValuesFromTheWords) {
     OptionValues v = parse("-gray 40 -stars 100 -randomradar 15 demo");
-    EXPECT_EQ(gray_level, 8);
+    EXPECT_EQ(v.gray, 8);
     EXPECT_EQ(v.stars, 96);
     EXPECT_EQ(v.radar, 8);
     EXPECT_EQ(v.level, 100);
@@ -78,7 +77,20 @@ TEST(OptionParse, ValuesFromTheWords) {
     EXPECT_EQ(v.level_s, 0);
     EXPECT_EQ(v.level_l, 7);
     EXPECT_EQ(v.share, 3);
-    EXPECT_EQ(gray_level, 16);  // the default brightness
+    EXPECT_EQ(v.gray, 16);  // the default brightness
+    EXPECT_FALSE(v.polish_given);
+    EXPECT_FALSE(v.no_explode);
+    EXPECT_FALSE(v.autopilot);
+}
+
+// The words with side effects only ask for them: the game main applies
+// them after the parse.
+TEST(OptionParse, SideEffectWordsAreReturnedAsValues) {
+    const OptionValues v = parse("-polish 3 -noexplode -autopilot -polish 5 m");
+    EXPECT_TRUE(v.polish_given);
+    EXPECT_EQ(v.polish, 5);  // the later word wins
+    EXPECT_TRUE(v.no_explode);
+    EXPECT_TRUE(v.autopilot);
 }
 
 TEST(OptionParse, AFinalOptionWithoutItsParameterKeepsItsDefault) {

@@ -6,9 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/main/game_main.h"
+#include "engine/frame/frame.h"
 #include "engine/script/var.h"
+#include "engine/shell/engine_hooks.h"
 #include "engine/shell/game_shell.h"
+#include "game/game_hooks.h"
+#include "game/game_main.h"
 #include "pending/pending.h"
 #include "tests/support/mission_fixture.h"
 #include "world/cockpit/text.h"
@@ -213,6 +216,23 @@ TEST_F(ScriptTest, UnboundTableReadsZero) {
     EXPECT_EQ(var_get(3), 0);
     game_clock = 5;
     EXPECT_EQ(var_get(VAR_GAME_CLOCK), 5);
+    game_clock = 0;
+}
+
+// The engine on its own: the game binds slots 26-39 and the objective
+// flags through its hook; until then they read 0.
+TEST_F(ScriptTest, WithoutTheGamesHookTheGameSlotsStayUnbound) {
+    engine_hooks_reset();
+    script_vars_init(fixture_player_ints);
+    game_clock = 5;
+    fixture_player_ints[3] = 9;
+    EXPECT_EQ(var_get(3), 9);
+    EXPECT_EQ(var_get(VAR_GAME_CLOCK), 0);
+    EXPECT_EQ(script_eval("3 $", 0), 0);
+    game_register_hooks();
+    script_vars_init(fixture_player_ints);
+    EXPECT_EQ(var_get(VAR_GAME_CLOCK), 5);
+    EXPECT_EQ(script_eval("3 $", 0), 1);
     game_clock = 0;
 }
 

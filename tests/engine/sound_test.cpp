@@ -420,14 +420,14 @@ TEST_F(Sound, ExplosionsPlayAtTheirKindsPitch) {
                                                 18000, 19750, 21500, 23250, 25000};
     for (int32_t kind = 0; kind < SOUND_EXPLOSION_KINDS; ++kind) {
         const int slot = kind < 6 ? SOUND_SLOT_EXPLOSION_LOW : SOUND_SLOT_EXPLOSION_HIGH;
-        sound_play_explosion(kind, 0, 0);
+        sound_play_explosion(kind, 0, 0, player_listener());
         EXPECT_EQ(frequency(slot), hz[kind]) << kind;
         EXPECT_EQ(volume(slot), kind < 6 ? -700 : -800) << kind;
         EXPECT_EQ(status(slot), plat::DSBSTATUS_PLAYING) << kind;
     }
     log_on();
-    sound_play_explosion(11, 0, 0);
-    sound_play_explosion(-1, 0, 0);
+    sound_play_explosion(11, 0, 0, player_listener());
+    sound_play_explosion(-1, 0, 0, player_listener());
     EXPECT_TRUE(log().empty());
     flight_mode = 0;
 }
@@ -450,15 +450,15 @@ TEST_F(Sound, NearExplosionsInTerrainFlightFadeWithTheirDistanceFromTheCamera) {
     };
     for (const Case& c : cases) {
         camera_set_position(c.camera);
-        sound_play_explosion(3, c.x, c.z);
+        sound_play_explosion(3, c.x, c.z, player_listener());
         EXPECT_EQ(volume(SOUND_SLOT_EXPLOSION_LOW), c.volume) << c.x << " " << c.z;
     }
-    sound_play_explosion(7, 100 * FIX_ONE, 0);  // the high kinds do not fade
+    sound_play_explosion(7, 100 * FIX_ONE, 0, player_listener());  // the high kinds do not fade
     EXPECT_EQ(volume(SOUND_SLOT_EXPLOSION_HIGH), -800);
     sound_schedule_fade(1);
     pump(SOUND_FADE_IN_PUMPS);
     camera_set_position({0, 0, 0});
-    sound_play_explosion(0, 2 * FIX_ONE, FIX_ONE);
+    sound_play_explosion(0, 2 * FIX_ONE, FIX_ONE, player_listener());
     EXPECT_EQ(volume(SOUND_SLOT_EXPLOSION_LOW), -2080);
     camera_shutdown();
 }
@@ -605,7 +605,7 @@ TEST_F(NoSoundDevice, EveryCallDoesNothing) {
     EXPECT_EQ(sound_stream_buffer(), nullptr);
     sound_play_effect(3);
     sound_play_laser();
-    sound_play_explosion(2, 0, 0);
+    sound_play_explosion(2, 0, 0, player_listener());
     EXPECT_EQ(sound_start_channel(2, 1, 128, 64), 2);
     sound_update_channel(1, 10, 64, 2);
     sound_release_channel(1, 2);

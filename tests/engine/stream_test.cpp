@@ -4,19 +4,21 @@
 
 #include <cstring>
 
-#include "engine/main/game_main.h"
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/script/var.h"
 #include "engine/shell/build_settings.h"
+#include "engine/shell/engine_hooks.h"
 #include "engine/shell/game_shell.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"
 #include "engine/stream/resident.h"
 #include "engine/stream/stream_ring.h"
-#include "engine/stream/tag_table.h"
+#include "game/game_hooks.h"
+#include "game/game_main.h"
+#include "game/tag_table.h"
 #include "pending/pending.h"
 #include "render/image/horizon.h"
 #include "render/model/model_load.h"
@@ -24,11 +26,10 @@
 #include "world/cockpit/hud.h"
 #include "world/cockpit/text.h"
 #include "world/course/course.h"
+#include "world/effects/effects.h"
 #include "world/player/player.h"
 
 namespace {
-
-constexpr char STREAM_PATH[] = "\\BRASSLAR\\MISSION.TMP";
 
 class StreamTest : public ::testing::Test {
 protected:
@@ -41,15 +42,10 @@ protected:
         game_state = 0;
     }
 
-    static MemFile& open_stream(Bytes bytes) {
-        MemFile& f = memfs_add(STREAM_PATH, std::move(bytes));
-        stream_open(STREAM_PATH);
-        stream_reset(true);
-        return f;
-    }
+    static MemFile& open_stream(Bytes bytes) { return fixture_open_stream(std::move(bytes)); }
 
     static void passes(int n) {
-        for (int i = 0; i < n; ++i) stream_dispatch();
+        for (int i = 0; i < n; ++i) stream_dispatch(player_course_position());
     }
 
     static int pending_count() {
@@ -58,15 +54,7 @@ protected:
         return n;
     }
 
-    // Dispatch passes until the stream has nothing more to give.
-    static int run_to_end(int limit = 1000) {
-        int n = 0;
-        while (!stream_exhausted() && n < limit) {
-            stream_dispatch();
-            ++n;
-        }
-        return n;
-    }
+    static int run_to_end(int limit = 1000) { return fixture_run_stream(limit); }
 
     static Bytes pattern(size_t n) {
         Bytes b(n);
@@ -177,9 +165,9 @@ TEST_F(StreamTest, AFileThatShrankGivesZerosNotStaleBytes) {
 
 TEST_F(StreamTest, AZeroTagEndsTheReaderAtOnce) {
     open_stream(stream_bytes({}, true));
-    stream_dispatch();
+    stream_dispatch(player_course_position());
     EXPECT_TRUE(stream_exhausted());
-    stream_dispatch();
+    stream_dispatch(player_course_position());
     EXPECT_EQ(stream_pending_head(), nullptr);
     EXPECT_FALSE(stream_open_failed());
 }
@@ -189,7 +177,7 @@ TEST_F(StreamTest, AStreamThatDidNotOpenHasEndedAndSaysSo) {
     stream_reset(stream_is_open());
     EXPECT_TRUE(stream_open_failed());
     EXPECT_TRUE(stream_exhausted());
-    stream_dispatch();
+    stream_dispatch(player_course_position());
     EXPECT_TRUE(stream_exhausted());
 }
 
@@ -324,11 +312,11 @@ TEST_F(StreamTest, TheBudgetEndsAPassAfterTwoMilliseconds) {
     ASSERT_EQ(pending_count(), 5);
     fake_clock_install(1000, 1);  // every reading is 1 ms later
     fixture_set_course_position(10);
-    stream_dispatch();
+    stream_dispatch(player_course_position());
     EXPECT_EQ(pending_count(), 3);
-    stream_dispatch();
+    stream_dispatch(player_course_position());
     EXPECT_EQ(pending_count(), 1);
-    stream_dispatch();  // the last record: no next one, no budget test
+    stream_dispatch(player_course_position());  // the last record: no next one, no budget test
     EXPECT_EQ(pending_count(), 0);
     EXPECT_TRUE(stream_exhausted());
 }
@@ -348,105 +336,15 @@ TEST_F(StreamTest, PlayStartsAtTheFirstRecordAtOrAfterTheRestartPosition) {
     EXPECT_EQ(game_state, GAME_STATE_LOADING);  // only once per process
 }
 
-TEST_F(StreamTest, ControlRecordsSetTheGameState) {
-    struct Case {
-        TestRecord record;
-        int state_after;
-        int armed;
-    };
-    const Case cases[] = {
-        {{"Cctr", 1}, GAME_STATE_COMPLETE, 0},
-        {{"Cctr", 2}, GAME_STATE_LOADING, 0},
-        {{"Cctr", 0}, GAME_STATE_PLAYING, 1},  // armed, and the record itself starts play
-        {{"Cnot"}, GAME_STATE_IDLE, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.record.tag + std::to_string(c.record.parameter));
-        engine_fixture_reset();
-        open_stream(stream_bytes({c.record, {"Cxyz"}}));
-        run_to_end();
-        EXPECT_EQ(game_state, c.state_after);
-        EXPECT_EQ(play_armed, c.armed);
-        EXPECT_EQ(allocated_blocks(), 0);
-    }
-}
-
-TEST_F(StreamTest, EndRecordTriggersTheMissionEnd) {
-    open_stream(stream_bytes({{"Cend"}}));
+// The engine on its own hands every due record to nobody: it is freed.
+TEST_F(StreamTest, WithoutTheGamesHooksEveryRecordIsFreed) {
+    engine_hooks_reset();
+    open_stream(stream_bytes({{"Cobj", 3}, {"Cend"}, {"Ctrg"}, {"Cxyz"}}));
     run_to_end();
-    EXPECT_EQ(end_fade_ticks, 1);
+    EXPECT_EQ(end_fade_ticks, 0);  // the end record reached no handler
+    EXPECT_EQ(resident_list_head(), nullptr);
     EXPECT_EQ(allocated_blocks(), 0);
-}
-
-TEST_F(StreamTest, CheckpointsCopyOnlyWhatThePayloadHolds) {
-    Bytes full;
-    for (int i = 0; i < 9; ++i) append_le32(full, static_cast<uint32_t>(100 + i));
-    open_stream(stream_bytes({{"Zrst", 0, 0, 0, 0, 0, "", "", "", full}}));
-    run_to_end();
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(checkpoint_table[i], 100 + i);
-
-    engine_fixture_reset();
-    open_stream(stream_bytes({{"Zrst", 0, 0, 0, 0, 0, "", "", "", {1, 0, 0, 0, 2, 0}}}));
-    run_to_end();
-    EXPECT_EQ(checkpoint_table[0], 1);
-    EXPECT_EQ(checkpoint_table[1], 101 - (101 & 0xFFFF) + 2);
-    EXPECT_EQ(checkpoint_table[2], 102);
-    std::memset(checkpoint_table, 0, sizeof checkpoint_table);
-    EXPECT_EQ(allocated_blocks(), 0);
-}
-
-TEST_F(StreamTest, PairedTagsGoToTheirHandlerOnlyInTheirBuilds) {
-    const struct {
-        const char* wide;
-        const char* narrow;
-        TagHandler handler;
-    } pairs[] = {{"Zcp2", "Zcp1", hud_load_cockpit},
-                 {"2sig", "1sig", hud_load_crosshair},
-                 {"2gol", "1gol", hud_load_goal_picture},
-                 {"2fnt", "1fnt", text_set_font},
-                 {"2laz", "1laz", hud_load_laser_frames}};
-    for (int b = 0; b < BUILD_COUNT; ++b) {
-        build_select_index(b);
-        const bool wide = build->screen_width == 640;
-        for (const auto& p : pairs) {
-            const char* used = wide ? p.wide : p.narrow;
-            const char* freed = wide ? p.narrow : p.wide;
-            EXPECT_EQ(tag_table_find(chunk_tag(*reinterpret_cast<const char(*)[5]>(used))), p.handler)
-                << build->program_name << " " << used;
-            const TagHandler other = tag_table_find(chunk_tag(*reinterpret_cast<const char(*)[5]>(freed)));
-            EXPECT_NE(other, nullptr);
-            EXPECT_NE(other, p.handler) << build->program_name << " " << freed;
-        }
-        EXPECT_EQ(tag_table_find(chunk_tag("Cobj")), model_chunk_load);
-        EXPECT_EQ(tag_table_find(chunk_tag("Ctut")), path_load_textures);
-        EXPECT_EQ(tag_table_find(chunk_tag("STRM")), nullptr);
-        EXPECT_EQ(tag_table_find(chunk_tag("Cxyz")), nullptr);
-    }
-}
-
-TEST_F(StreamTest, EveryTagFreesItsRecordOneWayOrAnother) {
-    const char* tags[] = {"Zcp2", "Zcp1", "2sig", "1sig", "2gol", "1gol", "2fnt", "1fnt", "2laz", "1laz",
-                          "Cptc", "Ctil", "Cmap", "Ctut", "Caph", "Cobj", "Cbck", "Chrz", "Cplr", "Cact",
-                          "Ctxt", "Cwgr", "Zspl", "Cctr", "Cend", "Ctrg", "Cnot", "Zrst", "Cxyz"};
-    for (int b = 0; b < BUILD_COUNT; ++b) {
-        engine_fixture_reset();
-        build_select_index(b);
-        heap_reset();
-        std::vector<TestRecord> records;
-        for (const char* t : tags) records.push_back(TestRecord{t, 7});
-        open_stream(stream_bytes(records));
-        run_to_end();
-        // Backdrops stay resident until they expire or the game ends; the
-        // horizon and the player keep their records until the next one
-        // replaces them.
-        resident_list_free_all();
-        ASSERT_NE(player_source_record, nullptr);
-        player_shutdown();
-        ASSERT_NE(horizon_record(), nullptr);
-        mem_free(const_cast<StreamRecord*>(horizon_record()));
-        horizon_reset();
-        EXPECT_EQ(allocated_blocks(), 0) << build->program_name;
-    }
+    game_register_hooks();
 }
 
 // --- malformed framing ---------------------------------------------------------
@@ -574,7 +472,7 @@ TEST_F(StreamTest, ExhaustedWaitsForThePendingList) {
     passes(10);
     EXPECT_FALSE(stream_exhausted());
     fixture_set_course_position(50);
-    stream_dispatch();
+    stream_dispatch(player_course_position());
     EXPECT_TRUE(stream_exhausted());
 }
 

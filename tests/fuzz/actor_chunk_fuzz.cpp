@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/maths/byte_order.h"
 #include "engine/memory/heap.h"
@@ -98,7 +99,7 @@ void frame(int32_t damage, bool remove_all) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool screen_ready = [] {
         build_select_index(0);
-        shade_build_tables();
+        shade_build_tables(OPTION_GRAY_DEFAULT);
         screen.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
         return true;
     }();

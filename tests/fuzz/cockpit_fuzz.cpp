@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/file_ops.h"
 #include "engine/stream/record.h"
+#include "game/game_main.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/image/cel.h"
 #include "render/raster/cliprect.h"

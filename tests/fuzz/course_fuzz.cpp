@@ -12,6 +12,7 @@
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "render/view/camera.h"
+#include "world/cockpit/radar.h"
 #include "world/course/corridor.h"
 #include "world/course/course.h"
 #include "world/effects/effects.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Vec2 centre, side;
         course_point_at(load_le_i32(move + 8), &centre, &side);
         course_close_behind(load_le_i32(move + 4));
-        course_plot_edges();
+        radar_plot_course();
         (void)course_locate(player_record.position, load_le_i32(move + 8));
     }
     the_player = nullptr;

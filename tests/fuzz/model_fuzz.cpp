@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
@@ -30,7 +31,7 @@ bool setup() {
     build_select_index(0);
     heap_reset();
     widetex_reset();
-    shade_build_tables();
+    shade_build_tables(OPTION_GRAY_DEFAULT);
     camera_reset_list();
     camera_select(camera_create());
     view_build_reciprocal_table();

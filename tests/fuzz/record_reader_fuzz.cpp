@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/script/script.h"
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         game_state = STATES[data[0] % 5];
         the_player = &player_record;
         player_record.course_position = pass < max_passes / 2 ? data[1] * 100 : INT32_MAX;
-        stream_dispatch();
+        stream_dispatch(player_course_position());
     }
     if (!stream_exhausted()) __builtin_trap();
     resident_list_free_all();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
@@ -15,6 +16,7 @@
 #include "engine/stream/resident.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
+#include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
 #include "render/terrain/terrain.h"
@@ -67,7 +69,8 @@ void draw_frame(const uint8_t* data, size_t size) {
                  wrap_i32(int64_t{origin.z} + (b[2] - 64) * 16384)};
     camera_set_angles(b[3] << 4, (b[4] << 4) - 2048, b[5] << 4);
     camera_set_position(p);
-    viewer_position = {wrap_i32(int64_t{p.x} + (b[6] - 128) * 256), p.y, wrap_i32(int64_t{p.z} + (b[7] - 128) * 256)};
+    render_frame.viewer_position = {wrap_i32(int64_t{p.x} + (b[6] - 128) * 256), p.y,
+                                    wrap_i32(int64_t{p.z} + (b[7] - 128) * 256)};
     canvas_pixels = reinterpret_cast<uint8_t*>(canvas_memory.data());
     canvas_pitch = build->screen_width * 2;
     canvas_build_row_table();
@@ -83,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         heap_reset();
         widetex_reset();
         resident_list_init();
-        shade_build_tables();
+        shade_build_tables(OPTION_GRAY_DEFAULT);
         camera_reset_list();
         camera_select(camera_create());
         canvas_memory.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);

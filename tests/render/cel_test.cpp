@@ -4,12 +4,14 @@
 
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
 #include "engine/memory/heap.h"
 #include "engine/shell/build_settings.h"
+#include "game/game_main.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
+#include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
 #include "tests/support/guarded_canvas.h"
 
@@ -206,17 +208,17 @@ protected:
         heap_reset();
         widetex_reset();
         display_rgb565 = 0;
-        shade_build_tables();
+        shade_build_tables(OPTION_GRAY_DEFAULT);
         memory_.assign(640 * 480, 0);
         canvas_pixels = reinterpret_cast<uint8_t*>(memory_.data());
         canvas_pitch = 1280;
         canvas_build_row_table();
-        flash_level = 0;
+        render_frame.flash_level = 0;
         fog_level = 0;
     }
     void TearDown() override {
         canvas_pixels = nullptr;
-        flash_level = 0;
+        render_frame.flash_level = 0;
         fog_level = 0;
         widetex_reset();
     }
@@ -228,11 +230,11 @@ TEST_F(CelEntries, FlashOverridesFogAndCelDrawResetsFog) {
     const std::vector<uint16_t> white(4, 0x7FFF);
     const CelControlBlock cel = cel_of(white, 1, 1);
     const auto fog = [](int level) { return static_cast<const uint16_t*>(shade_table_for(0, level))[0x7FFF]; };
-    flash_level = 3;
+    render_frame.flash_level = 3;
     fog_level = 5;
     cel_draw_keep_shade(&cel, &(const ScreenQuad&)rect(0, 0, 4, 4));
     EXPECT_EQ(at(1, 1), static_cast<const uint16_t*>(shade_table_for(3, 0))[0x7FFF]);
-    flash_level = 0;
+    render_frame.flash_level = 0;
     cel_draw_keep_shade(&cel, &(const ScreenQuad&)rect(0, 0, 4, 4));
     EXPECT_EQ(at(1, 1), fog(5));
     cel_draw(&cel, &(const ScreenQuad&)rect(0, 0, 4, 4));

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "render/colour/rgb555.h"
 #include "render/colour/shade.h"
@@ -90,14 +91,14 @@ TEST(ShadeTables, EdgeCases) {
 TEST(ShadeTables, BuiltForTheDisplayAndSelectedByFlashThenFog) {
     const int saved = display_rgb565;
     display_rgb565 = 1;
-    shade_build_tables();
+    shade_build_tables(OPTION_GRAY_DEFAULT);
     const uint16_t* fog0 = static_cast<const uint16_t*>(shade_table_for(0, 0));
     ASSERT_NE(fog0, nullptr);
     EXPECT_EQ(fog0[0x7FFF], 0xFFDF);
     EXPECT_EQ(shade_table_for(3, 5), fog0 + (FLASH_SHADE_TABLES + 3) * SHADE_TABLE_ENTRIES);
     EXPECT_EQ(shade_table_for(0, 5), fog0 + 5 * SHADE_TABLE_ENTRIES);
     display_rgb565 = saved;
-    shade_build_tables();
+    shade_build_tables(OPTION_GRAY_DEFAULT);
 }
 
 TEST(Rgb555, PackUnpackAccumulate) {

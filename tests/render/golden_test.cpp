@@ -8,16 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
 #include "engine/memory/heap.h"
 #include "engine/shell/build_settings.h"
+#include "game/game_main.h"
 #include "render/colour/colour.h"
 #include "render/colour/rgb555.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/draw2d/glyph.h"
 #include "render/draw2d/sprite.h"
+#include "render/frame/render_frame.h"
 #include "render/image/cel.h"
 #include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
@@ -112,9 +114,9 @@ void draw_scene() {
     fog_level = 6;
     cel_draw_keep_shade(&tex, &(const ScreenQuad&)quad(s, {{470, 230}, {560, 235}, {555, 325}, {465, 320}}));
     fog_level = 0;
-    flash_level = 4;
+    render_frame.flash_level = 4;
     cel_draw_keep_shade(&indexed, &(const ScreenQuad&)quad(s, {{570, 240}, {630, 240}, {630, 330}, {570, 330}}));
-    flash_level = 0;
+    render_frame.flash_level = 0;
     // A cockpit sprite below the view and some text.
     static std::vector<uint8_t> sprite_bytes;
     sprite_bytes = kit_sprite();
@@ -149,7 +151,7 @@ TEST_P(Golden, SceneMatchesItsPicture) {
     display_rgb565 = c.rgb565;
     heap_reset();
     widetex_reset();
-    shade_build_tables();
+    shade_build_tables(OPTION_GRAY_DEFAULT);
     canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
     std::vector<uint16_t> pixels(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
     canvas_pixels = reinterpret_cast<uint8_t*>(pixels.data());

@@ -11,6 +11,7 @@
 #include "engine/shell/build_settings.h"
 #include "engine/stream/record.h"
 #include "engine/stream/resident.h"
+#include "game/game_hooks.h"
 #include "platform/headless.h"
 #include "render/draw2d/screen.h"
 #include "render/image/backdrop.h"
@@ -143,6 +144,7 @@ TEST(Image, FindFrameCountsWithoutChangingTheCel) {
 class ImageRecords : public ::testing::Test {
 protected:
     void SetUp() override {
+        game_register_hooks();  // wide textures go with their records
         build_select_index(0);
         heap_reset();
         resident_list_init();

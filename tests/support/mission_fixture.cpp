@@ -5,7 +5,7 @@
 #include <cstring>
 #include <deque>
 
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/script/script.h"
@@ -17,6 +17,7 @@
 #include "engine/stream/resident.h"
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
+#include "game/game_hooks.h"
 #include "pending/pending.h"
 #include "render/video/video.h"
 #include "world/cockpit/hud.h"
@@ -176,6 +177,7 @@ int allocated_blocks() {
 }
 
 void engine_fixture_reset() {
+    game_register_hooks();
     build_select_index(0);
     memfs_uninstall();
     stream_close();
@@ -197,6 +199,23 @@ void engine_fixture_reset() {
     memfs_reset();
     memfs_install();
     fake_clock_uninstall();
+}
+
+MemFile& fixture_open_stream(Bytes bytes) {
+    static constexpr char STREAM_PATH[] = "\\BRASSLAR\\MISSION.TMP";
+    MemFile& f = memfs_add(STREAM_PATH, std::move(bytes));
+    stream_open(STREAM_PATH);
+    stream_reset(true);
+    return f;
+}
+
+int fixture_run_stream(int limit) {
+    int n = 0;
+    while (!stream_exhausted() && n < limit) {
+        stream_dispatch(player_course_position());
+        ++n;
+    }
+    return n;
 }
 
 void fixture_set_course_position(int32_t position) {

@@ -74,7 +74,8 @@ StreamRecord* make_record(const char (&tag)[5], int32_t id, int32_t expiry, cons
 void fake_clock_install(uint32_t start_ms, uint32_t step_ms);
 void fake_clock_uninstall();
 
-// The game values the readers touch back at their start: build row 0, an
+// The game values the readers touch back at their start: the engine's
+// hooks filled by the game as the program fills them, build row 0, an
 // empty arena, script variables bound to player_ints (26 ints), empty
 // lists and queues, game state LOADING, no quit, the monitor video idle,
 // no cockpit pictures or font, the radar as at start.
@@ -82,5 +83,11 @@ extern int32_t fixture_player_ints[26];
 // Arena blocks allocated now (the object pool's block included).
 int allocated_blocks();
 void engine_fixture_reset();
+// The record stream over these bytes (an in-memory "MISSION.TMP"), the
+// reader at its start.
+MemFile& fixture_open_stream(Bytes bytes);
+// Dispatch passes at the player's course position until the stream has
+// nothing more to give (at most limit); returns the passes run.
+int fixture_run_stream(int limit = 1000);
 // A loaded player at this course position (no player record is held).
 void fixture_set_course_position(int32_t position);

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/maths/vec3.h"
+#include "render/frame/render_frame.h"
 #include "render/view/camera.h"
-#include "world/player/player.h"
 
 struct TerrainViewpoint {
     double x, y, z;  // map units from the terrain's origin
@@ -32,5 +32,5 @@ inline void terrain_viewpoint_enter(const TerrainViewpoint& v, const Vec3& origi
                  origin.z + static_cast<int32_t>(v.z * UNIT)};
     camera_set_angles(v.yaw, v.pitch, v.roll);
     camera_set_position(p);
-    viewer_position = p;
+    render_frame.viewer_position = p;
 }

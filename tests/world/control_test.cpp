@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/world/world_fixture.h"
+#include "world/effects/effects.h"
 
 namespace {
 

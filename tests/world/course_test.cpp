@@ -8,7 +8,9 @@
 #include "engine/memory/mem.h"
 #include "engine/script/var.h"
 #include "tests/world/world_fixture.h"
+#include "world/cockpit/radar.h"
 #include "world/cockpit/text.h"
+#include "world/effects/effects.h"
 
 namespace {
 
@@ -122,7 +124,7 @@ TEST_F(CourseTest, EveryIndexIsClampedToTheCourse) {
         course_close_behind(start);
         EXPECT_GE(course_window_first, 0);
         EXPECT_LE(course_window_end, 12);
-        course_plot_edges();
+        radar_plot_course();
         p.course_position = start;
         (void)course_margin();
     }

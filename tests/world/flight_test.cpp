@@ -3,11 +3,13 @@
 // course to the finish; turned away, it leaves the corridor and dies.
 #include <gtest/gtest.h>
 
+#include "engine/frame/frame.h"
 #include "render/terrain/terrain.h"
 #include "render/view/camera.h"
 #include "tests/support/terrain_payloads.h"
 #include "tests/world/world_fixture.h"
 #include "world/cockpit/text.h"
+#include "world/effects/effects.h"
 #include "world/player/control.h"
 #include "world/player/player.h"
 

@@ -8,6 +8,7 @@
 #include "engine/shell/build_settings.h"
 #include "render/raster/cliprect.h"
 #include "tests/world/world_fixture.h"
+#include "world/effects/effects.h"
 
 namespace {
 

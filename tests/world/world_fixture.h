@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/frame/frame.h"
 #include "engine/input/input.h"
-#include "engine/main/game_main.h"
 #include "engine/shell/game_shell.h"
+#include "game/game_main.h"
 #include "pending/pending.h"
 #include "render/view/camera.h"
 #include "tests/support/mission_fixture.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/display/canvas.h"
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/memory/mem.h"
 #include "engine/script/var.h"
 #include "engine/shell/build_settings.h"
@@ -145,6 +145,13 @@ void hud_draw_cockpit_frame() {
 }
 
 void hud_draw_dashboard() { draw_cockpit_sprite(COCKPIT_DASHBOARD, cockpit_layout().dashboard_top); }
+
+void dashboard_redraw_if_requested() {
+    if (dashboard_redraw_count.load() > 0) {
+        hud_draw_dashboard();
+        dashboard_redraw_count.fetch_sub(1);
+    }
+}
 
 void hud_draw() {
     dashboard_redraw_if_requested();

@@ -102,6 +102,9 @@ void hud_release_monitor_picture();
 // Drawing, between canvas_open and canvas_close.
 void hud_draw_cockpit_frame();
 void hud_draw_dashboard();
+// Draws the dashboard if a redraw is pending (dashboard_request_redraw)
+// and counts the request down.
+void dashboard_redraw_if_requested();
 void hud_draw();
 void hud_draw_bars();
 void hud_draw_lamps();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/maths/byte_order.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/main/game_main.h"
+#include "engine/frame/frame.h"
 #include "engine/maths/rng.h"
 #include "engine/maths/vec2.h"
 #include "engine/script/var.h"
@@ -183,6 +183,15 @@ bool radar_plot_path_blip(const Vec3& point, uint16_t colour, int32_t section) {
     return radar_plot_blip(point, colour);
 }
 
+void radar_plot_course() {
+    if (!course_current) return;
+    const int32_t end = std::clamp<int32_t>(course_window_end, 0, static_cast<int32_t>(course_current->count));
+    for (int32_t i = std::clamp<int32_t>(course_window_first, 0, end); i < end; ++i) {
+        radar_plot_blip(course_current->edges[i].first, course_edge_colour);
+        radar_plot_blip(course_current->edges[i].second, course_edge_colour);
+    }
+}
+
 void radar_draw(Fixed x, Fixed y) {
     const RadarConstants k = radar_constants();
     // The route and the own mark show even while the radar is jammed.
@@ -192,7 +201,7 @@ void radar_draw(Fixed x, Fixed y) {
     if (rail_flight()) {
         radar_plot_path();
     } else {
-        course_plot_edges();
+        radar_plot_course();
     }
     draw_own_mark();
     radar_jam_counter = saved;

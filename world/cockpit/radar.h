@@ -64,6 +64,8 @@ void radar_draw(Fixed x, Fixed y);
 // True when the point lies on the radar and was drawn.
 bool radar_plot_blip(const Vec3& point, uint16_t colour);
 void radar_plot_path();
+// The course's corridor edges in its window, two blips an edge.
+void radar_plot_course();
 // Only for sections whose group lies in the rail route window.
 bool radar_plot_path_blip(const Vec3& point, uint16_t colour, int32_t section);
 // 0 does nothing; > 0 sets the clear mask (and the jammed mask while that

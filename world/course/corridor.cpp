@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "engine/main/game_main.h"
 #include "engine/maths/rng.h"
 #include "engine/sound/sound.h"
 #include "pending/pending.h"

@@ -11,7 +11,6 @@
 #include "engine/stream/record.h"
 #include "pending/pending.h"
 #include "render/colour/rgb555.h"
-#include "world/cockpit/radar.h"
 #include "world/player/player.h"
 
 Course* course_current = nullptr;
@@ -255,13 +254,4 @@ void course_close_behind(CoursePosition p) {
         lowest = j;
     }
     set_window(lowest);
-}
-
-void course_plot_edges() {
-    if (!course_current) return;
-    const int32_t end = clamp_index(course_window_end, 0, static_cast<int32_t>(course_current->count));
-    for (int32_t i = clamp_index(course_window_first, 0, end); i < end; ++i) {
-        radar_plot_blip(course_current->edges[i].first, course_edge_colour);
-        radar_plot_blip(course_current->edges[i].second, course_edge_colour);
-    }
 }

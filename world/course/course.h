@@ -8,11 +8,10 @@
 
 #include "engine/maths/vec2.h"
 #include "engine/maths/vec3.h"
+#include "render/terrain/terrain.h"
 
 struct StreamRecord;
 struct PlayerRecord;
-
-using CoursePosition = Fixed;
 
 // One point of the "aPTO" item (20 bytes a point in the file).
 struct CoursePoint {
@@ -29,19 +28,6 @@ struct CourseEdge {
 
 constexpr uint32_t COURSE_POINT_BYTES = 20;
 constexpr uint32_t COURSE_EDGE_BYTES = 24;
-
-// The course words of a map header and the two items the map loader
-// found, as file bytes (any alignment; null when missing). course_set
-// copies what it uses.
-struct CourseRecord {
-    uint32_t point_count;  // the header's count
-    CoursePosition base;   // the course position of point 0
-    int32_t reserved;
-    const uint8_t* edges;  // "aPTH" data
-    uint32_t edge_bytes;
-    const uint8_t* points;  // "aPTO" data
-    uint32_t point_bytes;
-};
 
 // The current course, in native arrays of `count` entries each.
 struct Course {
@@ -85,6 +71,5 @@ void course_point(Fixed* z, Fixed* x);
 // centre and side as (z, x) pairs in Vec2's x and y.
 void course_point_at(CoursePosition p, Vec2* centre, Vec2* side);
 void course_close_behind(CoursePosition p);
-void course_plot_edges();
 // The index of a position on the current course, clamped to its points.
 int32_t course_index(CoursePosition p);

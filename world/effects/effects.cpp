@@ -1,7 +1,7 @@
 // Hit and death effects, the view shake and the brightness level.
 #include "world/effects/effects.h"
 
-#include "engine/main/game_main.h"
+#include "engine/config/options.h"
 #include "engine/maths/rng.h"
 #include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
@@ -10,11 +10,16 @@
 #include "render/raster/cliprect.h"
 #include "world/gauges/gauges.h"
 #include "world/maneuver/maneuver.h"
+#include "world/player/player.h"
 
-int gray_level = 16;
+int gray_level = OPTION_GRAY_DEFAULT;
 int view_shake_offset_x = 0;
 int view_shake_offset_y = 0;
 int shake_frames = 0;
+int death_ticks = 0;
+int end_fade_ticks = 0;
+int hit_flash_ticks = 0;
+uint16_t view_flash_colour = 0;
 
 namespace {
 
@@ -23,6 +28,7 @@ constexpr int STRONG_SHAKE_ABOVE = 3;
 constexpr int HIT_EXPLOSION_FIRST = 6;
 constexpr int HIT_EXPLOSION_MASK = 3;
 constexpr int DEATH_EXPLOSION = 4;
+constexpr int END_SOUND = 13;
 
 }  // namespace
 
@@ -34,7 +40,8 @@ void effects_reset() {
 void player_hit_effect(bool with_sound) {
     if (death_ticks != 0) return;
     shake_frames = HIT_SHAKE_FRAMES;
-    if (with_sound) sound_play_explosion(HIT_EXPLOSION_FIRST + (rng_next() & HIT_EXPLOSION_MASK), 0, 0);
+    if (with_sound)
+        sound_play_explosion(HIT_EXPLOSION_FIRST + (rng_next() & HIT_EXPLOSION_MASK), 0, 0, player_listener());
     view_set_flash_colour(HIT_FLASH_COLOUR);
 }
 
@@ -43,7 +50,7 @@ void view_set_flash_colour(uint16_t colour) { view_flash_colour = colour; }
 void player_killed() {
     if (death_ticks != 0) return;
     death_ticks = 1;
-    sound_play_explosion(DEATH_EXPLOSION, 0, 0);
+    sound_play_explosion(DEATH_EXPLOSION, 0, 0, player_listener());
     maneuver_start(MANEUVER_DEATH_TUMBLE);
     clip_cancel_all();
 }
@@ -80,4 +87,11 @@ void player_damage(int32_t amount, bool with_effect) {
 
 void player_damage_quiet(int32_t amount) {
     if (!shields_consume(amount)) player_killed();
+}
+
+void mission_end_trigger() {
+    if (end_fade_ticks > 0) return;
+    sound_play_effect(END_SOUND);
+    maneuver_start(MANEUVER_END);
+    end_fade_ticks = 1;
 }

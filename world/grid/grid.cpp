@@ -136,6 +136,33 @@ int32_t grid_collect_cell(int32_t head) {
     return static_cast<int32_t>(e);
 }
 
+int32_t grid_cell_head(int row, int column) {
+    const bool cell = object_grid.heads != nullptr && row >= 0 && column >= 0 && row < GRID_SIDE && column < GRID_SIDE;
+    return cell ? object_grid.heads[GRID_SIDE * row + column] : 0;
+}
+
+namespace {
+
+// An entry of this frame's grid (chains run through nothing else).
+bool entry_valid(int32_t e) {
+    return e > 0 && e < object_grid.entry_count && e < object_grid.capacity && object_grid.entries != nullptr;
+}
+
+}  // namespace
+
+void grid_split_chain(int32_t bucket, int shift, int32_t* const fine[4]) {
+    int32_t e = bucket < 0 ? -bucket : bucket;
+    for (int32_t steps = 0; entry_valid(e) && steps < object_grid.capacity; ++steps) {
+        GridEntry& g = object_grid.entries[e];
+        const int32_t next = g.next;
+        int32_t& target = *fine[(((g.near_x >> shift) & 1) << 1) | ((g.near_z >> shift) & 1)];
+        const bool marked = target < 0 || g.radius > GRID_BIG_RADIUS;
+        g.next = target < 0 ? -target : target;
+        target = marked ? -e : e;
+        e = next;
+    }
+}
+
 void grid_draw_list() {
     ObjectGrid& g = object_grid;
     for (int32_t i = 0; i < g.draw_count; ++i) obj_send(g.draw_list[i], OBJ_MSG_DRAW, 0);

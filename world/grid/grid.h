@@ -64,3 +64,10 @@ void grid_insert(GameObject* object, const Vec3* centre, Fixed radius, uint8_t c
 // went in, else the entry that did not fit.
 int32_t grid_collect_cell(int32_t head);
 void grid_draw_list();
+// The terrain renderer's view of the grid (its terrain_ops): the head of
+// cell (row, column), 0 outside the grid; and the split of a head's chain
+// among the four finer cells of a block, fine[2 * x + z] by bit shift of
+// each entry's near point (the renderer relinks entries among its own
+// cells; the grid is rebuilt every frame).
+int32_t grid_cell_head(int row, int column);
+void grid_split_chain(int32_t bucket, int shift, int32_t* const fine[4]);

@@ -133,7 +133,7 @@ void leave_explosion(Actor* a) {
     obj_create(&spawn, a->head.id);
     const int32_t r1 = rng_next();
     const int32_t r2 = rng_next();
-    sound_play_explosion(2 * (r1 % 2) + (r2 % 4), inst.world_centre.x, inst.world_centre.z);
+    sound_play_explosion(2 * (r1 % 2) + (r2 % 4), inst.world_centre.x, inst.world_centre.z, player_listener());
 }
 
 void death_check(Actor* a) {

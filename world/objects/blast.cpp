@@ -1,6 +1,5 @@
 #include "world/objects/blast.h"
 
-#include "engine/main/game_main.h"
 #include "world/effects/effects.h"
 #include "world/objects/obj.h"
 

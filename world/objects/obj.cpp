@@ -7,9 +7,14 @@
 #include "engine/script/script.h"
 #include "engine/stream/record.h"
 #include "engine/stream/resident.h"
+#include "render/model/model_draw.h"
 #include "render/model/render_buffers.h"
 #include "world/objects/actor_chunk.h"
 #include "world/objects/list.h"
+
+// The model drawer reads an object's look from its flag word.
+static_assert(OBJ_FLAG_HIT == MODEL_LOOK_HIT && OBJ_FLAG_FROZEN == MODEL_LOOK_FROZEN &&
+              OBJ_FLAG_NO_FLASH == MODEL_LOOK_NO_FLASH);
 
 namespace {
 

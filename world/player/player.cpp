@@ -1,8 +1,8 @@
 // The player record, its queries and the two flight frames.
 #include "world/player/player.h"
 
+#include "engine/frame/frame.h"
 #include "engine/input/input.h"
-#include "engine/main/game_main.h"
 #include "engine/maths/vec2.h"
 #include "engine/maths/wrap.h"
 #include "engine/memory/mem.h"
@@ -124,6 +124,8 @@ void player_get_position(Vec3* out) { *out = the_player ? the_player->position :
 Fixed player_speed() { return the_player ? the_player->speed : 0; }
 
 CoursePosition player_course_position() { return the_player ? the_player->course_position : 0; }
+
+SoundListener player_listener() { return {camera_view_matrix(), flight_mode == FLIGHT_TERRAIN}; }
 
 void player_rotation(Mat33* out) {
     Angle y = 0, p = 0, r = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/maths/mat.h"
+#include "engine/sound/sound.h"
 
 struct StreamRecord;
 
@@ -86,6 +87,8 @@ void player_rotation(Mat33* out);
 void player_get_angles(Angle* yaw, Angle* pitch, Angle* roll);
 void player_set_reload(int32_t ticks);
 void player_push(const Vec3& delta);
+// Where the player hears the world from: the camera, over the terrain or not.
+SoundListener player_listener();
 
 void player_speed_and_progress();
 void player_fly_frame();

@@ -81,7 +81,8 @@ void end(PlayerMissile* m) {
         }
         const int32_t r1 = rng_next();
         const int32_t r2 = rng_next();
-        sound_play_explosion(2 * (r1 & 1) + (r2 & 3), m->previous_position.x, m->previous_position.z);
+        sound_play_explosion(2 * (r1 & 1) + (r2 & 3), m->previous_position.x, m->previous_position.z,
+                             player_listener());
     }
     obj_remove(&m->head);
 }

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/main/game_main.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
+#include "game/game_main.h"
 #include "render/image/cel.h"
 #include "render/model/model_anim.h"
 #include "render/model/model_load.h"

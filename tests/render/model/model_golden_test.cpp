@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
+#include "game/game_main.h"
 #include "render/colour/rgb555.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
@@ -110,7 +111,7 @@ TEST_P(ModelGolden, SceneMatchesItsPicture) {
     const GoldenCase c = GetParam();
     model_world_reset(c.build_index);
     display_rgb565 = c.rgb565;
-    shade_build_tables();
+    shade_build_tables(OPTION_GRAY_DEFAULT);
     std::vector<uint16_t> pixels;
     {
         ModelCanvas canvas;

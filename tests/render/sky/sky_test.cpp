@@ -7,15 +7,18 @@
 #include <set>
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
+#include "engine/frame/frame.h"
 #include "engine/maths/points.h"
 #include "engine/maths/rng.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
+#include "game/game_main.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
+#include "render/frame/render_frame.h"
 #include "render/image/backdrop.h"
 #include "render/image/cel.h"
 #include "render/image/widetex.h"
@@ -35,9 +38,9 @@ protected:
     void SetUp() override {
         engine_fixture_reset();
         widetex_reset();
-        flash_level = 0;
-        gray_level = 16;
-        shade_build_tables();
+        render_frame.flash_level = 0;
+        render_frame.gray_level = OPTION_GRAY_DEFAULT;
+        shade_build_tables(OPTION_GRAY_DEFAULT);
         canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
         pixels.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
         canvas_pixels = reinterpret_cast<uint8_t*>(pixels.data());
@@ -66,8 +69,8 @@ TEST_F(SkyTest, TheSkyColourFollowsTheFlashAndGrayLevels) {
         int r, g, b;
     } cases[] = {{0, 16, 0, 16, 16}, {7, 16, 28, 31, 31}, {2, 0, 8, 8, 8}, {0, 31, 0, 31, 31}, {3, 25, 12, 31, 31}};
     for (const Case& c : cases) {
-        flash_level = c.flash;
-        gray_level = c.gray;
+        render_frame.flash_level = c.flash;
+        render_frame.gray_level = c.gray;
         const uint16_t colour = sky_colour();
         EXPECT_EQ(colour >> 10, c.r) << c.flash << " " << c.gray;
         EXPECT_EQ(colour >> 5 & 31, c.g);
@@ -265,7 +268,7 @@ TEST_F(Billboards, AnimationStepsWhileDrawnAndWraps) {
     skyobj_place(r, 1024, 100);
     const SkyBillboard* b = skyobj_slot(0);
     ASSERT_TRUE(b->animated);
-    frame_ticks = 1;
+    render_frame.ticks = 1;
     std::vector<int> frames;
     for (int t = 1; t <= 13; ++t) {
         skyobj_draw(0, 0, 0);
@@ -282,7 +285,7 @@ TEST_F(Billboards, AnimationStepsWhileDrawnAndWraps) {
 TEST_F(Billboards, APeriodOfZeroStepsAFrameATickAndAFrameCountPastTheImagesIsClamped) {
     StreamRecord* r = backdrop_record(1, 2, 0);
     skyobj_place(r, 1024, 100);
-    frame_ticks = 12;
+    render_frame.ticks = 12;
     skyobj_draw(0, 0, 0);  // must not loop for ever
     EXPECT_EQ(skyobj_slot(0)->period, 1);
     EXPECT_GE(skyobj_slot(0)->frame, 1);

@@ -11,11 +11,13 @@
 #include <set>
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
 #include "engine/stream/resident.h"
+#include "game/game_main.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
+#include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
 #include "render/terrain/terrain.h"
@@ -69,7 +71,11 @@ protected:
         terrain_init();
         camera_reset_list();
         camera_select(camera_create());
-        terrain_ops = {record_collect, record_draw_list, record_ground};
+        terrain_ops = {.collect_cell = record_collect,
+                       .draw_list = record_draw_list,
+                       .draw_ground = record_ground,
+                       .cell_head = grid_cell_head,
+                       .split_chain = grid_split_chain};
         std::fill(std::begin(heads), std::end(heads), 0);
         saved_grid = object_grid;
         object_grid.heads = heads;
@@ -106,14 +112,16 @@ protected:
     // Viewer and camera at map point (x, z); the camera h above the ground
     // there.
     void look(double x, double z, double h, Angle yaw, Angle pitch, Angle roll = 0) {
-        viewer_position = {origin.x + static_cast<int32_t>(x * ONE), origin.y + ONE / 2,
-                           origin.z + static_cast<int32_t>(z * ONE)};
+        render_frame.viewer_position = {origin.x + static_cast<int32_t>(x * ONE), origin.y + ONE / 2,
+                                        origin.z + static_cast<int32_t>(z * ONE)};
         camera_set_angles(yaw, pitch, roll);
-        camera_set_position({viewer_position.x, viewer_position.y + static_cast<int32_t>(h * ONE), viewer_position.z});
+        camera_set_position({render_frame.viewer_position.x,
+                             render_frame.viewer_position.y + static_cast<int32_t>(h * ONE),
+                             render_frame.viewer_position.z});
     }
 
     Vec3 viewer_map() const {
-        Vec3 v = viewer_position;
+        Vec3 v = render_frame.viewer_position;
         terrain_to_map_coords(&v);
         return v;
     }
@@ -396,7 +404,7 @@ TEST_F(TerrainDrawTest, LowAndTiltedViewsKeepEveryCornerInRangeAndTheCanvasIntac
     // columns round it.
     terrain_ops_reset();
     object_grid.heads = nullptr;
-    shade_build_tables();
+    shade_build_tables(OPTION_GRAY_DEFAULT);
     const int w = build->screen_width, h = build->screen_height, pad = 64;
     std::vector<uint16_t> memory(static_cast<size_t>(w + 2 * pad) * (h + 2 * pad), 0xA5A5);
     canvas_pixels = reinterpret_cast<uint8_t*>(&memory[static_cast<size_t>(pad) * (w + 2 * pad) + pad]);

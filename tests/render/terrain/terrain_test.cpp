@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/maths/byte_order.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/stream/resident.h"
@@ -13,7 +14,6 @@
 #include "render/terrain/terrain_tiles.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/terrain_payloads.h"
-#include "world/course/course.h"
 
 namespace {
 
@@ -24,12 +24,10 @@ protected:
     void SetUp() override {
         engine_fixture_reset();
         widetex_reset();
-        course_reset();
         terrain_init();
         baseline = allocated_blocks();
     }
     void TearDown() override {
-        course_shutdown();
         terrain_shutdown();
         resident_list_free_all();
         records.clear();
@@ -265,28 +263,31 @@ TEST_F(TerrainMapTest, LevelCountsAreClampedToOneToFive) {
     }
 }
 
-TEST_F(TerrainMapTest, TheCourseGoesToTheCourseCodeFromItsItems) {
+// The map hands over its course words and items as they are; what the
+// course keeps of them is the course code's (tests/game/tag_table_test.cpp).
+TEST_F(TerrainMapTest, TheCourseWordsAndItemsAreHandedOverAsTheyAre) {
+    EXPECT_EQ(terrain_course(), nullptr);
     TestMap map = sloped(4, 4);
     map.course_base = 7 * ONE;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
         map.points.push_back({i * ONE, 2 * ONE, ONE, 0, ONE / 2 + i});
         for (int w = 0; w < 6; ++w) map.edges.push_back(i * 100 + w);
     }
-    map.edges.resize(6 * 4);  // one edge fewer than points
-    map.point_count = 9;      // more than either item holds
+    map.point_count = 9;
     load(map);
-    ASSERT_NE(course_current, nullptr);
-    EXPECT_EQ(course_current->count, 4u);
-    EXPECT_EQ(course_current->base, 7 * ONE);
-    EXPECT_EQ(course_current->points[3].z, 3 * ONE);
-    EXPECT_EQ(course_current->points[3].half_width, ONE / 2 + 3);
-    EXPECT_EQ(course_current->edges[2].first.x, 200);
-    EXPECT_EQ(course_current->edges[2].second.z, 205);
+    const CourseRecord* course = terrain_course();
+    ASSERT_NE(course, nullptr);
+    EXPECT_EQ(course->point_count, 9u);
+    EXPECT_EQ(course->base, 7 * ONE);
+    EXPECT_EQ(course->point_bytes, 3u * 20);  // five words a point
+    EXPECT_EQ(course->edge_bytes, 3u * 24);   // six words an edge
+    ASSERT_NE(course->edges, nullptr);
+    EXPECT_EQ(load_le_i32(course->edges + 2 * 24), 200);
 
-    TestMap bare = sloped(4, 4);
-    bare.point_count = 3;  // a count with no items
-    load(bare);
-    EXPECT_EQ(course_current, nullptr);
+    load(sloped(4, 4));  // a map without course items
+    ASSERT_NE(terrain_course(), nullptr);
+    EXPECT_EQ(terrain_course()->points, nullptr);
+    EXPECT_EQ(terrain_course()->edges, nullptr);
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/shell/build_settings.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"
+#include "game/game_main.h"
 #include "pending/pending.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/raster/cliprect.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/display/canvas.h"
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/memory/mem.h"
 #include "engine/script/var.h"
 #include "engine/shell/build_settings.h"

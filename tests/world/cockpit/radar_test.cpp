@@ -10,10 +10,11 @@
 #include <set>
 #include <vector>
 
-#include "engine/main/game_main.h"
+#include "engine/frame/frame.h"
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
 #include "engine/shell/build_settings.h"
+#include "game/game_main.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/screen_canvas.h"
 #include "world/cockpit/cockpit_layout.h"

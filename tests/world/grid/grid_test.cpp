@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/main/game_main.h"
 #include "engine/maths/rng.h"
+#include "game/game_main.h"
 #include "pending/pending.h"
 #include "tests/support/effects_heard.h"
 #include "tests/support/world_fixture.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/main/game_main.h"
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
 #include "engine/stream/resident.h"
+#include "game/game_main.h"
 #include "render/model/model_load.h"
 #include "render/terrain/terrain.h"
 #include "tests/support/effects_heard.h"

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "tests/world/weapons/weapons_fixture.h"
+#include "world/effects/effects.h"
 #include "world/gauges/gauges.h"
 #include "world/weapons/burst.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/config/options.h"
 #include "engine/sound/sound.h"
 #include "platform/headless_sound.h"
 #include "tests/world/world_fixture.h"
@@ -82,7 +83,7 @@ inline void weapons_world_reset() {
     widetex_reset();
     model_tables_setup(256, 256);
     render_init_buffers(256, 256, MATERIAL_STATE_ARRAYS);
-    shade_build_tables();
+    shade_build_tables(OPTION_GRAY_DEFAULT);
     camera_set_position({0, 0, 0});
     camera_set_angles(0, 0, 0);
     view_build_reciprocal_table();

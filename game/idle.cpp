@@ -1,19 +1,21 @@
 // One frame outside play: a black view, the cockpit, and the stream.
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
 #include "engine/shell/clock.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/stream.h"
+#include "game/game_main.h"
 #include "pending/pending.h"
 #include "render/raster/cliprect.h"
 #include "render/video/video.h"
 #include "world/cockpit/hud.h"
+#include "world/player/player.h"
 
 void idle_frame() {
     timer_drain_ticks();
+    game_fill_render_frame();
     frame_us = frame_timer_start();
     canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
     mission_countdown_step();
@@ -23,7 +25,7 @@ void idle_frame() {
     hud_draw_cockpit_frame();
     canvas_close();
     canvas_present();
-    stream_dispatch();
+    stream_dispatch(player_course_position());
     // Esc skips the clip that is playing.
     std::atomic<uint8_t>& esc = KeyStateTable[KEY_SCAN_ESC];
     if ((esc.load() & KEY_NEW_PRESS) && video_chunks_left() > 0) {

@@ -1,5 +1,5 @@
 // The ordered start-up and shut-down lists of the game's modules.
-#include "engine/main/game_main.h"
+#include "engine/frame/frame.h"
 #include "engine/maths/rng.h"
 #include "engine/memory/mem.h"
 #include "engine/script/script.h"
@@ -7,6 +7,7 @@
 #include "engine/sound/sound.h"
 #include "engine/stream/mission.h"
 #include "engine/stream/resident.h"
+#include "game/game_main.h"
 #include "pending/pending.h"
 #include "render/image/horizon.h"
 #include "render/model/model_load.h"

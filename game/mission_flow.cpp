@@ -1,8 +1,8 @@
-// The mission-start countdown and the end-of-mission trigger.
-#include "engine/main/game_main.h"
+// The mission-start countdown.
 #include "engine/script/var.h"
 #include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
+#include "game/game_main.h"
 #include "pending/pending.h"
 #include "world/cockpit/hud.h"
 #include "world/cockpit/text.h"
@@ -16,7 +16,6 @@ constexpr int COUNTDOWN_FINISHED = 5;
 constexpr int COUNTDOWN_SOUND = 16;
 constexpr int STATUS_SHIELDS = -24, STATUS_LASERS = -25, STATUS_THRUSTERS = -26;
 constexpr int COUNTDOWN_MISSILES = 14;
-constexpr int END_SOUND = 13;
 
 struct CountdownPhase {
     int status_word;
@@ -59,11 +58,4 @@ void mission_countdown_step() {
     }
     missiles_set_count(COUNTDOWN_MISSILES);
     countdown_step = COUNTDOWN_FINISHED;
-}
-
-void mission_end_trigger() {
-    if (end_fade_ticks > 0) return;
-    sound_play_effect(END_SOUND);
-    maneuver_start(MANEUVER_END);
-    end_fade_ticks = 1;
 }

@@ -1,13 +1,14 @@
 // The game main: one mission from the option words to the shut-down list.
-#include "engine/main/game_main.h"
+#include "game/game_main.h"
 
 #include <climits>
+#include <cstdio>
 
 #include "engine/config/config.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
+#include "engine/frame/frame.h"
 #include "engine/input/input.h"
-#include "engine/main/game_state.h"
 #include "engine/script/var.h"
 #include "engine/shell/build_settings.h"
 #include "engine/shell/clock.h"
@@ -20,8 +21,12 @@
 #include "engine/stream/resident.h"
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
+#include "game/game_hooks.h"
 #include "pending/pending.h"
+#include "platform/platform.h"
 #include "render/colour/shade.h"
+#include "render/frame/render_frame.h"
+#include "render/image/widetex.h"
 #include "render/model/render_buffers.h"
 #include "render/raster/cliprect.h"
 #include "render/sky/sky.h"
@@ -44,18 +49,11 @@
 #include "world/weapons/laser.h"
 #include "world/weapons/missile.h"
 
-int game_state = GAME_STATE_NONE;
-int frame_ticks = 0;
 int frame_us = 0;
-int death_ticks = 0;
-int end_fade_ticks = 0;
-int hit_flash_ticks = 0;
 int flash_level = 0;
-uint16_t view_flash_colour = 0;
 int stars_enabled = 0;
 int countdown_step = 0;
 int countdown_elapsed_us = 0;
-int32_t end_countdown = 0;
 
 namespace {
 
@@ -72,6 +70,24 @@ constexpr int END_WAIT_TICKS = 60;
 constexpr int32_t PERIODIC_STATUS_WORD = -29;  // "TRAINING", silent
 constexpr int32_t COLLECT_FILTER_NO_PATH = 0xFACADE;
 constexpr int RESTART_MISSILE_COUNT = 14;
+constexpr int MODE_MESSAGE_TICKS = 180;
+constexpr int MODE_MESSAGE_PRIORITY = 1;
+constexpr uint16_t MODE_MESSAGE_COLOUR = 0x7FFF;
+
+// What the difficulty (script variable 2) does to the gauges and the gun.
+struct DifficultyRow {
+    int32_t gauge_percent;
+    int32_t gun_power;  // 0: the gun keeps its power
+};
+constexpr DifficultyRow DIFFICULTY_ROWS[] = {
+    {.gauge_percent = 160, .gun_power = 6},
+    {.gauge_percent = 110, .gun_power = 0},
+    {.gauge_percent = 85, .gun_power = 0},
+    {.gauge_percent = 200, .gun_power = 0},
+};
+constexpr int32_t DIFFICULTY_LEVELS = sizeof DIFFICULTY_ROWS / sizeof DIFFICULTY_ROWS[0];
+constexpr int32_t DIFFICULTY_OPTION_LAST = 2;  // "level" sets 0..2; 3 comes only from a script
+constexpr int32_t OTHER_DIFFICULTY_PERCENT = 100;
 
 struct MainLoopLocals {
     bool first_frame = true;
@@ -84,26 +100,35 @@ bool rail_flight() { return flight_mode != FLIGHT_TERRAIN && flight_mode != FLIG
 
 void full_screen_clip() { canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1); }
 
-// Difficulty, restart data and weapons from the options and variables.
-void apply_options(const OptionValues& o) {
-    if (o.level >= 0 && o.level <= 2) var_set(VAR_DIFFICULTY, o.level);
-    int percent = 100;
-    switch (var_get(VAR_DIFFICULTY)) {
-        case 0:
-            percent = 160;
-            gun_set_power(6);
-            break;
-        case 1: percent = 110; break;
-        case 2: percent = 85; break;
-        case 3: percent = 200; break;
-        default: break;
+// The words "gray", "polish", "noexplode" and "autopilot" take effect
+// at once, before the start-up list.
+void apply_option_effects(const OptionValues& o) {
+    if (o.polish_given) path_set_polish(o.polish);
+    if (o.no_explode) missile_blast_enabled = 0;
+    if (o.autopilot) gauges_set_unlimited(1);
+    brightness_set(o.gray);
+}
+
+void apply_difficulty(int32_t level) {
+    int32_t percent = OTHER_DIFFICULTY_PERCENT;
+    if (level >= 0 && level < DIFFICULTY_LEVELS) {
+        const DifficultyRow& row = DIFFICULTY_ROWS[level];
+        percent = row.gauge_percent;
+        if (row.gun_power != 0) gun_set_power(row.gun_power);
     }
     gauges_scale_all(percent);
+}
+
+// Difficulty, restart data and weapons from the options and variables.
+void apply_options(const OptionValues& o) {
+    if (o.level >= 0 && o.level <= DIFFICULTY_OPTION_LAST) var_set(VAR_DIFFICULTY, o.level);
+    apply_difficulty(var_get(VAR_DIFFICULTY));
     int32_t missile_type = o.missile_type, missile_count = 0;
     if (var_get(VAR_RESTART_POSITION) != 0) {
-        gauges_restore(player_vars[31], player_vars[32], player_vars[33]);
-        missile_type = player_vars[34];
-        missile_count = player_vars[35];
+        gauges_restore(player_vars[PLAYER_VAR_RESTART_SHIELDS], player_vars[PLAYER_VAR_RESTART_THRUST],
+                       player_vars[PLAYER_VAR_RESTART_LASERS]);
+        missile_type = player_vars[PLAYER_VAR_RESTART_MISSILE_TYPE];
+        missile_count = player_vars[PLAYER_VAR_RESTART_MISSILE_COUNT];
     }
     if (o.level_f != 100) gauge_scale(o.level_f, GAUGE_THRUST);
     if (o.level_s != 100) gauge_scale(o.level_s, GAUGE_SHIELDS);
@@ -130,7 +155,7 @@ void loading_loop() {
     while (game_state == GAME_STATE_LOADING) {
         timer_drain_ticks();
         const uint32_t held = stream_bytes_held();
-        stream_dispatch();
+        stream_dispatch(player_course_position());
         if (game_state == GAME_STATE_LOADING && waiting_loop_must_end()) return;
         if (clip_is_reading() && stream_bytes_held() == held) wait_40ms();
     }
@@ -150,6 +175,7 @@ void fade_in() {
     for (int k = 0; k <= FADE_IN_STEPS; ++k) {
         timer_drain_ticks();
         brightness_set(k * b / FADE_IN_STEPS);
+        game_fill_render_frame();
         view_fill_background(1);
         canvas_open();
         hud_draw();
@@ -248,7 +274,7 @@ void main_loop_frame(MainLoopLocals* l) {
         player_rail_frame();
     }
     resident_list_expire(player_course_position());
-    stream_dispatch();
+    stream_dispatch(player_course_position());
     grid_begin_frame();
     render_update_light();
     view_shake_step();
@@ -264,8 +290,10 @@ void main_loop_frame(MainLoopLocals* l) {
         obj_broadcast(OBJ_MSG_GRID, 0);
     }
     collide_run();
+    game_fill_render_frame();
     frame_world(l);
     view_shake_offset_x = view_shake_offset_y = 0;
+    game_fill_render_frame();
     canvas_open();
     gauges_frame(frame_ticks);
     hud_draw_bolts();
@@ -276,11 +304,14 @@ void main_loop_frame(MainLoopLocals* l) {
     canvas_close();
     mission_countdown_step();
     frame_effects(l);
+    game_fill_render_frame();
     canvas_open();
     hud_draw_cockpit_frame();
     canvas_close();
     if (!pause_check()) canvas_present();
-    input_handle_mode_keys();
+    if (const char* message = input_handle_mode_keys()) {
+        text_show(message, 0, MODE_MESSAGE_TICKS, MODE_MESSAGE_PRIORITY, MODE_MESSAGE_COLOUR);
+    }
     if (quit_requested.load()) game_state = GAME_STATE_QUIT;
     view_flash_colour = 0;
     frame_timer_stop();
@@ -297,6 +328,7 @@ void main_loop_frame(MainLoopLocals* l) {
 void red_fade() {
     for (int i = RED_FADE_FIRST; i >= 0; --i) {
         timer_drain_ticks();
+        game_fill_render_frame();
         canvas_fill_view(i > RED_MAX ? RED_FULL : static_cast<uint16_t>(i << RED_SHIFT));
         canvas_open();
         hud_draw_cockpit_frame();
@@ -328,9 +360,10 @@ void end_sequence() {
             break;
         case GAME_STATE_KILLED:
             red_fade();
-            gauges_get_max(&player_vars[31], &player_vars[32], &player_vars[33]);
-            player_vars[34] = weapon_type();
-            player_vars[35] = RESTART_MISSILE_COUNT;
+            gauges_get_max(&player_vars[PLAYER_VAR_RESTART_SHIELDS], &player_vars[PLAYER_VAR_RESTART_THRUST],
+                           &player_vars[PLAYER_VAR_RESTART_LASERS]);
+            player_vars[PLAYER_VAR_RESTART_MISSILE_TYPE] = weapon_type();
+            player_vars[PLAYER_VAR_RESTART_MISSILE_COUNT] = RESTART_MISSILE_COUNT;
             result = MISSION_RESULT_KILLED;
             break;
         case GAME_STATE_OVER:
@@ -353,6 +386,15 @@ void end_sequence() {
 
 }  // namespace
 
+void game_fill_render_frame() {
+    render_frame.flash_level = flash_level;
+    render_frame.gray_level = gray_level;
+    render_frame.shake_x = view_shake_offset_x;
+    render_frame.shake_y = view_shake_offset_y;
+    render_frame.viewer_position = viewer_position;
+    render_frame.ticks = frame_ticks;
+}
+
 void game_main(int count, char** words) {
     frame_us = 0;
     player_clear_positions();
@@ -361,6 +403,7 @@ void game_main(int count, char** words) {
     play_armed = 0;
     OptionValues options;
     options_parse(count, words, &options);
+    apply_option_effects(options);
     game_state = GAME_STATE_LOADING;
     game_startup_modules(words[options.mission_word], &player_vars[PLAYER_VAR_SCRIPT_FIRST]);
     if (no_interrupts.load()) {
@@ -370,7 +413,7 @@ void game_main(int count, char** words) {
     canvas_open();
     canvas_close();
     canvas_present();
-    shade_build_tables();
+    shade_build_tables(gray_level);
     var_set(VAR_MISSION_RESULT, MISSION_RESULT_ABORTED);
     stars_enabled = options.stars != 0;
     if (stars_enabled) stars_build(options.stars);
@@ -390,4 +433,17 @@ void game_main(int count, char** words) {
     while (game_state == GAME_STATE_PLAYING || game_state == GAME_STATE_PAUSED) main_loop_frame(&locals);
     end_sequence();
     game_shutdown_modules();
+}
+
+int game_program_main(const char* program_name, int, char**) {
+    if (!build_select(program_name)) {
+        std::fprintf(stderr, "%s: no build settings for this program\n", program_name);
+        return GAME_EXIT_STARTUP;
+    }
+    game_register_hooks();
+    if (build->wide_textures) widetex_reset();
+    if (!plat::init()) return GAME_EXIT_STARTUP;
+    const int code = game_win_main();
+    plat::shutdown();
+    return code;
 }

@@ -1,14 +1,14 @@
-#include "engine/stream/tag_table.h"
+#include "game/tag_table.h"
 
 #include <cstring>
 
-#include "engine/main/game_main.h"
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/stream.h"
 #include "pending/pending.h"
+#include "platform/trace.h"
 #include "render/image/backdrop.h"
 #include "render/image/horizon.h"
 #include "render/model/model_load.h"
@@ -17,6 +17,7 @@
 #include "world/cockpit/hud.h"
 #include "world/cockpit/text.h"
 #include "world/course/course.h"
+#include "world/effects/effects.h"
 #include "world/objects/actor_chunk.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
@@ -48,6 +49,11 @@ void course_control(StreamRecord* r) {
         game_state = GAME_STATE_COMPLETE;
     }
     mem_free(r);
+}
+
+// A map that passes its checks brings the mission's course with it.
+void terrain_map(StreamRecord* r) {
+    if (terrain_load_map(r)) course_set(*terrain_course());
 }
 
 void mission_end(StreamRecord* r) {
@@ -89,7 +95,7 @@ const TagRow NARROW_ROWS[] = {
 };
 
 const TagRow COMMON_ROWS[] = {
-    {chunk_tag("Cptc"), terrain_load_map},
+    {chunk_tag("Cptc"), terrain_map},
     {chunk_tag("Ctil"), terrain_load_tiles},
     {chunk_tag("Cmap"), path_load_textures},
     {chunk_tag("Ctut"), path_load_textures},
@@ -130,6 +136,8 @@ void tag_table_act(StreamRecord* record) {
         handler(record);
     } else {
         // Handed to nobody: without this it would be lost to the arena.
+        plat::trace("stream", "record \"%s\" (id %d): no handler takes this tag", chunk_tag_text(record->tag).text,
+                    static_cast<int>(record->parameter));
         mem_free(record);
     }
 }

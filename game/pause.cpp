@@ -1,14 +1,14 @@
 // The pause: P stops the game clock and the sound until p, Esc or the
 // focus coming back ends it.
 #include "engine/display/canvas.h"
+#include "engine/frame/frame.h"
 #include "engine/input/input.h"
-#include "engine/main/game_main.h"
-#include "engine/main/game_state.h"
 #include "engine/shell/clock.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
 #include "engine/shell/wait.h"
 #include "engine/sound/sound.h"
+#include "game/game_main.h"
 #include "pending/pending.h"
 #include "world/cockpit/hud.h"
 

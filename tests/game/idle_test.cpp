@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/display/canvas.h"
-#include "engine/main/game_main.h"
 #include "engine/shell/build_settings.h"
 #include "engine/shell/game_shell.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/clip.h"
+#include "game/game_main.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
 #include "render/image/ccb.h"

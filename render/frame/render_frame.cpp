@@ -1,0 +1,3 @@
+#include "render/frame/render_frame.h"
+
+RenderFrame render_frame = {};
