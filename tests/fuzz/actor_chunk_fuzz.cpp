@@ -16,6 +16,7 @@
 #include "engine/script/script.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
+#include "game/game_hooks.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/image/widetex.h"
@@ -95,6 +96,12 @@ void frame(int32_t damage, bool remove_all) {
 }
 
 }  // namespace
+
+// The engine runs with the game's hooks, as in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    game_register_hooks();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool screen_ready = [] {

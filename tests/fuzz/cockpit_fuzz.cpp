@@ -20,6 +20,7 @@
 #include "engine/stream/clip.h"
 #include "engine/stream/file_ops.h"
 #include "engine/stream/record.h"
+#include "game/game_hooks.h"
 #include "game/game_main.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/image/cel.h"
@@ -150,6 +151,12 @@ void load_and_draw(uint8_t mode, const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+// The engine runs with the game's hooks, as in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    game_register_hooks();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -16,6 +16,7 @@
 #include "engine/stream/resident.h"
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
+#include "game/game_hooks.h"
 #include "pending/pending.h"
 #include "render/image/horizon.h"
 #include "world/cockpit/hud.h"
@@ -66,6 +67,12 @@ const int STATES[] = {GAME_STATE_LOADING, GAME_STATE_IDLE, GAME_STATE_PLAYING, G
 int32_t player_ints[SCRIPT_PERSISTENT_SLOTS];
 
 }  // namespace
+
+// The engine runs with the game's hooks, as in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    game_register_hooks();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;

@@ -7,6 +7,7 @@
 
 #include "engine/script/script.h"
 #include "engine/script/var.h"
+#include "game/game_hooks.h"
 
 namespace {
 
@@ -14,6 +15,12 @@ int32_t player_ints[SCRIPT_PERSISTENT_SLOTS];
 bool bound = false;
 
 }  // namespace
+
+// The engine runs with the game's hooks, as in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    game_register_hooks();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;

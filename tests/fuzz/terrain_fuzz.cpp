@@ -14,6 +14,7 @@
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
+#include "game/game_hooks.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/frame/render_frame.h"
@@ -79,6 +80,12 @@ void draw_frame(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+// The engine runs with the game's hooks, as in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    game_register_hooks();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {
