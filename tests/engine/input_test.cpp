@@ -6,7 +6,7 @@
 
 #include "engine/config/config.h"
 #include "engine/display/canvas.h"
-#include "engine/main/game_state.h"
+#include "engine/frame/frame.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
 #include "platform/headless.h"
