@@ -130,9 +130,9 @@ void apply_options(const OptionValues& o) {
         missile_type = player_vars[PLAYER_VAR_RESTART_MISSILE_TYPE];
         missile_count = player_vars[PLAYER_VAR_RESTART_MISSILE_COUNT];
     }
-    if (o.level_f != 100) gauge_scale(o.level_f, GAUGE_THRUST);
-    if (o.level_s != 100) gauge_scale(o.level_s, GAUGE_SHIELDS);
-    if (o.level_l != 100) gauge_scale(o.level_l, GAUGE_LASERS);
+    if (o.level_f != OPTION_GAUGE_PERCENT_UNCHANGED) gauge_scale(o.level_f, GAUGE_THRUST);
+    if (o.level_s != OPTION_GAUGE_PERCENT_UNCHANGED) gauge_scale(o.level_s, GAUGE_SHIELDS);
+    if (o.level_l != OPTION_GAUGE_PERCENT_UNCHANGED) gauge_scale(o.level_l, GAUGE_LASERS);
     weapon_set_type(missile_type, missile_count);
     radar_set_jamming(o.radar);
 }

@@ -7,6 +7,7 @@
 #include "movieplayer/movie_blit.h"
 #include "movieplayer/movie_shell.h"
 #include "platform/movie.h"
+#include "platform/trace.h"
 
 plat::Surface* movie_primary = nullptr;
 plat::Surface* movie_back_buffer = nullptr;
@@ -106,6 +107,8 @@ int movie_open_display() {
     if (!plat::dd_create()) return 0;
     plat::dd_set_cooperative_level(movie_window, MOVIE_COOPERATIVE_LEVEL);
     if (!plat::dd_set_display_mode(movie_mode.display_width, movie_mode.display_height, movie_mode.bits_per_pixel)) {
+        plat::trace("display", "display mode %dx%d at %d bits refused", movie_mode.display_width,
+                    movie_mode.display_height, movie_mode.bits_per_pixel);
         return 0;
     }
     return movie_create_surfaces();

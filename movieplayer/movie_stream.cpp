@@ -8,6 +8,7 @@
 #include "movieplayer/movie_sound.h"
 #include "platform/movie.h"
 #include "platform/process.h"
+#include "platform/trace.h"
 
 MoviePlayState movie_play;
 
@@ -128,15 +129,24 @@ int movie_open_avi() {
     audio_dropped = 0;
     video_end_clock = 0;
     avi = plat::movie_file_open(movie_file_path.c_str());
-    if (!avi) return 0;
+    if (!avi) {
+        plat::trace("movie", "\"%s\" could not be opened", movie_file_path.c_str());
+        return 0;
+    }
     plat::MovieStreamInfo video_info, audio_info;
     if (plat::movie_file_video_info(avi, &video_info)) {
         frames = plat::movie_frames_open(avi, movie_mode.bits_per_pixel);
-        if (!frames) return 0;
+        if (!frames) {
+            plat::trace("movie", "\"%s\": its video cannot be decoded", movie_file_path.c_str());
+            return 0;
+        }
     }
     // A sound track that cannot be decoded plays as silence.
     if (plat::movie_file_audio_info(avi, &audio_info)) audio = plat::movie_audio_open(avi);
-    if (!frames && !audio) return 0;
+    if (!frames && !audio) {
+        plat::trace("movie", "\"%s\" has neither pictures nor sound", movie_file_path.c_str());
+        return 0;
+    }
     compressed_audio_buffer.assign(std::max(MOVIE_COMPRESSED_CHUNK_BYTES, plat::movie_audio_block_bytes(audio)), 0);
     pcm_buffer.assign(MOVIE_RING_AHEAD_BYTES, 0);
     if (!audio) end_audio();

@@ -25,20 +25,24 @@ enum OptionIndex : int {
 };
 
 constexpr int32_t OPTION_GRAY_DEFAULT = 16;
+// "level" when the word is not given: no difficulty, so the variable keeps its value.
+constexpr int32_t OPTION_LEVEL_NOT_GIVEN = 100;
+// "levelF", "levelS", "levelL": a gauge's percentage; 100 leaves it as it is.
+constexpr int32_t OPTION_GAUGE_PERCENT_UNCHANGED = 100;
 
 // What the words ask for. The game main applies them: "gray", "polish",
 // "noexplode" and "autopilot" right after the parse (their side effects),
 // the rest once the modules have started.
 struct OptionValues {
-    int32_t level = 100;
+    int32_t level = OPTION_LEVEL_NOT_GIVEN;
     int mission_word = -1;
     int32_t share = 0;
     int32_t stars = 0;
     int32_t missile_type = 0;
     int32_t radar = 0;
-    int32_t level_f = 100;
-    int32_t level_s = 100;
-    int32_t level_l = 100;
+    int32_t level_f = OPTION_GAUGE_PERCENT_UNCHANGED;
+    int32_t level_s = OPTION_GAUGE_PERCENT_UNCHANGED;
+    int32_t level_l = OPTION_GAUGE_PERCENT_UNCHANGED;
     int32_t gray = OPTION_GRAY_DEFAULT;  // the brightness, 0..31
     bool polish_given = false;           // "polish": the last tunnel step is polish
     int32_t polish = 0;

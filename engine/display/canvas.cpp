@@ -10,6 +10,7 @@
 #include "engine/shell/game_shell.h"
 #include "platform/display.h"
 #include "platform/process.h"
+#include "platform/trace.h"
 
 ModeListEntry mode_list[MODE_LIST_ENTRIES] = {};
 const ModeListEntry* current_mode = &mode_list[0];
@@ -180,9 +181,14 @@ int canvas_open_display() {
     }
     if (!plat::dd_set_display_mode(current_mode->display_width, current_mode->display_height,
                                    current_mode->bits_per_pixel)) {
+        plat::trace("display", "display mode %dx%d at %d bits refused", current_mode->display_width,
+                    current_mode->display_height, current_mode->bits_per_pixel);
         return 0;
     }
-    if (!canvas_create_surfaces()) return 0;
+    if (!canvas_create_surfaces()) {
+        plat::trace("display", "the display surfaces could not be made");
+        return 0;
+    }
     return canvas_create_offscreen();
 }
 

@@ -24,6 +24,14 @@ namespace {
 constexpr int MOUSE_CENTRE_COLUMN = 320;
 constexpr int THROTTLE_MAX = 255;
 constexpr int VAR_CONTROL_DEVICE = 20;
+// A joystick's x and y ranges map onto the 512 steps of an axis, its z
+// range onto the 256 of the throttle.
+constexpr int JOY_AXIS_RANGE_SHIFT = 9;
+constexpr int JOY_THROTTLE_RANGE_SHIFT = 8;
+// The button bits that drive the counters.
+constexpr uint32_t JOY_BUTTON_FIRE = 1u << 0;
+constexpr uint32_t JOY_BUTTON_MISSILE = 1u << 1;
+constexpr uint32_t JOY_BUTTON_BOOST = 1u << 2;
 
 bool pointer_held = false;  // what the platform was last asked for
 
@@ -33,6 +41,9 @@ int32_t joy_x_divisor = 1, joy_y_divisor = 1, joy_throttle_divisor = 0;
 int32_t clamp(int64_t v, int32_t lo, int32_t hi) { return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v); }
 
 int32_t abs32(int32_t v) { return v < 0 ? -v : v; }
+
+// A device range's divisor: the range shifted down, at least 1.
+int32_t range_divisor(int32_t range, int shift) { return (range >> shift) ? (range >> shift) : 1; }
 
 const TickSample& readings() {
     static TickSample live;
@@ -88,8 +99,9 @@ void update_mouse() {
 }
 
 void update_joystick() {
-    update_counters(joystick_buttons & 1, joystick_buttons & 2, (joystick_buttons & 4) || down(plat::VK_SHIFT),
-                    down(plat::VK_UP), down(plat::VK_DOWN), down(plat::VK_RIGHT), down(plat::VK_LEFT));
+    update_counters(joystick_buttons & JOY_BUTTON_FIRE, joystick_buttons & JOY_BUTTON_MISSILE,
+                    (joystick_buttons & JOY_BUTTON_BOOST) || down(plat::VK_SHIFT), down(plat::VK_UP),
+                    down(plat::VK_DOWN), down(plat::VK_RIGHT), down(plat::VK_LEFT));
     axis_smooth(joystick_x, &control_axes.x, &control_axes.x_change);
     axis_smooth(joystick_y, &control_axes.y, &control_axes.y_change);
     axis_smooth(joystick_throttle, &control_axes.throttle, &control_axes.throttle_change);
@@ -124,11 +136,11 @@ void joystick_init() {
     if (plat::joystick_caps(&caps)) {
         joy_x_range = static_cast<int32_t>(caps.x_max - caps.x_min);
         joy_y_range = static_cast<int32_t>(caps.y_max - caps.y_min);
-        joy_x_divisor = (joy_x_range >> 9) ? (joy_x_range >> 9) : 1;
-        joy_y_divisor = (joy_y_range >> 9) ? (joy_y_range >> 9) : 1;
+        joy_x_divisor = range_divisor(joy_x_range, JOY_AXIS_RANGE_SHIFT);
+        joy_y_divisor = range_divisor(joy_y_range, JOY_AXIS_RANGE_SHIFT);
         if (caps.has_z) {
             const int32_t z_range = static_cast<int32_t>(caps.z_max - caps.z_min);
-            joy_throttle_divisor = (z_range >> 8) ? (z_range >> 8) : 1;
+            joy_throttle_divisor = range_divisor(z_range, JOY_THROTTLE_RANGE_SHIFT);
         }
     }
     joystick_x = joystick_y = joystick_throttle = 0;

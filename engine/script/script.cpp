@@ -7,6 +7,7 @@
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
 #include "engine/shell/engine_hooks.h"
+#include "platform/trace.h"
 
 ScriptVarTable script_vars{};
 
@@ -23,9 +24,16 @@ struct ScriptStack {
     int count;
 };
 
+constexpr const char* TRACE_AREA = "script";
+constexpr int TRACE_TOKEN_BYTES = 16;
+
 // A full stack drops the push: a script cannot write past its stack.
 void push(ScriptStack& s, int32_t value) {
-    if (s.count < SCRIPT_STACK_DEPTH) s.entries[s.count++] = value;
+    if (s.count < SCRIPT_STACK_DEPTH) {
+        s.entries[s.count++] = value;
+    } else {
+        plat::trace(TRACE_AREA, "stack full (%d entries): a value dropped", SCRIPT_STACK_DEPTH);
+    }
 }
 
 int32_t pop(ScriptStack& s) { return s.count > 0 ? s.entries[--s.count] : 0; }
@@ -106,7 +114,19 @@ const uint8_t* skip_block(const uint8_t* p) {
         if (*p == '{') ++depth;
         if (*p == '}' && --depth == 0) return skip_token(p);
     }
+    plat::trace(TRACE_AREA, "a skipped \"{\" has no \"}\": the rest of the script skipped");
     return p;
+}
+
+// Traces a token the language has no meaning for, its bytes shown
+// printable (the text comes from the mission file).
+void trace_ignored_token(const uint8_t* token, const uint8_t* end) {
+    if (!plat::trace_enabled()) return;
+    char shown[TRACE_TOKEN_BYTES + 1];
+    int n = 0;
+    for (; token < end && n < TRACE_TOKEN_BYTES; ++token) shown[n++] = *token >= 0x20 && *token < 0x7F ? *token : '?';
+    shown[n] = 0;
+    plat::trace(TRACE_AREA, "token \"%s\" ignored", shown);
 }
 
 // Binary operators by their byte; false when the byte is not one.
@@ -167,6 +187,8 @@ int32_t script_eval(const char* text, int32_t argument) {
             if (pop(s) == 0) return b;
         } else if (op == '{') {
             if (pop(s) == 0) next = skip_block(p + 1);
+        } else if (op != '}') {
+            trace_ignored_token(p, next);
         }
         p = skip_space(next);
     }

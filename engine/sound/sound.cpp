@@ -11,6 +11,7 @@
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"
 #include "platform/sound.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -192,7 +193,11 @@ void sound_load_sample_payload(const uint8_t* payload, uint32_t length) {
     for (int next = 0; next < SOUND_SLOTS && at + ZSPL_LENGTH_BYTES <= length; ++next) {
         const uint32_t n = load_le_u32(payload + at);
         at += ZSPL_LENGTH_BYTES;
-        if (n > length - at) break;  // runs past the payload: nothing after it can be trusted
+        if (n > length - at) {
+            // Runs past the payload: nothing after it can be trusted.
+            plat::trace("sound", "sample %d of %u bytes runs past its payload: it and the rest dropped", next, n);
+            break;
+        }
         state.slots[next] = load_sample(payload + at, n);
         at = (at + n + ZSPL_ALIGN - 1) / ZSPL_ALIGN * ZSPL_ALIGN;
     }

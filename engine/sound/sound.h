@@ -100,7 +100,10 @@ void sound_play_explosion(int32_t kind, Fixed x, Fixed z, const SoundListener& l
 
 // Type 0: the slot-5 one-shot; 1..5: start or join that loop channel.
 // Returns the type, or 0 for a type that names no loop channel. volume and
-// pan are not used.
+// pan are not used (the sample buffers have no pan control); callers pass
+// these two.
+constexpr int32_t CHANNEL_START_VOLUME = 128;
+constexpr int32_t CHANNEL_START_PAN = 64;
 int32_t sound_start_channel(int32_t type, int32_t owner, int32_t volume, int32_t pan);
 void sound_update_channel(int32_t owner, int32_t distance, int32_t pan, int32_t type);
 void sound_release_channel(int32_t owner, int32_t type);

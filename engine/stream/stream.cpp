@@ -13,6 +13,7 @@
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"
 #include "engine/stream/stream_ring.h"
+#include "platform/trace.h"
 
 int play_armed = 0;
 int play_started = 0;
@@ -74,17 +75,25 @@ void begin_record() {
     const RecordHeader& h = reader.header;
     if (h.tag == TAG_END_OF_STREAM || h.length < RECORD_HEADER_BYTES) {
         // Below 16 bytes the framing is lost: nothing after it can be trusted.
+        if (h.tag != TAG_END_OF_STREAM) {
+            plat::trace("stream", "record \"%s\" of length %u: the framing is lost, the stream ends here",
+                        chunk_tag_text(h.tag).text, h.length);
+        }
         end_reader();
         return;
     }
     const uint32_t body = h.length - RECORD_HEADER_BYTES;
     if (h.length < RECORD_MIN_LENGTH) {
+        plat::trace("stream", "record \"%s\" of length %u skipped: too short for its body", chunk_tag_text(h.tag).text,
+                    h.length);
         skip_body(body);
         return;
     }
     const uint64_t bytes_needed = uint64_t{sizeof(StreamRecord)} + body;
     void* block = bytes_needed <= UINT32_MAX ? mem_alloc(static_cast<uint32_t>(bytes_needed), MEM_MODE_ARENA) : nullptr;
     if (!block) {
+        plat::trace("stream", "record \"%s\" of length %u skipped: no room in the arena", chunk_tag_text(h.tag).text,
+                    h.length);
         skip_body(body);
         return;
     }
@@ -160,7 +169,12 @@ StreamRecord* finish_record() {
     StreamRecord* r = reader.record;
     reader.record = nullptr;
     reader.state = READER_EXPECT_HEADER;
-    if (!fill_head(r) || dropped_by_restart(r)) {
+    const bool framed = fill_head(r);
+    if (!framed) {
+        plat::trace("stream", "record \"%s\" (id %d) dropped: its scripts do not fit its body",
+                    chunk_tag_text(r->tag).text, static_cast<int>(reader.header.parameter));
+    }
+    if (!framed || dropped_by_restart(r)) {
         drop_record(r);
         return nullptr;
     }

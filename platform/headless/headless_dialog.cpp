@@ -22,6 +22,12 @@ void hd_front(Window*) {}
 
 }  // namespace
 
-const DialogBackendOps HEADLESS_DIALOG = {hd_open, hd_move, hd_picture, hd_cursor, hd_front};
+const DialogBackendOps HEADLESS_DIALOG = {
+    .open = hd_open,
+    .move = hd_move,
+    .picture = hd_picture,
+    .cursor = hd_cursor,
+    .front = hd_front,
+};
 
 }  // namespace plat

@@ -37,6 +37,11 @@ void hs_catch_up() {
 
 }  // namespace
 
-const SoundBackendOps HEADLESS_SOUND = {"headless", hs_start, hs_stop, hs_catch_up};
+const SoundBackendOps HEADLESS_SOUND = {
+    .name = "headless",
+    .start = hs_start,
+    .stop = hs_stop,
+    .catch_up = hs_catch_up,
+};
 
 }  // namespace plat

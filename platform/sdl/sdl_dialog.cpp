@@ -29,6 +29,12 @@ void sd_front(Window* window) { sdl_bring_to_front(window); }
 
 }  // namespace
 
-const DialogBackendOps SDL_DIALOG = {sd_open, sd_move, sd_picture, sd_cursor, sd_front};
+const DialogBackendOps SDL_DIALOG = {
+    .open = sd_open,
+    .move = sd_move,
+    .picture = sd_picture,
+    .cursor = sd_cursor,
+    .front = sd_front,
+};
 
 }  // namespace plat

@@ -55,6 +55,11 @@ void ss_catch_up() {}
 
 }  // namespace
 
-const SoundBackendOps SDL_SOUND = {"sdl", ss_start, ss_stop, ss_catch_up};
+const SoundBackendOps SDL_SOUND = {
+    .name = "sdl",
+    .start = ss_start,
+    .stop = ss_stop,
+    .catch_up = ss_catch_up,
+};
 
 }  // namespace plat

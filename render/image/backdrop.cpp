@@ -3,6 +3,7 @@
 #include "engine/maths/bit.h"
 #include "engine/memory/mem.h"
 #include "engine/stream/resident.h"
+#include "platform/trace.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"
 #include "render/image/payload.h"
@@ -62,7 +63,12 @@ void backdrop_load(StreamRecord* record) {
     record->free_callback = nullptr;
     record->user_word = 0;
     CelControlBlock cel;
-    if (backdrop_image(record, &cel)) {
+    const bool taken = backdrop_image(record, &cel);
+    if (!taken) {
+        plat::trace("image", "backdrop \"%s\" %d refused: no whole cel, a bad size or a frame missing",
+                    chunk_tag_text(record->tag).text, static_cast<int>(record->parameter));
+    }
+    if (taken) {
         auto* kept = static_cast<CelControlBlock*>(mem_alloc(sizeof(CelControlBlock), MEM_MODE_ARENA));
         if (kept != nullptr) {
             *kept = cel;

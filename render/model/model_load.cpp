@@ -10,6 +10,7 @@
 #include "engine/maths/fix.h"
 #include "engine/memory/mem.h"
 #include "engine/stream/resident.h"
+#include "platform/trace.h"
 #include "render/colour/rgb555.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"
@@ -609,6 +610,24 @@ const ModelHeader* build(Bump* bump) {
 
 void clear_tables() { std::memset(&load, 0, sizeof load); }
 
+// What the trace says of a refused model.
+const char* fault_text(ModelLoadFault fault) {
+    switch (fault) {
+        case MODEL_FAULT_ITEM_SIZE: return "an item's head or size does not fit";
+        case MODEL_FAULT_INDEX: return "an item index or reference out of range";
+        case MODEL_FAULT_MISSING: return "a needed item or list entry is missing";
+        case MODEL_FAULT_LIST_TAG: return "a reference list of the wrong kind";
+        case MODEL_FAULT_COUNT: return "a count past its item or limit";
+        case MODEL_FAULT_FRAMES: return "no frame, or a list shorter than the frames";
+        case MODEL_FAULT_FACE: return "a face index outside its list";
+        case MODEL_FAULT_SHADE_MODE: return "a shade mode above 9";
+        case MODEL_FAULT_CEL: return "a cel size that is not a power of two up to 512";
+        case MODEL_FAULT_LOD_LISTS: return "a texture's palette or texel list shorter than its cels";
+        case MODEL_FAULT_NO_MEMORY: return "no room in the arena";
+        default: return "unknown fault";
+    }
+}
+
 }  // namespace
 
 void model_tables_setup(int, int) {
@@ -706,6 +725,7 @@ void model_chunk_load(StreamRecord* record) {
         record->release_callback = model_chunk_free;
     } else {
         ++fault_counts[fault];
+        plat::trace("model", "\"Cobj\" %d refused: %s", static_cast<int>(record->parameter), fault_text(fault));
         widetex_free_owner(record);
     }
     resident_list_append(record);

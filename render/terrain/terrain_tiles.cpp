@@ -6,6 +6,7 @@
 #include "engine/shell/build_settings.h"
 #include "engine/stream/chunk.h"
 #include "engine/stream/resident.h"
+#include "platform/trace.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"
 #include "render/image/widetex.h"
@@ -84,29 +85,42 @@ int32_t frame_shift_for(int32_t shift) { return build->pixel_bytes == PIXELS_16 
 
 bool power_of_two(int32_t v) { return v >= 1 && (v & (v - 1)) == 0; }
 
+// Traces a letter whose items are there but fail their checks.
+bool letter_refused(const StreamRecord* record, int level, const char* why) {
+    plat::trace("terrain", "tile set \"Ctil\" %d letter %c refused: %s", static_cast<int>(record->parameter),
+                TILE_FIRST_LETTER + level, why);
+    return false;
+}
+
 // One letter's entry: a square frame side that is a power of two, a pixel
 // block (width x height pixels, of any shape) that holds all 4^level
 // frames, and a load step that succeeds. False leaves the entry as it was (empty).
 bool letter_load(int level, int slot, const LetterItems& items, const TileItems& all, StreamRecord* record) {
-    if (items.cel == nullptr || items.pixels == nullptr) return false;
+    if (items.cel == nullptr && items.pixels == nullptr) return false;
+    if (items.cel == nullptr) return letter_refused(record, level, "pixels without a cel");
+    if (items.pixels == nullptr) return letter_refused(record, level, "a cel without pixels");
     CelControlBlock& cel = tables->cel[level][slot];
     ccb_read(items.cel, &cel);
     cel.flags = ccb_flags_standard(cel.flags);
     const int32_t rows = ccb_rows(cel);
-    if (!power_of_two(rows) || rows > CEL_MAX_ROWS || cel.width < 1 || cel.height < 1) return false;
+    if (!power_of_two(rows) || rows > CEL_MAX_ROWS || cel.width < 1 || cel.height < 1) {
+        return letter_refused(record, level, "a frame side that is not a power of two up to 512");
+    }
     const int32_t shift = bit_lowest_index(static_cast<uint32_t>(rows));
     const uint64_t frame_texels = uint64_t{1} << (2 * shift);
     const uint64_t frames = uint64_t{1} << (2 * level);
     // The block is any shape that holds the frames: only its size counts.
     const uint64_t block = uint64_t(cel.width) * uint64_t(cel.height);
-    if (block < frames * frame_texels || block > TILE_BLOCK_MAX_TEXELS) return false;
+    if (block < frames * frame_texels || block > TILE_BLOCK_MAX_TEXELS) {
+        return letter_refused(record, level, "a pixel block that does not hold its frames");
+    }
     cel.palette = all.palette;
     cel.palette_entries = all.palette_entries;
     cel.pixels = items.pixels;
     cel.pixel_bytes = items.pixel_bytes;
     if (!cel_prepare_block_for_display(cel, all.palette, all.palette_entries, items.pixels, items.pixel_bytes,
                                        static_cast<uint32_t>(block), record)) {
-        return false;
+        return letter_refused(record, level, "its pixels could not be made ready for display");
     }
     tables->tile[level][slot] = {&cel, items.pixels, items.pixel_bytes, shift, frame_shift_for(shift)};
     return true;
@@ -167,6 +181,8 @@ void terrain_load_tiles(StreamRecord* record) {
     record->user_word = 0;
     const int slot = terrain_tile_slot(record->parameter);
     resident_list_append(record);
+    if (slot < 0)
+        plat::trace("terrain", "tile set \"Ctil\" %d refused: no slot for its id", static_cast<int>(record->parameter));
     if (slot < 0 || tables == nullptr) return;
     slot_clear(slot);
     const TileItems items = tile_items(record);
@@ -179,7 +195,10 @@ void terrain_load_tiles(StreamRecord* record) {
             tables->cel[level][slot] = CelControlBlock{};
         }
     }
-    if (!any) return;
+    if (!any) {
+        plat::trace("terrain", "tile set \"Ctil\" %d refused: no letter loads", static_cast<int>(record->parameter));
+        return;
+    }
     tables->owner[slot] = record;
     record->user_word = slot + 1;
     record->free_callback = tiles_release;

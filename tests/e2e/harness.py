@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 import unittest
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
@@ -61,6 +61,7 @@ class Report:
     stdout: str
     stderr: str
     why: str | None = None
+    trace: list[str] = field(default_factory=list)  # the last trace lines (BL_TRACE=1), "<area>: <what>"
 
 
 class Install:
@@ -86,7 +87,7 @@ class Install:
         last = proc.stdout.strip().splitlines()[-1] if proc.stdout.strip() else "{}"
         data = json.loads(last)
         return Report(data.get("exit"), data.get("result"), data.get("player_vars"), proc.stdout, proc.stderr,
-                      data.get("why"))
+                      data.get("why"), data.get("trace", []))
 
     @property
     def registry_path(self) -> Path:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/game_main.h"
 #include "pending/pending.h"
 #include "tests/support/mission_fixture.h"
+#include "tests/support/trace_capture.h"
 #include "world/cockpit/text.h"
 #include "world/course/corridor.h"
 #include "world/objects/objective.h"
@@ -158,6 +160,30 @@ TEST_F(ScriptTest, TestAndRunWrapTheInterpreter) {
     EXPECT_FALSE(script_test("?"));  // the condition runs with argument 0
     EXPECT_EQ(script_run("?", 1), 1);
     EXPECT_EQ(script_eval(nullptr, 0), 1);
+}
+
+// What the language ignores is traced, one line a token, its bytes shown
+// printable; the script runs on as before.
+TEST_F(ScriptTest, IgnoredTokensAndUnendedBlocksAreTraced) {
+    const struct {
+        const char* text;
+        int32_t result;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"1 2 + 3 = { 7 } 9", 9, {}},
+        {"", 1, {}},
+        {"5 xyz", 5, {"bl-trace: script: token \"xyz\" ignored"}},
+        {"5 a\x01\xC3", 5, {"bl-trace: script: token \"a??\" ignored"}},
+        {"0 { 5", 1, {"bl-trace: script: a skipped \"{\" has no \"}\": the rest of the script skipped"}},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20",
+         19,
+         {"bl-trace: script: stack full (20 entries): a value dropped"}},
+    };
+    for (const auto& c : cases) {
+        TraceCapture trace;
+        EXPECT_EQ(script_eval(c.text, 0), c.result) << c.text;
+        EXPECT_EQ(trace.lines(), c.lines) << c.text;
+    }
 }
 
 TEST_F(ScriptTest, WhiteSpaceIsTheSixBytes) {

@@ -48,6 +48,8 @@ FAKE_GAME = textwrap.dedent(r'''
             print("bl-trace: " + os.environ["FAKE_TRACE"], file=sys.stderr)
         print("plain complaint", file=sys.stderr)
         sys.exit(255)
+    if os.environ.get("FAKE_TRACE_AND_END") and os.environ.get("BL_TRACE") == "1":
+        print("bl-trace: " + os.environ["FAKE_TRACE_AND_END"], file=sys.stderr)
     path = os.environ["BL_REGISTRY"]
     text = open(path).read()
     m = re.search(r'"PlayerVars"\s*=\s*hex:\s*([0-9A-Fa-f, ]+)', text)
@@ -200,6 +202,14 @@ class Run(unittest.TestCase):
         self.assertNotIn("bl-trace", proc.stderr)
         asked = frontend("run", "--root", str(self.root), "--headless", str(game), env=dict(env, BL_TRACE="1"))
         self.assertIn('bl-trace: option: invalid word "levelX"', asked.stderr)
+        # A run that ends well reports its trace too, with no why.
+        env = {"FAKE_TRACE_AND_END": 'actor: "Cact" 7 of type 50 refused: no handler'}
+        fine = json.loads(frontend("run", "--root", str(self.root), "--headless", str(game),
+                                   env=env).stdout.strip().splitlines()[-1])
+        self.assertEqual((fine["exit"], fine["result"]), (0, 0))
+        self.assertNotIn("why", fine)
+        self.assertEqual(fine["trace"], ['actor: "Cact" 7 of type 50 refused: no handler'])
+        env = {"FAKE_TRACE": 'option: invalid word "levelX"'}
         # BL_TRACE=0 from the user turns it off.
         off = frontend("run", "--root", str(self.root), "--headless", str(game), env=dict(env, BL_TRACE="0"))
         self.assertEqual(json.loads(off.stdout.strip().splitlines()[-1])["why"], "exit 255: an invalid option word")

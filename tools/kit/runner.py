@@ -120,8 +120,10 @@ class RunResult:
         out: dict[str, object] = {"exit": self.exit, "result": self.result, "player_vars": self.player_vars}
         if self.why is not None:
             out["why"] = self.why
-            if self.trace:
-                out["trace"] = self.trace
+        # A run that ends well may still have dropped something: its trace
+        # is reported too.
+        if self.trace:
+            out["trace"] = self.trace
         return out
 
 

@@ -10,6 +10,7 @@
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"
 #include "engine/stream/record.h"
+#include "platform/trace.h"
 #include "render/colour/colour.h"
 #include "render/image/image.h"
 #include "render/image/payload.h"
@@ -40,6 +41,11 @@ bool read_sprite_image(const StreamRecord* record, uint32_t frames, CelControlBl
     return sprite_view_init(sprite, bytes, cel->pixel_bytes, frames) == 1;
 }
 
+void trace_refused(const StreamRecord* record, const char* why) {
+    plat::trace("cockpit", "picture \"%s\" %d refused: %s", chunk_tag_text(record->tag).text,
+                static_cast<int>(record->parameter), why);
+}
+
 void release(HudImage* image) {
     if (image->record != nullptr) mem_free(image->record);
     *image = HudImage{};
@@ -56,6 +62,7 @@ bool load_sprite_picture(HudImage* image, StreamRecord* record, uint32_t frames)
     CelControlBlock cel;
     SpriteView sprite;
     if (!read_sprite_image(record, frames, &cel, &sprite)) {
+        trace_refused(record, "no whole \"CCB \" and sprite \"PDAT\"");
         mem_free(record);
         return false;
     }
@@ -110,6 +117,7 @@ void hud_load_laser_frames(StreamRecord* record) {
     SpriteView frames[LASER_FRAMES_MAX];
     const int32_t count = read_laser_frames(record, &cel, frames);
     if (count == 0) {
+        trace_refused(record, "no frame that is a sprite of the two bolt sides");
         mem_free(record);
         return;
     }

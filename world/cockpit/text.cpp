@@ -10,6 +10,7 @@
 #include "engine/shell/build_settings.h"
 #include "engine/shell/game_shell.h"
 #include "engine/stream/chunk.h"
+#include "platform/trace.h"
 #include "render/colour/colour.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/draw2d/glyph.h"
@@ -111,6 +112,7 @@ bool inside(const ScreenBox& box, int64_t x, int64_t y) {
 void text_set_font(StreamRecord* record) {
     // A font too short for the build's 38 glyphs leaves the old one in use.
     if (!glyph_font_register(record->payload, record->payload_length)) {
+        plat::trace("cockpit", "font %d refused: too short for its glyphs", static_cast<int>(record->parameter));
         mem_free(record);
         return;
     }
@@ -123,6 +125,11 @@ void text_show_chunk(StreamRecord* record) {
         chunk_find_by_id(record->payload, record->payload_length, TAG_TEXT_ACTION, record->parameter);
     const uint8_t* body = chunk_find_by_id(record->payload, record->payload_length, TAG_TEXT_BODY, record->parameter);
     if (action == nullptr || body == nullptr || chunk_item_size(action) < CHUNK_ITEM_HEAD_BYTES + TEXT_ACTION_BYTES) {
+        plat::trace("cockpit", "message \"%s\" %d refused: %s", chunk_tag_text(record->tag).text,
+                    static_cast<int>(record->parameter),
+                    action == nullptr ? "no action item"
+                    : body == nullptr ? "no text item"
+                                      : "a short action item");
         mem_free(record);
         return;
     }

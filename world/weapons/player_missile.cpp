@@ -3,6 +3,7 @@
 
 #include "engine/maths/rng.h"
 #include "engine/memory/mem.h"
+#include "engine/sound/sound.h"
 #include "engine/stream/resident.h"
 #include "pending/pending.h"
 #include "render/model/model_anim.h"
@@ -46,7 +47,8 @@ void create(PlayerMissile* m, const SpawnRecord* spawn) {
     m->target_id = block->target_id;
     m->type = block->missile_type;
     sound_play_effect(m->homing ? MISSILE_HOMING_SOUND : MISSILE_STRAIGHT_SOUND);
-    m->sound_channel = sound_start_channel(MISSILE_FLIGHT_CHANNEL, static_cast<int32_t>(m->head.id), 128, 64);
+    m->sound_channel = sound_start_channel(MISSILE_FLIGHT_CHANNEL, static_cast<int32_t>(m->head.id),
+                                           CHANNEL_START_VOLUME, CHANNEL_START_PAN);
     m->instance.distance = vec3_distance_xz_fast(player_position, m->position);
 }
 

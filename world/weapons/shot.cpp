@@ -185,7 +185,8 @@ void create(Shot* s, const SpawnRecord* spawn) {
     const int32_t sound = s->projectile ? s->projectile->parameter : 0;
     s->sound_channel = CHANNEL_NONE;
     if (sound >= CHANNEL_TYPE_FIRST && sound <= CHANNEL_TYPE_LAST) {
-        s->sound_channel = sound_start_channel(sound, static_cast<int32_t>(s->head.id), 128, 64);
+        s->sound_channel =
+            sound_start_channel(sound, static_cast<int32_t>(s->head.id), CHANNEL_START_VOLUME, CHANNEL_START_PAN);
     }
     s->instance.distance = vec3_distance_xz_fast(player_position, s->position);
 }

@@ -19,6 +19,7 @@
 #include "render/colour/rgb555.h"
 #include "render/image/widetex.h"
 #include "tests/support/model_fixture.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
@@ -158,7 +159,9 @@ TEST_F(ModelLoad, KitModelsLoadAsTheKitMeantThem) {
         for (int i = 0; i < KIT_MODEL_COUNT; ++i) {
             const Bytes payload = read_kit_model(KIT_MODELS[i]);
             ASSERT_FALSE(payload.empty()) << KIT_MODELS[i];
+            TraceCapture trace;
             const ModelHeader* m = load_model(payload, 100 + i);
+            EXPECT_TRUE(trace.lines().empty()) << KIT_MODELS[i];
             ASSERT_NE(m, nullptr) << KIT_MODELS[i];
             ASSERT_NE(m, &MODEL_EMPTY) << KIT_MODELS[i] << " faults: items "
                                        << model_load_faults(MODEL_FAULT_ITEM_SIZE);
@@ -266,7 +269,12 @@ TEST_F(ModelLoad, MalformedModelsBecomeTheEmptyModel) {
         std::vector<PayloadItem3d> items = payload_items(good);
         c.change(items);
         const int before = model_load_faults(c.fault);
+        TraceCapture trace;
         EXPECT_EQ(load_model(payload_bytes(items)), &MODEL_EMPTY);
+        const std::vector<std::string> lines = trace.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("bl-trace: model: \"Cobj\" ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(" refused: "), std::string::npos) << lines[0];
         EXPECT_EQ(model_load_faults(c.fault), before + 1);
         EXPECT_EQ(widetex_slots_used(), 0);
         resident_list_free_all();

@@ -11,6 +11,7 @@
 #include "render/terrain/terrain.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/terrain_payloads.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
@@ -112,23 +113,34 @@ TEST_F(TerrainTilesTest, BrokenLettersLeaveOnlyTheirOwnEntriesEmpty) {
         const char* what;
         int level;
         PayloadBytes items;
+        bool traced;  // items of the letter were there but refused (a letter outside A-E is no letter)
     } cases[] = {
-        {"no cel", 2, tile_pixels_item(2, pixels(2, SIDE))},
-        {"no pixels", 1, tile_cel_item(1, SIDE, 8, 8)},
-        {"letter 'F'", 4, concat({tile_cel_item(4, SIDE, 64, 64, 'F'), tile_pixels_item(4, pixels(4, SIDE), 'F')})},
-        {"letter '@'", 0, concat({tile_cel_item(0, SIDE, 4, 4, '@'), tile_pixels_item(0, pixels(0, SIDE), '@')})},
-        {"rows not a power of two", 1, concat({tile_cel_item(1, 3, 8, 8), tile_pixels_item(1, pixels(1, SIDE))})},
+        {"no cel", 2, tile_pixels_item(2, pixels(2, SIDE)), true},
+        {"no pixels", 1, tile_cel_item(1, SIDE, 8, 8), true},
+        {"letter 'F'", 4, concat({tile_cel_item(4, SIDE, 64, 64, 'F'), tile_pixels_item(4, pixels(4, SIDE), 'F')}),
+         false},
+        {"letter '@'", 0, concat({tile_cel_item(0, SIDE, 4, 4, '@'), tile_pixels_item(0, pixels(0, SIDE), '@')}),
+         false},
+        {"rows not a power of two", 1, concat({tile_cel_item(1, 3, 8, 8), tile_pixels_item(1, pixels(1, SIDE))}), true},
         {"a block too small for its frames", 3,
-         concat({tile_cel_item(3, SIDE, 32, 16), tile_pixels_item(3, pixels(3, SIDE))})},
+         concat({tile_cel_item(3, SIDE, 32, 16), tile_pixels_item(3, pixels(3, SIDE))}), true},
         {"pixels short of the block", 2,
-         concat({tile_cel_item(2, SIDE, 16, 16), tile_pixels_item(2, PayloadBytes(255, 9))})},
+         concat({tile_cel_item(2, SIDE, 16, 16), tile_pixels_item(2, PayloadBytes(255, 9))}), true},
         {"an index without a colour", 0,
-         concat({tile_cel_item(0, SIDE, 4, 4), tile_pixels_item(0, PayloadBytes(16, 40))})},
+         concat({tile_cel_item(0, SIDE, 4, 4), tile_pixels_item(0, PayloadBytes(16, 40))}), true},
     };
     int id = 10;  // ids 10.. fill slots 10..
     for (const Case& c : cases) {
         const int slot = id;
+        TraceCapture trace;
         tiles(id++, set_without(c.level, c.items));
+        const std::vector<std::string> lines = trace.lines();
+        ASSERT_EQ(lines.size(), c.traced ? 1u : 0u) << c.what;
+        if (c.traced) {
+            const std::string head = "bl-trace: terrain: tile set \"Ctil\" " + std::to_string(slot) + " letter " +
+                                     static_cast<char>('A' + c.level) + " refused: ";
+            EXPECT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+        }
         for (int level = 0; level < 5; ++level)
             EXPECT_EQ(filled(slot, level), level != c.level) << c.what << " " << level;
     }
@@ -176,8 +188,12 @@ TEST_F(TerrainTilesTest, ABlockOfAnyShapeThatHoldsTheFramesIsTaken) {
 TEST_F(TerrainTilesTest, WithoutAPaletteNoEightBitLetterIsDrawnInTheWideBuilds) {
     PayloadBytes set = good_set();
     PayloadBytes no_palette(set.begin() + static_cast<long>(tile_palette_item(64).size()), set.end());
+    TraceCapture trace;
     tiles(4, no_palette);
     EXPECT_EQ(filled_levels(4), 0);
+    const std::vector<std::string> lines = trace.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bl-trace: terrain: tile set \"Ctil\" 4 refused: no letter loads");
 }
 
 TEST_F(TerrainTilesTest, ASecondSetOfTheSameIdReplacesTheFirstAtOnce) {

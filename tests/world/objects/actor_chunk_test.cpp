@@ -8,6 +8,7 @@
 #include "engine/script/var.h"
 #include "engine/stream/resident.h"
 #include "render/model/model_load.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/world_fixture.h"
 #include "world/objects/obj.h"
 #include "world/objects/resource.h"
@@ -211,7 +212,12 @@ TEST_F(ActorChunkTest, RefusedRecordsStayResidentWithoutAnObject) {
     for (const Refusal& c : refusals()) {
         const ActorSpawnCounts before = actor_spawn_counts;
         StreamRecord* r = make_record("Cact", c.param, 1000, unload_note(0), c.payload);
+        TraceCapture trace;
         actor_spawn_from_chunk(r);
+        const std::vector<std::string> lines = trace.lines();
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(lines[0].rfind("bl-trace: actor: \"Cact\" " + std::to_string(c.param) + " ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(" refused: "), std::string::npos) << lines[0];
         EXPECT_EQ(r->user_word, 0) << c.what;
         EXPECT_TRUE(resident(r)) << c.what;
         EXPECT_EQ(actor_spawn_counts.*c.counter, before.*c.counter + 1) << c.what;
@@ -225,12 +231,45 @@ TEST_F(ActorChunkTest, RefusedRecordsStayResidentWithoutAnObject) {
     EXPECT_EQ(var_get(0), static_cast<int32_t>(refusals().size()));
 }
 
+// The trace names the record, the type once it is read, and the reason.
+TEST_F(ActorChunkTest, TheTraceSaysWhyARecordMadeNoObject) {
+    resident_model_record(7);
+    DefWords tree = root_type();
+    tree.type = 1;  // an actor type: it needs its model
+    const struct {
+        const char* what;
+        Bytes payload;
+        const char* line;
+    } cases[] = {
+        {"no tACT", item_bytes("aRSL", 3, resource_pairs({{"Cobj", 7}})),
+         "bl-trace: actor: \"Cact\" 3 refused: no \"tACT\" item"},
+        {"type 50", cact_payload(3, {}, def_of_type(50)), "bl-trace: actor: \"Cact\" 3 of type 50 refused: no handler"},
+        {"made by code", cact_payload(3, {{"Cobj", 7}}, def_of_type(8)),
+         "bl-trace: actor: \"Cact\" 3 of type 8 refused: made only by the game"},
+        {"no model", cact_payload(3, {{"Cobj", 9}}, actor_def_bytes(tree)),
+         "bl-trace: actor: \"Cact\" 3 of type 1 refused: no resident model in slot 1"},
+    };
+    for (const auto& c : cases) {
+        StreamRecord* r = make_record("Cact", 3, 1000, "", c.payload);
+        TraceCapture trace;
+        actor_spawn_from_chunk(r);
+        EXPECT_EQ(trace.lines(), std::vector<std::string>{c.line}) << c.what;
+    }
+    // A record that spawns its object writes nothing.
+    TraceCapture trace;
+    actor_spawn_from_chunk(cact(5, {{"Cobj", 7}}, root_type()));
+    EXPECT_TRUE(trace.lines().empty());
+}
+
 TEST_F(ActorChunkTest, AFailedCreateGivesBackWhatTheSpawnTook) {
     StreamRecord* model = resident_model_record(7);
     for (int i = 0; i < OBJECT_LIST_NODES; ++i) spawn_probe();
     StreamRecord* r = cact(1, {{"Cobj", 7}}, root_type());
     const int blocks = allocated_blocks();
+    TraceCapture trace;
     actor_spawn_from_chunk(r);
+    EXPECT_EQ(trace.lines(),
+              std::vector<std::string>{"bl-trace: actor: \"Cact\" 1 of type 0 refused: the object could not be made"});
     EXPECT_EQ(r->user_word, 0);
     EXPECT_EQ(actor_spawn_counts.refused_create, 1u);
     EXPECT_EQ(model->use_count, 0u);
