@@ -38,6 +38,7 @@
 #include "world/cockpit/hud.h"
 #include "world/cockpit/radar.h"
 #include "world/cockpit/text.h"
+#include "world/course/course.h"
 #include "world/effects/effects.h"
 #include "world/gauges/gauges.h"
 #include "world/grid/collide.h"
@@ -386,6 +387,9 @@ void end_sequence() {
 
 }  // namespace
 
+// The course's heading in 256ths of a turn, as an Angle.
+constexpr int COURSE_YAW_SCALE = 16;
+
 void game_fill_render_frame() {
     render_frame.flash_level = flash_level;
     render_frame.gray_level = gray_level;
@@ -393,6 +397,10 @@ void game_fill_render_frame() {
     render_frame.shake_y = view_shake_offset_y;
     render_frame.viewer_position = viewer_position;
     render_frame.ticks = frame_ticks;
+    render_frame.stars = stars_enabled;
+    Fixed heading_z = 0, heading_x = 0;
+    course_heading(&heading_z, &heading_x);
+    render_frame.course_yaw = fix_atan2(heading_z, heading_x) * COURSE_YAW_SCALE;
 }
 
 void game_main(int count, char** words) {

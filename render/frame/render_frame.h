@@ -26,6 +26,10 @@ struct RenderFrame {
     Vec3 viewer_position;
     // The ticks this frame measures: the sky billboards' animations step by them.
     int ticks;
+    // The star field is shown (the "stars" option), and the yaw it is seen
+    // at through an opening of the tunnel: the course's heading.
+    int stars;
+    Angle course_yaw;
 };
 
 // The frame being drawn (game thread); zero until the game fills it.

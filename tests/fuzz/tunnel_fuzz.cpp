@@ -1,0 +1,108 @@
+// The tunnel loaders on arbitrary payload bytes: a "Ctut" texture set, a
+// "Cmap" path started as rail flight, then the path's position, points,
+// wall frames and tracking: no access outside the
+// payload, no hang, nothing left in the arena.
+//
+// Input: a mode byte (bit 0 a texture set, bit 1 a path), eight bytes that steer the probes, then the payload.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/config/options.h"
+#include "engine/memory/heap.h"
+#include "engine/memory/mem.h"
+#include "engine/shell/build_settings.h"
+#include "engine/stream/resident.h"
+#include "game/game_hooks.h"
+#include "render/colour/shade.h"
+#include "render/image/widetex.h"
+#include "render/model/model_instance.h"
+#include "render/tunnel/path.h"
+#include "render/tunnel/tunnel_textures.h"
+#include "render/view/camera.h"
+
+namespace {
+
+StreamRecord* record_over(const std::vector<uint8_t>& payload, const char (&tag)[5], int32_t parameter) {
+    auto* r = static_cast<StreamRecord*>(mem_alloc(sizeof(StreamRecord), MEM_MODE_ARENA));
+    if (r == nullptr) return nullptr;
+    std::memset(r, 0, sizeof(StreamRecord));
+    r->payload = payload.data();
+    r->payload_length = static_cast<uint32_t>(payload.size());
+    r->tag = chunk_tag(tag);
+    r->parameter = parameter;
+    r->expiry = 0x7FFFFFFF;
+    return r;
+}
+
+int32_t word(const uint8_t* b, int k) {
+    return static_cast<int32_t>(uint32_t{b[k]} << 24 | uint32_t{b[k + 1]} << 16 | uint32_t{b[k + 2]} << 8 | b[k + 3]);
+}
+
+void probe_path(const uint8_t* b) {
+    Vec3 p;
+    Angle yaw, pitch, roll;
+    for (int i = 0; i < 6; ++i) path_advance(&p, word(b, 0) >> (i * 4), &yaw, &pitch, &roll);
+    path_point_at(word(b, 4), &p, &yaw, &pitch, &roll);
+    ModelInstance m{};
+    path_wall_frame(word(b, 0), b[5] << 4, b[6] << 4, &m);
+    Vec2 map;
+    path_map_position(&map);
+    int32_t t = word(b, 4);
+    const Vec3 v = {b[1] << 8, b[2] << 8, (b[3] << 8) - 0x8000};
+    Vec3 q = p;
+    path_track_back(&q, v, &t, b[7] << 10);
+    t = word(b, 4);
+    q = p;
+    path_track_forward(&q, v, &t, b[7] << 10);
+    path_outside_ring(word(b, 4) >> 16, v);
+}
+
+}  // namespace
+
+// The engine runs with the game's hooks, as in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    game_register_hooks();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = [] {
+        build_select_index(0);
+        heap_reset();
+        widetex_reset();
+        resident_list_init();
+        shade_build_tables(OPTION_GRAY_DEFAULT);
+        camera_reset_list();
+        camera_select(camera_create());
+        return true;
+    }();
+    (void)ready;
+    constexpr size_t HEAD = 9;
+    if (size < HEAD) return 0;
+    const uint8_t mode = data[0];
+    const uint8_t* probe = data + 1;
+    // Exact-size copies, so reading past the payload is an error.
+    const std::vector<uint8_t> set_payload(data + HEAD, data + size);
+    const std::vector<uint8_t> path_payload(data + HEAD, data + size);
+    if (!path_init()) return 0;
+    StreamRecord* set = nullptr;
+    if (mode & 1) {
+        set = record_over(set_payload, "Ctut", 1);
+        if (set) path_load_textures(set);
+    }
+    if (mode & 2) {
+        if (StreamRecord* r = record_over(path_payload, "Cmap", 2)) {
+            path_load_textures(r);
+            StreamRecord* sets[3] = {set, set, nullptr};
+            if (path_start(r, sets, 3)) {
+                probe_path(probe);
+            }
+        }
+    }
+    path_shutdown();
+    resident_list_free_all();
+    resident_list_drop_retired();
+    widetex_reset();
+    return 0;
+}
