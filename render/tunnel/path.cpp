@@ -20,7 +20,6 @@ constexpr uint32_t ANGLES_DATA = 8;
 constexpr uint32_t GROUPS_DATA = 8;
 constexpr uint32_t BLOCK_HEAD = 8;
 
-
 constexpr int32_t HALF_TURN = 0x800;
 constexpr int32_t TURN = 0x1000;
 constexpr int32_t FRACTION_MASK = 0xFFFF;

@@ -67,7 +67,8 @@ SetItems set_items(const uint8_t* payload, uint32_t length) {
         }
         const int letter = item_letter(item);
         if (letter < 0) {
-            if (item.tag == TAG_CCB || item.tag == TAG_PDAT) plat::trace("tunnel", "item of no letter 'A'..'E' skipped");
+            if (item.tag == TAG_CCB || item.tag == TAG_PDAT)
+                plat::trace("tunnel", "item of no letter 'A'..'E' skipped");
             continue;
         }
         if (item.tag == TAG_CCB && item.size >= ITEM_CEL + CCB_FILE_BYTES) {
@@ -211,6 +212,4 @@ const TileCel* tunnel_texture(int slot, int letter) {
 
 uint32_t tunnel_texture_mask() { return sets ? sets->mask : 0; }
 
-int32_t tunnel_letter_shift(int letter) {
-    return letter >= 0 && letter < TUNNEL_LETTERS ? LETTER_SHIFTS[letter] : 0;
-}
+int32_t tunnel_letter_shift(int letter) { return letter >= 0 && letter < TUNNEL_LETTERS ? LETTER_SHIFTS[letter] : 0; }

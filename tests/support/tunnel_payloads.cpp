@@ -75,7 +75,8 @@ PayloadBytes tunnel_cel_item(int letter, int rows, int columns, int width, int h
     return chunk_item_bytes("CCB ", letter << 24, data);
 }
 
-PayloadBytes tunnel_letter_items(int letter, int rows, int columns, const std::function<uint8_t(int, int, int)>& texel) {
+PayloadBytes tunnel_letter_items(int letter, int rows, int columns,
+                                 const std::function<uint8_t(int, int, int)>& texel) {
     const int index = letter - 'A';
     const int images = 2 << (index >= 0 && index < 5 ? SHIFTS[index] : 3);
     PayloadBytes pixels;
@@ -88,6 +89,7 @@ PayloadBytes tunnel_letter_items(int letter, int rows, int columns, const std::f
 
 PayloadBytes tunnel_set_payload(int rows, int columns, const std::function<uint8_t(int, int, int)>& texel) {
     PayloadBytes out = tile_palette_item(64);
-    for (int letter = 'A'; letter <= 'E'; ++letter) out = concat({out, tunnel_letter_items(letter, rows, columns, texel)});
+    for (int letter = 'A'; letter <= 'E'; ++letter)
+        out = concat({out, tunnel_letter_items(letter, rows, columns, texel)});
     return out;
 }

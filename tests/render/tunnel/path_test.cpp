@@ -159,7 +159,8 @@ TEST_F(PathTest, PointAtClampsToTheSectionsWithASuccessor) {
     struct Case {
         int32_t t;
         Fixed z;
-    } cases[] = {{-0x10000, 0}, {-1, 8192 - 1}, {0x20000, 2 * 8192}, {0x48000, 4 * 8192 + 4096},
+    } cases[] = {{-0x10000, 0},          {-1, 8192 - 1},
+                 {0x20000, 2 * 8192},    {0x48000, 4 * 8192 + 4096},
                  {0x7FFF0000, 4 * 8192}, {static_cast<int32_t>(0x80000000), 0}};
     for (const Case& c : cases) {
         Vec3 p;
@@ -201,9 +202,9 @@ TEST_F(PathTest, OutsideTheRingFromTwoThirdsOfItsRadius) {
         Vec3 offset;
         int outside;
     } cases[] = {
-        {{in, 0, 0}, 0},         {{out, 0, 0}, 1},         {{0, in, 0}, 0},    {{0, out, 0}, 1},
-        {{-out, 0, 0}, 1},       {{-in, 0, 0}, 0},         {{d_in, d_in, 0}, 0}, {{d_out, d_out, 0}, 1},
-        {{0, 0, 0}, 0},          {{0, 0, 0x40000}, 1},  // along the path counts as well
+        {{in, 0, 0}, 0},   {{out, 0, 0}, 1},     {{0, in, 0}, 0},      {{0, out, 0}, 1},
+        {{-out, 0, 0}, 1}, {{-in, 0, 0}, 0},     {{d_in, d_in, 0}, 0}, {{d_out, d_out, 0}, 1},
+        {{0, 0, 0}, 0},    {{0, 0, 0x40000}, 1},  // along the path counts as well
     };
     for (const Case& c : cases) EXPECT_EQ(path_outside_ring(1, c.offset), c.outside) << c.offset.x << "," << c.offset.y;
 }

@@ -98,7 +98,8 @@ TEST_F(TunnelTexturesTest, BrokenLettersStayEmpty) {
         {"columns of 6", 'D',
          concat({tunnel_cel_item('D', ROWS, 6, 6, ROWS * 8), chunk_item_bytes("PDAT", 'D' << 24, pixels_e)})},
         {"a block of 8 images for 16", 'E',
-         concat({tunnel_cel_item('E', ROWS, COLUMNS, COLUMNS, ROWS * 8), chunk_item_bytes("PDAT", 'E' << 24, pixels_e)})},
+         concat(
+             {tunnel_cel_item('E', ROWS, COLUMNS, COLUMNS, ROWS * 8), chunk_item_bytes("PDAT", 'E' << 24, pixels_e)})},
         {"pixels short of the block", 'E',
          concat({tunnel_cel_item('E', ROWS, COLUMNS, COLUMNS, ROWS * 16),
                  chunk_item_bytes("PDAT", 'E' << 24, PayloadBytes(ROWS * COLUMNS * 16 - 1, 7))})},
