@@ -13,8 +13,8 @@
 int control_device = CONTROL_KEYBOARD;
 int32_t control_counters[CONTROL_COUNTERS] = {};
 ControlAxes control_axes = {};
-KeyRamp key_ramp_x = {0, 10, 0, AXIS_MIN, AXIS_MAX};
-KeyRamp key_ramp_y = {0, 5, 0, AXIS_MIN, AXIS_MAX};
+KeyRamp key_ramp_x = {.last_step = 0, .max_step = 10, .value = 0, .minimum = AXIS_MIN, .maximum = AXIS_MAX};
+KeyRamp key_ramp_y = {.last_step = 0, .max_step = 5, .value = 0, .minimum = AXIS_MIN, .maximum = AXIS_MAX};
 int32_t mouse_x = 0, mouse_y = 0, mouse_centre_row = 240;
 int32_t joystick_x = 0, joystick_y = 0, joystick_throttle = 0;
 uint32_t joystick_buttons = 0;
@@ -107,17 +107,19 @@ void update_joystick() {
     axis_smooth(joystick_throttle, &control_axes.throttle, &control_axes.throttle_change);
 }
 
+constexpr int MODE_KEY_NO_DEVICE = -1;
+
 struct ModeKey {
     char letter;
-    int device;  // -1: no device change
+    int device;  // MODE_KEY_NO_DEVICE: no device change
     const char* message;
 };
 
 constexpr ModeKey MODE_KEYS[] = {
-    {'J', CONTROL_JOYSTICK, "JOYSTICK"},
-    {'K', CONTROL_KEYBOARD, "KEYBOARD"},
-    {'M', CONTROL_MOUSE, "MOUSE"},
-    {'V', -1, "VER 100F"},
+    {.letter = 'J', .device = CONTROL_JOYSTICK, .message = "JOYSTICK"},
+    {.letter = 'K', .device = CONTROL_KEYBOARD, .message = "KEYBOARD"},
+    {.letter = 'M', .device = CONTROL_MOUSE, .message = "MOUSE"},
+    {.letter = 'V', .device = MODE_KEY_NO_DEVICE, .message = "VER 100F"},
 };
 
 }  // namespace
@@ -257,7 +259,7 @@ const char* input_handle_mode_keys() {
     for (const ModeKey& k : MODE_KEYS) {
         if (k.letter != letter) continue;
         typed_char.store(0);
-        if (k.device >= 0) {
+        if (k.device != MODE_KEY_NO_DEVICE) {
             player_vars[PLAYER_VAR_SCRIPT_FIRST + VAR_CONTROL_DEVICE] = k.device;
             input_set_device(k.device);
         }

@@ -122,7 +122,11 @@ bool letter_load(int level, int slot, const LetterItems& items, const TileItems&
                                        static_cast<uint32_t>(block), record)) {
         return letter_refused(record, level, "its pixels could not be made ready for display");
     }
-    tables->tile[level][slot] = {&cel, items.pixels, items.pixel_bytes, shift, frame_shift_for(shift)};
+    tables->tile[level][slot] = {.cel = &cel,
+                                 .pixels = items.pixels,
+                                 .pixel_bytes = items.pixel_bytes,
+                                 .shift = shift,
+                                 .frame_shift = frame_shift_for(shift)};
     return true;
 }
 

@@ -70,7 +70,7 @@ uint32_t spawn(StreamRecord* record) {
         drop_resources(list);
         return refuse(&actor_spawn_counts.refused_model, record, type, "no resident model in slot 1");
     }
-    const SpawnRecord spawn_record{info->handler, list, &def, record};
+    const SpawnRecord spawn_record{.handler = info->handler, .resources = list, .definition = &def, .source = record};
     const uint32_t id = obj_create(&spawn_record, 0);
     if (id == 0) {
         drop_resources(list);

@@ -17,9 +17,9 @@
 
 struct ResourceRefList;
 
-constexpr Fixed UNIT_RANGE_EXTRA = FIX_ONE;   // a gun's range is its shot travel + 1.0
-constexpr Fixed UNIT_SHOT_SPEED = 0x20000;    // the directly filled guns' shot speed (x64)
-constexpr int32_t UNIT_NEVER = 0x40000000;    // a countdown that never runs out
+constexpr Fixed UNIT_RANGE_EXTRA = FIX_ONE;  // a gun's range is its shot travel + 1.0
+constexpr Fixed UNIT_SHOT_SPEED = 0x20000;   // the directly filled guns' shot speed (x64)
+constexpr int32_t UNIT_NEVER = 0x40000000;   // a countdown that never runs out
 constexpr int32_t UNIT_ANGLE_MASK = 4095;
 
 // The ActorDef of a CREATE's spawn: its definition, or all zeros.
