@@ -11,12 +11,15 @@
 #include "game/tag_table.h"
 #include "render/image/widetex.h"
 #include "render/terrain/terrain_draw.h"
+#include "render/tunnel/path_objects.h"
 #include "render/video/video.h"
 #include "world/cockpit/hud.h"
 #include "world/cockpit/text.h"
 #include "world/course/corridor.h"
+#include "world/effects/effects.h"
 #include "world/gauges/gauges.h"
 #include "world/grid/grid.h"
+#include "world/objects/obj.h"
 #include "world/objects/objective.h"
 #include "world/player/control.h"
 #include "world/player/player.h"
@@ -30,6 +33,14 @@ namespace {
 void release_wide_textures(StreamRecord* record) {
     if (build->wide_textures) widetex_free_owner(record);
 }
+
+// The tunnel's path objects are game objects; the viewer is the player.
+void tunnel_collect(int32_t filter) { obj_broadcast(OBJ_MSG_PATH_COLLECT, filter); }
+void tunnel_draw_object(GameObject* object) { obj_send(object, OBJ_MSG_PATH_DRAW, 0); }
+bool tunnel_object_dead(const GameObject* object) { return (object->flags & OBJ_FLAG_DEAD) != 0; }
+void tunnel_damage_object(GameObject* object, int32_t amount) { obj_send(object, OBJ_MSG_DAMAGE, amount); }
+void tunnel_damage_viewer(int32_t amount) { player_damage(amount, true); }
+void tunnel_end_rail_flight() { flight_mode = FLIGHT_RAIL_FINISHED; }
 
 }  // namespace
 
@@ -78,4 +89,12 @@ void game_register_hooks() {
     terrain_ops.draw_list = grid_draw_list;
     terrain_ops.cell_head = grid_cell_head;
     terrain_ops.split_chain = grid_split_chain;
+    tunnel_ops = TunnelOps{
+        .collect = tunnel_collect,
+        .draw_object = tunnel_draw_object,
+        .object_dead = tunnel_object_dead,
+        .damage_object = tunnel_damage_object,
+        .damage_viewer = tunnel_damage_viewer,
+        .end_rail_flight = tunnel_end_rail_flight,
+    };
 }

@@ -1,23 +1,28 @@
 // The tunnel loaders on arbitrary payload bytes: a "Ctut" texture set, a
 // "Cmap" path started as rail flight, then the path's position, points,
-// wall frames and tracking: no access outside the
-// payload, no hang, nothing left in the arena.
+// wall frames and tracking, and a drawn tunnel frame: no access outside
+// the payload or the canvas, no hang, nothing left in the arena.
 //
-// Input: a mode byte (bit 0 a texture set, bit 1 a path), eight bytes that steer the probes, then the payload.
+// Input: a mode byte (bit 0 a texture set, bit 1 a path, bit 2 draw a
+// frame), eight bytes that steer the probes, then the payload.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "engine/config/options.h"
+#include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "game/game_hooks.h"
 #include "render/colour/shade.h"
+#include "render/draw2d/canvas_draw.h"
 #include "render/image/widetex.h"
 #include "render/model/model_instance.h"
+#include "render/raster/cliprect.h"
 #include "render/tunnel/path.h"
+#include "render/tunnel/tunnel_draw.h"
 #include "render/tunnel/tunnel_textures.h"
 #include "render/view/camera.h"
 
@@ -58,6 +63,21 @@ void probe_path(const uint8_t* b) {
     path_outside_ring(word(b, 4) >> 16, v);
 }
 
+std::vector<uint16_t> canvas_memory;
+
+void draw_frame(const uint8_t* b) {
+    Vec3 p;
+    Angle yaw, pitch, roll;
+    path_advance(&p, 0, &yaw, &pitch, &roll);
+    camera_set_position(p);
+    camera_set_angles(yaw + (b[0] << 3), pitch + (b[1] << 3), roll);
+    canvas_pixels = reinterpret_cast<uint8_t*>(canvas_memory.data());
+    canvas_pitch = build->screen_width * 2;
+    canvas_build_row_table();
+    path_draw();
+    canvas_pixels = nullptr;
+}
+
 }  // namespace
 
 // The engine runs with the game's hooks, as in the program.
@@ -75,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         shade_build_tables(OPTION_GRAY_DEFAULT);
         camera_reset_list();
         camera_select(camera_create());
+        canvas_memory.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
+        canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
         return true;
     }();
     (void)ready;
@@ -97,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             StreamRecord* sets[3] = {set, set, nullptr};
             if (path_start(r, sets, 3)) {
                 probe_path(probe);
+                if (mode & 4) draw_frame(probe);
             }
         }
     }
