@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 found="$(
     grep -rlE '#include "(render|world|game|pending)/' engine || true
-    grep -rlE '#include "(world|game|pending)/' render || true
+    grep -rlE '#include "(world|game|pending)/' render render8 || true
     grep -rlE '#include "game/' world || true
 )"
 if [ -n "$found" ]; then

@@ -4,6 +4,7 @@
 
 #include "engine/shell/build_settings.h"
 #include "render/colour/colour.h"
+#include "render8/remap.h"
 
 ShadeTableBlock shade_block = {nullptr, 0};
 const void* current_shade_table = nullptr;
@@ -49,7 +50,10 @@ void shade_fill_tables_555(int gray, uint16_t* block) {
 }
 
 void shade_build_tables(int gray) {
-    if (build->pixel_bytes != PIXELS_16) return;
+    if (build->pixel_bytes != PIXELS_16) {
+        remap_build_tables(gray);
+        return;
+    }
     shade_fill_tables_555(gray, shade_tables_16);
     colour_convert_buffer_565(shade_tables_16, SHADE_TABLE_COUNT * SHADE_TABLE_ENTRIES);
     shade_block = {shade_tables_16, SHADE_TABLE_ENTRIES * sizeof(uint16_t)};
