@@ -1,6 +1,7 @@
 #include "engine/config/colors.h"
 
 #include "engine/config/config.h"
+#include "engine/shell/build_settings.h"
 #include "engine/shell/game_shell.h"
 #include "platform/files.h"
 
@@ -12,11 +13,16 @@ constexpr const char* COLORS_FILE = "\\COLORS.INF";
 constexpr int VAR_CONFIG_RECORD = 5;
 }
 
-void colors_load() {
+bool colors_load() {
     char path[PATH_BYTES];
-    if (!config_install_path(COLORS_FILE, path, sizeof path)) return;
+    if (!config_install_path(COLORS_FILE, path, sizeof path)) return false;
     plat::File* f = plat::file_open_read(path);
-    if (!f) return;
+    if (!f) {
+        // The 8-bit builds would draw every picture in index 0: say why
+        // the game does not start.
+        if (build->pixel_bytes == PIXELS_8) game_show_error("Cannot open '%s'", path);
+        return false;
+    }
     const int32_t record = config_script_var(VAR_CONFIG_RECORD);
     const int64_t offset = (int64_t{record} - 1) * COLORS_RECORD_BYTES;
     // Read into scratch first so a short record leaves the tables whole.
@@ -27,8 +33,9 @@ void colors_load() {
     plat::file_close(f);
     if (!ok) {
         game_show_error("Cannot read palette record %d of '%s'", record, path);
-        return;
+        return false;
     }
     for (int i = 0; i < PALETTE_BYTES; ++i) palette_bytes[i] = scratch[i];
     for (int i = 0; i < INVERSE_COLOUR_MAP_BYTES; ++i) InverseColourMap[i] = scratch[PALETTE_BYTES + i];
+    return true;
 }

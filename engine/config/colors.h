@@ -12,5 +12,7 @@ extern uint8_t palette_bytes[PALETTE_BYTES];
 extern uint8_t InverseColourMap[INVERSE_COLOUR_MAP_BYTES];
 
 // Reads record VAR_CONFIG_RECORD. A file that does not open leaves both
-// tables as they were; a record that lies outside the file is reported.
-void colors_load();
+// tables as they were and answers false (reported in the 8-bit builds,
+// which cannot draw without it); so does a record that lies outside the
+// file, which is reported.
+bool colors_load();

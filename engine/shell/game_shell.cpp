@@ -189,7 +189,12 @@ int game_win_main() {
     if (!config_load()) return GAME_EXIT_CONFIG;
     if (!plat::window_register_class(GAME_WINDOW_CLASS, game_window_proc)) return GAME_EXIT_STARTUP;
     plat::cursor_show(false);
-    colors_load();
+    // The 8-bit builds draw palette indices: without the palette record
+    // every picture would be index 0.
+    if (!colors_load() && build->pixel_bytes == PIXELS_8) {
+        plat::cursor_show(true);
+        return GAME_EXIT_CONFIG;
+    }
     keys_clear_all();
     start_window_and_game();
     if (game_window) run_message_loop();

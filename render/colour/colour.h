@@ -10,12 +10,14 @@
 
 struct CelControlBlock;
 
-// n Colour555 values to display pixels, in place.
+// n Colour555 values to display pixels, in place; in the 8-bit builds to
+// n palette-index bytes packed at the start of the buffer.
 void colour_convert_buffer(uint16_t* buffer, int32_t n);
 // On an RGB565 display, two pixels a word plus an odd last one; on 555
 // nothing.
 void colour_convert_buffer_565(uint16_t* buffer, int32_t n);
 
-// Frames 0 .. frame_count - 1 of the cel's sprite to display pixels, in
-// place, once after loading (frames sharing their data are converted once).
+// Frames 0 .. frame_count - 1 of the cel's sprite to display pixels (8-bit
+// builds: one-byte palette indices), in place, once after loading (frames
+// sharing their data are converted once).
 void colour_convert_sprite(CelControlBlock* cel, uint32_t frame_count);

@@ -100,26 +100,60 @@ const uint8_t* sprite_frame(const SpriteView& sprite, uint32_t frame) {
     return sprite.bytes + SPRITE_HEAD_BYTES + read_u32(sprite.bytes + SPRITE_HEAD_BYTES + 4 * frame);
 }
 
+namespace {
+
+uint32_t run_pixels(uint8_t control) {
+    const uint8_t kind = control & SPRITE_RUN_KIND;
+    return kind == SPRITE_RUN_LITERAL ? run_length(control) : kind == SPRITE_RUN_REPEAT ? 1 : 0;
+}
+
+// Each distinct frame of 0 .. frame_count - 1 once: control bytes copied,
+// every pixel value read (two bytes) and written through put, which
+// advances the write position by the pixel's new size. Writing never
+// overtakes reading, so the frame is rewritten in place.
+template <class Put>
+void sprite_rewrite(SpriteView* sprite, uint32_t frame_count, Put put) {
+    for (const uint32_t offset : distinct_frame_offsets(sprite->bytes, frame_count)) {
+        const uint8_t* r = sprite->bytes + SPRITE_HEAD_BYTES + offset;
+        uint8_t* w = sprite->bytes + SPRITE_HEAD_BYTES + offset;
+        const uint32_t rows = *r++;
+        *w++ = static_cast<uint8_t>(rows);
+        for (uint32_t row = 0; row < rows; ++row) {
+            uint8_t control;
+            do {
+                control = *r++;
+                *w++ = control;
+                for (uint32_t i = control != 0 ? run_pixels(control) : 0; i > 0; --i, r += 2) {
+                    w = put(w, read_pixel<uint16_t>(r));
+                }
+            } while (control != 0);
+        }
+    }
+}
+
+}  // namespace
+
 void sprite_convert_pixels(SpriteView* sprite, uint32_t frame_count, uint16_t (*convert)(uint16_t)) {
     if (sprite->bytes == nullptr || sprite->pixel_bytes != 2) return;
     frame_count = std::min(frame_count, sprite->frame_count);
-    // Shared data is converted once.
-    for (const uint32_t offset : distinct_frame_offsets(sprite->bytes, frame_count)) {
-        uint8_t* p = sprite->bytes + SPRITE_HEAD_BYTES + offset;
-        const uint32_t rows = *p++;
-        for (uint32_t row = 0; row < rows; ++row) {
-            for (uint8_t control = *p++; control != 0; control = *p++) {
-                const uint8_t kind = control & SPRITE_RUN_KIND;
-                const uint32_t pixels = kind == SPRITE_RUN_LITERAL  ? run_length(control)
-                                        : kind == SPRITE_RUN_REPEAT ? 1
-                                                                    : 0;
-                for (uint32_t i = 0; i < pixels; ++i, p += 2) {
-                    const uint16_t pixel = convert(read_pixel<uint16_t>(p));
-                    std::memcpy(p, &pixel, 2);
-                }
-            }
-        }
-    }
+    sprite_rewrite(sprite, frame_count, [convert](uint8_t* w, uint16_t value) {
+        const uint16_t pixel = convert(value);
+        std::memcpy(w, &pixel, 2);
+        return w + 2;
+    });
+}
+
+void sprite_pack_pixels(SpriteView* sprite, uint32_t frame_count, uint8_t (*convert)(uint16_t)) {
+    if (sprite->bytes == nullptr || sprite->pixel_bytes != 2) return;
+    frame_count = std::min(frame_count, sprite->frame_count);
+    sprite_rewrite(sprite, frame_count, [convert](uint8_t* w, uint16_t value) {
+        *w = convert(value);
+        return w + 1;
+    });
+    // Frames past the converted ones still hold two-byte pixels and would
+    // be misread as one-byte runs: they are no longer drawable.
+    sprite->frame_count = frame_count;
+    sprite->pixel_bytes = 1;
 }
 
 template <class Pixel>

@@ -37,6 +37,10 @@ const uint8_t* sprite_frame(const SpriteView& sprite, uint32_t frame);
 // Every literal pixel and every repeat pixel of frames 0 .. frame_count - 1
 // through convert, in place.
 void sprite_convert_pixels(SpriteView* sprite, uint32_t frame_count, uint16_t (*convert)(uint16_t));
+// The same to one-byte pixels (a literal run of n carries n bytes, a
+// repeat run one), each frame becoming shorter; the view's pixel size
+// becomes 1 and its frames the converted ones.
+void sprite_pack_pixels(SpriteView* sprite, uint32_t frame_count, uint8_t (*convert)(uint16_t));
 
 // The current frame with its top-left corner at (x, y), clipped to the
 // target on the left, right and top and at the clip rectangle's bottom.

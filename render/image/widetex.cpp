@@ -7,6 +7,7 @@
 #include "render/draw2d/screen.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"
+#include "render8/index_convert.h"
 
 namespace {
 
@@ -55,6 +56,22 @@ int widetex_copy_16(const uint8_t* pixels, uint32_t count, StreamRecord* owner) 
     return 1;
 }
 
+// The 8-bit builds: the pixels become palette indices in place, once, as
+// the record loads (the payload is the record's own arena block); a
+// 16-bit frame's bytes are packed at its start. Refused as the wide copy
+// refuses: too few pixels, no palette, an index past its entries.
+int prepare_indices(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries, const uint8_t* bytes,
+                    uint32_t pixel_bytes, uint32_t count) {
+    uint8_t* writable = const_cast<uint8_t*>(bytes);
+    if (ccb_is_16bit(cel)) {
+        if (pixel_bytes / 2 < count) return 0;
+        cel_convert_to_index(writable, count);
+        return 1;
+    }
+    if (pixel_bytes < count) return 0;
+    return cel_remap_to_display_palette(palette, palette_entries, writable, count);
+}
+
 }  // namespace
 
 void widetex_reset() {
@@ -72,14 +89,12 @@ int cel_prepare_block_for_display(const CelControlBlock& cel, const uint8_t* pal
                                   const void* pixels, uint32_t pixel_bytes, uint32_t count, StreamRecord* owner) {
     if (pixels == nullptr || count == 0) return 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
+    if (!build->wide_textures) return prepare_indices(cel, palette, palette_entries, bytes, pixel_bytes, count);
     if (ccb_is_16bit(cel)) {
         if (pixel_bytes / 2 < count) return 0;
-        if (!build->wide_textures || !needs_own_copy(bytes)) return 1;
+        if (!needs_own_copy(bytes)) return 1;
         return widetex_copy_16(bytes, count, owner);
     }
-    // The 8-bit builds turn indices into display indices in their own
-    // palette module; here they only need to be all there.
-    if (!build->wide_textures) return pixel_bytes >= count;
     return widetex_create_block(palette, palette_entries, bytes, pixel_bytes, count, owner);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/maths/byte_order.h"
 #include "engine/maths/fix.h"
 #include "engine/memory/mem.h"
+#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "platform/trace.h"
 #include "render/colour/rgb555.h"
@@ -110,6 +111,13 @@ struct ScanCursor {
     Body palette;                // the last "3DPL" met
 };
 
+// The 8-bit builds draw only texels turned into palette indices: a block
+// that was not is left with no readable bytes. (The 16-bit builds find no
+// wide copy for it instead.)
+void unconverted(uint32_t index) {
+    if (!build->wide_textures) load.slot[SLOT_PD][index].bytes = 0;
+}
+
 ModelLoadFault file_item(int slot, uint32_t index, const Body& body, ScanCursor* cursor, StreamRecord* owner) {
     if (index >= MODEL_INDEX_SLOTS) return MODEL_FAULT_INDEX;
     load.slot[slot][index] = body;
@@ -125,7 +133,9 @@ ModelLoadFault file_item(int slot, uint32_t index, const Body& body, ScanCursor*
         // size right; a block that cannot be prepared draws nothing.
         const uint8_t* entries = cursor->palette.data ? cursor->palette.data + SKIPPED_WORD_BYTES : nullptr;
         const uint32_t count = cursor->palette.data ? (cursor->palette.bytes - SKIPPED_WORD_BYTES) / 2 : 0;
-        cel_prepare_for_display(*cursor->cel, entries, count, body.data, body.bytes, owner);
+        if (!cel_prepare_for_display(*cursor->cel, entries, count, body.data, body.bytes, owner)) unconverted(index);
+    } else if (slot == SLOT_PD) {
+        unconverted(index);
     }
     return MODEL_FAULT_NONE;
 }
@@ -576,7 +586,7 @@ ModelLoadFault check_and_size() {
     return MODEL_FAULT_NONE;
 }
 
-const ModelHeader* build(Bump* bump) {
+const ModelHeader* build_model(Bump* bump) {
     ModelHeader* header = bump->take<ModelHeader>(1);
     const int32_t frames = load.frames;
     header->flags = load.header_flags;
@@ -671,7 +681,7 @@ const ModelHeader* model_link(const uint8_t* payload, uint32_t length, StreamRec
         return nullptr;
     }
     Bump bump = {block, block + plan.bytes};
-    const ModelHeader* header = build(&bump);
+    const ModelHeader* header = build_model(&bump);
     assert(bump.next == bump.end && "the native view takes exactly what was sized");
     return header;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,10 +156,31 @@ TEST_F(ConfigTest, ARecordOutsideTheFileIsReportedNotUsed) {
         EXPECT_EQ(config_load(), 0) << record;
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].find("option record"), std::string::npos);
-        colors_load();
+        EXPECT_FALSE(colors_load());
         ASSERT_EQ(boxes.size(), 2u) << record;
         EXPECT_NE(boxes[1].find("palette record"), std::string::npos);
     }
+}
+
+// The 16-bit builds draw without the palette; the 8-bit ones say why they
+// cannot start.
+TEST_F(ConfigTest, AMissingPaletteFileIsToldOnlyWhereItIsNeeded) {
+    Install in;
+    write_registry(in);
+    ASSERT_EQ(config_load(), 1);
+    std::remove((root_ + "/drive/BRASSLAR/COLORS.INF").c_str());
+    for (const int b : {0, 2}) {
+        build_select_index(b);
+        boxes.clear();
+        EXPECT_FALSE(colors_load()) << b;
+        if (b == 0) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], "Cannot open 'C:\\BRASSLAR\\COLORS.INF'");
+        }
+    }
+    build_select_index(0);
 }
 
 TEST_F(ConfigTest, PlayerVarsAreWrittenBackOrTheFailureIsTold) {

@@ -56,7 +56,11 @@ void expect_cel(const CelControlBlock* cel, const std::vector<int64_t>& v, const
     if (v[6] > 0) {
         EXPECT_EQ(cel->pixel_bytes, static_cast<uint32_t>(v[6])) << where;
         ASSERT_NE(cel->pixels, nullptr) << where;
-        EXPECT_EQ(byte_sum(cel->pixels, cel->pixel_bytes), static_cast<uint32_t>(v[8])) << where;
+        // The 8-bit builds turned the file's pixels into palette indices as
+        // they loaded (tests/render8/load_convert_test.cpp).
+        if (build->wide_textures) {
+            EXPECT_EQ(byte_sum(cel->pixels, cel->pixel_bytes), static_cast<uint32_t>(v[8])) << where;
+        }
     }
 }
 
@@ -120,7 +124,9 @@ void expect_as_described(const ModelHeader& m, const std::string& description, c
         } else if (key == "animframe") {
             const ModelTexels& t = *m.materials[v[0]].frames[v[1]];
             EXPECT_EQ(t.bytes, static_cast<uint32_t>(v[2])) << where;
-            EXPECT_EQ(byte_sum(t.pixels, t.bytes), static_cast<uint32_t>(v[3])) << where;
+            if (build->wide_textures) {
+                EXPECT_EQ(byte_sum(t.pixels, t.bytes), static_cast<uint32_t>(v[3])) << where;
+            }
         } else if (key == "radius") {
             EXPECT_EQ(m.radii[v[0]], v[1]) << where;
         } else if (key == "vertices") {
