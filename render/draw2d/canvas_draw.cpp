@@ -5,6 +5,7 @@
 #include "engine/display/canvas.h"
 #include "engine/shell/build_settings.h"
 #include "render/colour/colour.h"
+#include "render8/remap.h"
 
 template <class Pixel>
 void canvas_plot_clipped(const DrawTarget& target, int32_t x, int32_t y, Pixel pixel) {
@@ -44,18 +45,23 @@ CANVAS_DRAW_INSTANTIATE(uint8_t)
 
 namespace {
 
-// The game's entries draw 16-bit pixels; the 8-bit builds bring their own
-// colour mapping and until then draw nothing here.
-bool canvas_draws_16() { return canvas_pixels != nullptr && build->pixel_bytes == PIXELS_16; }
+bool canvas_is_16() { return build->pixel_bytes == PIXELS_16; }
 
 }  // namespace
 
+// The entries map their Colour555 once, to the display pixel or to the
+// palette index, and draw with the template of the build's pixel kind.
+
 void canvas_plot_clipped(int32_t x, int32_t y, uint16_t colour) {
-    if (canvas_draws_16()) canvas_plot_clipped(canvas_target(), x, y, colour_to_display(colour));
+    if (canvas_pixels == nullptr) return;
+    if (canvas_is_16()) canvas_plot_clipped(canvas_target(), x, y, colour_to_display(colour));
+    else canvas_plot_clipped(canvas_target(), x, y, palette_index(colour));
 }
 
 void canvas_plot(int32_t x, int32_t y, uint16_t colour) {
-    if (canvas_draws_16()) canvas_plot(canvas_target(), x, y, colour_to_display(colour));
+    if (canvas_pixels == nullptr) return;
+    if (canvas_is_16()) canvas_plot(canvas_target(), x, y, colour_to_display(colour));
+    else canvas_plot(canvas_target(), x, y, palette_index(colour));
 }
 
 void canvas_plot_pixel(int32_t x, int32_t y, uint16_t colour) { canvas_plot_clipped(x, y, colour); }
@@ -67,9 +73,13 @@ void pixel_plot_above_bottom(int32_t x, int32_t y, uint16_t colour) {
 }
 
 void canvas_fill_rect(int32_t x, int32_t y, int32_t width, int32_t rows, uint16_t colour) {
-    if (canvas_draws_16()) canvas_fill_rect(canvas_target(), x, y, width, rows, colour_to_display(colour));
+    if (canvas_pixels == nullptr) return;
+    if (canvas_is_16()) canvas_fill_rect(canvas_target(), x, y, width, rows, colour_to_display(colour));
+    else canvas_fill_rect(canvas_target(), x, y, width, rows, palette_index(colour));
 }
 
 void canvas_blit_rect(const uint16_t* source, int32_t x, int32_t y, int32_t width, int32_t rows) {
-    if (canvas_draws_16()) canvas_blit_rect(canvas_target(), source, x, y, width, rows);
+    if (canvas_pixels == nullptr || source == nullptr) return;
+    if (canvas_is_16()) canvas_blit_rect(canvas_target(), source, x, y, width, rows);
+    else canvas_blit_rect(canvas_target(), reinterpret_cast<const uint8_t*>(source), x, y, width, rows);
 }

@@ -48,6 +48,8 @@ template <class Pixel>
 void canvas_blit_rect(const DrawTarget& target, const Pixel* source, int32_t x, int32_t y, int32_t width, int32_t rows);
 
 // --- the game's entries (locked canvas, Colour555 arguments) ---------------
+// Each maps its colour once: to the display pixel, or in the 8-bit builds
+// to the palette index.
 
 void canvas_plot_clipped(int32_t x, int32_t y, uint16_t colour);
 void canvas_plot(int32_t x, int32_t y, uint16_t colour);
@@ -57,5 +59,6 @@ void pixel_plot(int32_t x, int32_t y, uint16_t colour);
 // The star field's plot: only rows not below the clip rectangle's bottom.
 void pixel_plot_above_bottom(int32_t x, int32_t y, uint16_t colour);
 void canvas_fill_rect(int32_t x, int32_t y, int32_t width, int32_t rows, uint16_t colour);
-// Display pixels, no conversion.
+// Display pixels, no conversion: in the 8-bit builds width index bytes a
+// row packed in the buffer (the lamp, packed by colour_convert_buffer).
 void canvas_blit_rect(const uint16_t* source, int32_t x, int32_t y, int32_t width, int32_t rows);

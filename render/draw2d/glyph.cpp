@@ -11,6 +11,7 @@ constexpr int GLYPH_DIGITS = 26;
 constexpr int GLYPH_DASH = 36;
 constexpr int GLYPH_SLASH = 37;
 constexpr uint16_t GLYPH_WHITE = 0xFFFF;
+constexpr uint8_t GLYPH_INDEX_WHITE = 255;  // the 8-bit builds' ink: the palette's last entry
 
 const uint8_t* font_bytes = nullptr;
 
@@ -59,9 +60,11 @@ template void glyph_draw<uint8_t>(const DrawTarget&, int32_t, int32_t, const uin
 
 void canvas_draw_glyph(int32_t x, int32_t y, int ch) {
     const int index = glyph_index(ch);
-    if (canvas_pixels == nullptr || font_bytes == nullptr || index < 0 || build->pixel_bytes != PIXELS_16) return;
+    if (canvas_pixels == nullptr || font_bytes == nullptr || index < 0) return;
     const GlyphSize size = glyph_size();
     const uint8_t* glyph = font_bytes + index * size.width * size.height;
     const int32_t scale = large_glyphs() ? 2 : 1;
-    glyph_draw<uint16_t>(canvas_target(), x * scale, y * scale, glyph, size, GLYPH_WHITE);
+    if (build->pixel_bytes == PIXELS_16)
+        glyph_draw<uint16_t>(canvas_target(), x * scale, y * scale, glyph, size, GLYPH_WHITE);
+    else glyph_draw<uint8_t>(canvas_target(), x * scale, y * scale, glyph, size, GLYPH_INDEX_WHITE);
 }

@@ -33,6 +33,7 @@ const uint8_t* glyph_font();
 template <class Pixel>
 void glyph_draw(const DrawTarget& target, int32_t x, int32_t y, const uint8_t* glyph, GlyphSize size, Pixel ink);
 
-// The glyph of ch in white at (2x, 2y) in the 640-wide builds, (x, y) in
-// the others; nothing without a canvas or a font.
+// The glyph of ch in white (palette index 255 in the 8-bit builds) at
+// (2x, 2y) in the 640-wide builds, (x, y) in the others; nothing without
+// a canvas or a font.
 void canvas_draw_glyph(int32_t x, int32_t y, int ch);

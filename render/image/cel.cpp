@@ -10,6 +10,7 @@
 #include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
 #include "render/raster/raster.h"
+#include "render8/remap.h"
 
 int fog_level = 0;
 
@@ -243,12 +244,13 @@ void canvas_draw_cel_quad(const CelControlBlock* cel, const ScreenQuad* quad) {
 }
 
 void canvas_draw_flat_quad(uint16_t colour, const ScreenQuad* quad) {
-    // The 8-bit builds look the colour's palette index up instead; that
-    // mapping comes with their palette module.
-    if (quad == nullptr || canvas_pixels == nullptr || !canvas_is_16()) return;
+    if (quad == nullptr || canvas_pixels == nullptr) return;
     DrawTarget target = canvas_target();
     target.shade = shade_table_for(render_frame.flash_level, fog_level);
-    canvas_draw_flat_quad<uint16_t>(target, colour & 0x7FFFu, *quad);
+    // The colour's entry: itself in the 32768-entry tables, its palette
+    // index in the 256-byte remap tables.
+    if (canvas_is_16()) canvas_draw_flat_quad<uint16_t>(target, colour & 0x7FFFu, *quad);
+    else canvas_draw_flat_quad<uint8_t>(target, palette_index(colour), *quad);
 }
 
 void cel_draw(const CelControlBlock* cel, const ScreenQuad* quad) {
@@ -281,6 +283,14 @@ void cel_draw_colour_strip(const ScreenQuad* quad, const MixPair* flag_source, c
     strip.mix = flag_source ? flag_source->mix : 0;
     strip.pixels = colours + first;
     strip.pixel_bytes = CEL_STRIP_COLOURS * sizeof(uint16_t);
+    // The 8-bit builds draw the colours' palette indices, from a strip of
+    // their own: the caller's colours stay as they are.
+    uint8_t indices[CEL_STRIP_COLOURS];
+    if (!canvas_is_16()) {
+        for (int i = 0; i < CEL_STRIP_COLOURS; ++i) indices[i] = palette_index(colours[first + i]);
+        strip.pixels = indices;
+        strip.pixel_bytes = sizeof indices;
+    }
     strip.width = STRIP_LOG_COLUMNS;
     strip.height = 0;
     strip.format = (static_cast<uint32_t>(index & 1) << STRIP_ODD_FORMAT_SHIFT) | STRIP_FORMAT;

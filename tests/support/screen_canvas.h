@@ -1,6 +1,7 @@
 // The game's canvas over a guarded picture of the running build's screen:
 // the game's drawing entries write into it as into the locked display, and
-// a write outside the screen lands in the guards. Display pixels (16-bit).
+// a write outside the screen lands in the guards. Display pixels: 16-bit,
+// or palette-index bytes for the 8-bit builds (ScreenCanvasOf<uint8_t>).
 #pragma once
 
 #include <cstdint>
@@ -11,31 +12,32 @@
 #include "render/raster/cliprect.h"
 #include "tests/support/guarded_canvas.h"
 
-class ScreenCanvas {
+template <class Pixel>
+class ScreenCanvasOf {
 public:
-    explicit ScreenCanvas(uint16_t fill = 0) : canvas_(build->screen_width, build->screen_height, build->view_rows) {
+    explicit ScreenCanvasOf(Pixel fill = 0) : canvas_(build->screen_width, build->screen_height, build->view_rows) {
         canvas_.clear(fill);
         canvas_pixels = reinterpret_cast<uint8_t*>(&canvas_.at(0, 0));
         canvas_pitch = canvas_.target.pitch;
         canvas_build_row_table();
         canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
     }
-    ~ScreenCanvas() { canvas_pixels = nullptr; }
-    ScreenCanvas(const ScreenCanvas&) = delete;
-    ScreenCanvas& operator=(const ScreenCanvas&) = delete;
+    ~ScreenCanvasOf() { canvas_pixels = nullptr; }
+    ScreenCanvasOf(const ScreenCanvasOf&) = delete;
+    ScreenCanvasOf& operator=(const ScreenCanvasOf&) = delete;
 
-    uint16_t at(int x, int y) const { return canvas_.at(x, y); }
-    void put(int x, int y, uint16_t value) { canvas_.at(x, y) = value; }
+    Pixel at(int x, int y) const { return canvas_.at(x, y); }
+    void put(int x, int y, Pixel value) { canvas_.at(x, y) = value; }
     bool guards_intact() const { return canvas_.guards_intact(); }
     // Pixels of the rectangle that differ from value.
-    int count_not(int x, int y, int w, int h, uint16_t value) const {
+    int count_not(int x, int y, int w, int h, Pixel value) const {
         int n = 0;
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i) n += at(x + i, y + j) != value;
         return n;
     }
     // Pixels outside the rectangle that differ from value.
-    int count_not_outside(int x, int y, int w, int h, uint16_t value) const {
+    int count_not_outside(int x, int y, int w, int h, Pixel value) const {
         int n = 0;
         for (int j = 0; j < canvas_.height(); ++j)
             for (int i = 0; i < canvas_.width(); ++i) {
@@ -46,5 +48,7 @@ public:
     }
 
 private:
-    GuardedCanvas<uint16_t> canvas_;
+    GuardedCanvas<Pixel> canvas_;
 };
+
+using ScreenCanvas = ScreenCanvasOf<uint16_t>;

@@ -103,6 +103,25 @@ void draw_field(const char* text, const FontPalette& palette, const ScreenBox& b
     draw_text(text, box.x, box.y, box);
 }
 
+bool inside(const ScreenBox& box, int64_t x, int64_t y);
+
+// Every glyph byte as one of the four shades, inside the box and the screen.
+template <class Pixel>
+void draw_shaded_glyph(int32_t x, int32_t y, const uint8_t* glyph, const ScreenBox& box, const Pixel* shades) {
+    const GlyphSize size = glyph_size();
+    const ScreenBox screen = {0, 0, build->screen_width, build->screen_height};
+    for (int32_t r = 0; r < size.height; ++r) {
+        const int64_t sy = int64_t{y} + r;
+        if (!inside(box, box.x, sy) || !inside(screen, 0, sy)) continue;
+        auto* row = reinterpret_cast<Pixel*>(canvas_rows[sy]);
+        for (int32_t k = 0; k < size.width; ++k) {
+            const int64_t sx = int64_t{x} + k;
+            if (inside(box, sx, sy) && inside(screen, sx, sy))
+                row[sx] = shades[glyph[r * size.width + k] & FONT_SHADE_MASK];
+        }
+    }
+}
+
 bool inside(const ScreenBox& box, int64_t x, int64_t y) {
     return x >= box.x && x < int64_t{box.x} + box.width && y >= box.y && y < int64_t{box.y} + box.rows;
 }
@@ -236,20 +255,10 @@ void text_draw_glyph(int32_t x, int32_t y, int ch) {
     const uint8_t* font = glyph_font();
     const int index = glyph_index(ch & 0x7F);
     if (font == nullptr || index < 0 || current_palette == nullptr || canvas_pixels == nullptr) return;
-    if (build->pixel_bytes != PIXELS_16) return;
-    const GlyphSize size = glyph_size();
+    const uint8_t* glyph = font + index * glyph_size().width * glyph_size().height;
     const ScreenBox screen = {0, 0, build->screen_width, build->screen_height};
     const ScreenBox& box = current_box != nullptr ? *current_box : screen;
-    const uint8_t* glyph = font + index * size.width * size.height;
-    for (int32_t r = 0; r < size.height; ++r) {
-        const int64_t sy = int64_t{y} + r;
-        if (!inside(box, box.x, sy) || !inside(screen, 0, sy)) continue;
-        auto* row = reinterpret_cast<uint16_t*>(canvas_rows[sy]);
-        for (int32_t k = 0; k < size.width; ++k) {
-            const int64_t sx = int64_t{x} + k;
-            if (inside(box, sx, sy) && inside(screen, sx, sy)) {
-                row[sx] = current_palette->entry[glyph[r * size.width + k] & FONT_SHADE_MASK];
-            }
-        }
-    }
+    // The 8-bit builds' palette holds four index bytes at its start.
+    if (build->pixel_bytes == PIXELS_16) draw_shaded_glyph(x, y, glyph, box, current_palette->entry);
+    else draw_shaded_glyph(x, y, glyph, box, reinterpret_cast<const uint8_t*>(current_palette->entry));
 }

@@ -37,7 +37,7 @@ constexpr uint32_t TEXT_KEEP_TIMER_BITS = 0x3FFFF;
 constexpr int32_t TEXT_DURATION_UNIT_TICKS = 6;
 
 // Shade k of a colour as four display pixels: black, a third, two thirds
-// and the colour itself.
+// and the colour itself (the 8-bit builds: four index bytes at the start).
 struct FontPalette {
     uint16_t entry[FONT_PALETTE_SHADES];
 };
