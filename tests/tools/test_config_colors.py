@@ -18,6 +18,8 @@ from kit.palette import (
     colour555_rgb,
     colors_record_offset,
     encode_colors,
+    exact_colour,
+    exact_palette,
     inverse_map,
     nearest_index,
     read_colors_record,
@@ -108,6 +110,25 @@ class ColorsFile(unittest.TestCase):
             if r in widened and g in widened and b in widened:
                 c = (widened[r] << 10) | (widened[g] << 5) | widened[b]
                 self.assertEqual(inv[c], pal.index((r, g, b)))
+
+    def test_only_black_maps_to_index_0(self):
+        # The keyed 8-bit drawers skip index 0: a dark texel sent there
+        # would be a hole.
+        for make in INSTALL_PALETTES:
+            inv = inverse_map(tuple(make()))
+            with self.subTest(palette=make.__name__):
+                self.assertEqual(inv[0], 0)
+                self.assertEqual([c for c in range(1, 32768) if inv[c] == 0], [])
+                self.assertNotEqual(inv[0x0001], 0)
+                self.assertNotEqual(inv[0x0421], 0)
+
+    def test_exact_palette_maps_each_entry_to_itself(self):
+        pal = exact_palette()
+        check_palette(pal)
+        self.assertEqual((pal[0], pal[255]), ((0, 0, 0), (255, 255, 255)))
+        self.assertEqual(len({exact_colour(i) for i in range(256)}), 256)
+        inv = inverse_map(tuple(pal))
+        self.assertEqual([inv[exact_colour(i)] for i in range(256)], list(range(256)))
 
     def test_ties_take_the_lowest_index(self):
         pal = [(0, 0, 0), (0, 0, 16), (0, 0, 16)] + [(200, 200, v) for v in range(1, 254)]

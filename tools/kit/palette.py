@@ -5,7 +5,10 @@ each a 256-entry palette (768 bytes of red, green, blue) followed by its
 The map is a true nearest-colour search: the 5-bit channels of a colour
 are widened to 8 bits by bit replication (v << 3 | v >> 2, so 0 -> 0 and
 31 -> 255), and the palette entry at the least squared distance in RGB
-space is taken; on a tie, the lowest index.
+space is taken; on a tie, the lowest index. Index 0 is black and only
+colour 0 maps there: the keyed 8-bit drawers leave index 0 unpainted, so
+a near-black colour sent there would become a hole where the 16-bit
+drawers paint it. Every other colour takes the nearest other entry.
 """
 
 from __future__ import annotations
@@ -47,10 +50,15 @@ def palette_bytes(palette: list[Rgb]) -> bytes:
 
 
 def nearest_index(palette: list[Rgb], rgb: Rgb) -> int:
-    """Plain search, for checking the map."""
+    """Plain search, for checking the map: black is index 0, any other
+    colour the nearest entry but 0."""
     r, g, b = rgb
+    if rgb == (0, 0, 0):
+        return 0
     best, best_d = 0, None
     for i, (pr, pg, pb) in enumerate(palette):
+        if i == 0:
+            continue
         d = (r - pr) ** 2 + (g - pg) ** 2 + (b - pb) ** 2
         if best_d is None or d < best_d:
             best, best_d = i, d
@@ -63,13 +71,13 @@ def _inverse_map(palette: tuple[Rgb, ...]) -> bytes:
     # beyond the best total found, so each colour looks at a few entries.
     out = bytearray(INVERSE_MAP_BYTES)
     blues = [widen5(v) for v in range(32)]
-    entries = list(enumerate(palette))
+    entries = list(enumerate(palette))[1:]  # index 0 is colour 0's alone
     for r5 in range(32):
         r = widen5(r5)
         dr = [(r - pr) ** 2 for _, (pr, _, _) in entries]
         for g5 in range(32):
             g = widen5(g5)
-            cell = sorted((dr[i] + (g - pg) ** 2, i, pb) for i, (_, pg, pb) in entries)
+            cell = sorted((dr[k] + (g - pg) ** 2, i, pb) for k, (i, (_, pg, pb)) in enumerate(entries))
             base = (r5 << 10) | (g5 << 5)
             for b5, b in enumerate(blues):
                 best_d = 1 << 30
@@ -81,6 +89,7 @@ def _inverse_map(palette: tuple[Rgb, ...]) -> bytes:
                     if d < best_d or (d == best_d and i < best_i):
                         best_d, best_i = d, i
                 out[base | b5] = best_i
+    out[0] = 0
     return bytes(out)
 
 
@@ -159,6 +168,18 @@ def warm_palette() -> list[Rgb]:
             rgb = (round(30 + 200 * t), round(60 + 180 * t), round(20 + 60 * t))
         pal.append(rgb)
     return pal
+
+
+def exact_colour(i: int) -> int:
+    """The 15-bit colour of entry i of the exact palette."""
+    return 0x7FFF if i == 255 else i * 128 + (i * 37) % 128
+
+
+def exact_palette() -> list[Rgb]:
+    """256 distinct 15-bit colours widened by bit replication, black at 0
+    and white at 255: each maps to its own index, so a picture drawn in
+    these colours is the same in both pixel kinds."""
+    return [colour555_rgb(exact_colour(i)) for i in range(PALETTE_ENTRIES)]
 
 
 INSTALL_PALETTES = (cube_palette, ramp_palette, warm_palette)
