@@ -4,7 +4,10 @@ show, in the palette's colours."""
 
 import unittest
 
-from harness import EXIT_CONFIG, EXIT_OK, Install, require_program
+from frames import read_flip_ticks, read_frames
+from harness import DEMO_TIMEOUT, EXIT_CONFIG, EXIT_OK, Install, require_program
+
+from kit.palette import PALETTE_BYTES, encode_colors, exact_palette
 
 CAPTION = "Brasslark (Game) Error"
 PROGRAMS_8 = ("game_640x480_8", "game_320x240_8", "game_320x200_8")
@@ -32,6 +35,69 @@ class MissingPaletteFile(unittest.TestCase):
         inst, report = self.run_without_colors("game_320x240_16")
         self.assertEqual(report.exit, EXIT_OK, report.stderr)
         self.assertEqual(inst.messages(), [])
+
+
+def install_exact_palette(inst):
+    """Every configuration record's palette the exact one."""
+    (inst.root / "drive/BRASSLAR/COLORS.INF").write_bytes(encode_colors([exact_palette()] * 3))
+
+
+def demo_frames(program, every, *options):
+    """The demo's frames (flip index -> frame) and their ticks, with the
+    exact palette installed."""
+    require_program(program)
+    with Install("demo", program) as inst:
+        install_exact_palette(inst)
+        frames, hashes = inst.dir / "frames", inst.dir / "hashes.txt"
+        report = inst.run("--frames", str(frames), "--frame-every", str(every), "--hashes", str(hashes), *options,
+                          timeout=DEMO_TIMEOUT)
+        assert report.exit == EXIT_OK, report.stderr
+        return read_frames(frames), read_flip_ticks(hashes)
+
+
+class ExactPaletteFrames(unittest.TestCase):
+    """With a palette that holds every colour it is asked for, the 8-bit
+    program's frame is the 16-bit one (a 555 display) seen through the
+    palette's map, pixel for pixel, wherever the two draw without fog: the
+    cockpit rows, the sky, the near ground and models, cels, sprites and
+    text. The far ground is fogged by distance, and fog applied to a
+    texel's palette colour (8-bit) is not fog applied to its own colour
+    (16-bit) seen through the map, so there the two may differ."""
+
+    PAIRS = (("game_640x480_8", "game_640x480_16", 336), ("game_320x240_8", "game_320x240_16", 168))
+    NEAR_GROUND_SHARE = 0.95  # of the 3-D view's pixels, at least, equal
+
+    def test_8_bit_frames_are_the_mapped_16_bit_frames(self):
+        from kit.palette import inverse_map
+
+        palette = exact_palette()
+        inverse = inverse_map(tuple(palette))
+        shown = {}
+        for program8, program16, view_rows in self.PAIRS:
+            frames8, ticks8 = demo_frames(program8, 120)
+            frames16, ticks16 = demo_frames(program16, 120, "--pixel-format", "555")
+            self.assertGreater(len(frames8), 2)
+            for flip, frame8 in frames8.items():
+                with self.subTest(program=program8, flip=flip):
+                    self.assertEqual(ticks8[flip], ticks16[flip])
+                    frame16 = frames16[flip]
+                    self.assertEqual((frame8.width, frame8.height), (frame16.width, frame16.height))
+                    first_cockpit_row = view_rows  # frames are the canvas, whatever the display
+                    view_differ, cockpit_differ = 0, []
+                    for i in range(0, len(frame16.rgb), 3):
+                        r, g, b = frame16.rgb[i:i + 3]
+                        c = (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)
+                        if c not in shown:
+                            shown[c] = bytes(palette[inverse[c]])
+                        if frame8.rgb[i:i + 3] != shown[c]:
+                            y = i // 3 // frame16.width
+                            if y >= first_cockpit_row:
+                                cockpit_differ.append((i // 3 % frame16.width, y))
+                            else:
+                                view_differ += 1
+                    self.assertEqual(cockpit_differ[:5], [], f"{len(cockpit_differ)} cockpit pixels differ")
+                    view_pixels = frame16.width * first_cockpit_row
+                    self.assertLess(view_differ, (1 - self.NEAR_GROUND_SHARE) * view_pixels)
 
 
 if __name__ == "__main__":
