@@ -1,5 +1,7 @@
 // Golden pictures: a small scene drawn by the real drawing entries into
-// the canvas, in 555 and 565 at 640x480 and 320x240 (tests/support/golden.h).
+// the canvas, in 555 and 565 at 640x480 and 320x240, and in palette
+// indices in the three 8-bit builds, shown through the kit's colour-cube
+// palette (tests/support/golden.h).
 #include "tests/support/golden.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/config/colors.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
@@ -53,6 +56,54 @@ std::vector<uint8_t> kit_sprite() {
     return bytes;
 }
 
+// The kit's first install palette (a 6 x 7 x 6 cube and four grays), its
+// map a nearest-colour search, only black at index 0, as the kit writes it.
+void kit_cube_palette_install() {
+    const int levels6[6] = {0, 51, 102, 153, 204, 255};
+    const int levels7[7] = {0, 42, 85, 128, 170, 212, 255};
+    int n = 0;
+    for (int r : levels6)
+        for (int g : levels7)
+            for (int b : levels6) {
+                palette_bytes[3 * n] = static_cast<uint8_t>(r);
+                palette_bytes[3 * n + 1] = static_cast<uint8_t>(g);
+                palette_bytes[3 * n + 2] = static_cast<uint8_t>(b);
+                ++n;
+            }
+    for (int v : {32, 96, 160, 224}) {
+        for (int k = 0; k < 3; ++k) palette_bytes[3 * n + k] = static_cast<uint8_t>(v);
+        ++n;
+    }
+    for (int c = 0; c < INVERSE_COLOUR_MAP_BYTES; ++c) {
+        const int rgb[3] = {c >> 10 & 31, c >> 5 & 31, c & 31};
+        int best = 0, best_d = 1 << 30;
+        for (int i = c == 0 ? 0 : 1; i < 256; ++i) {
+            int d = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int v = rgb[k] << 3 | rgb[k] >> 2;
+                d += (v - palette_bytes[3 * i + k]) * (v - palette_bytes[3 * i + k]);
+            }
+            if (d < best_d) best = i, best_d = d;
+            if (c == 0) break;
+        }
+        InverseColourMap[c] = static_cast<uint8_t>(best);
+    }
+}
+
+// An 8-bit picture shown through palette_bytes, hashed by its indices.
+std::string golden_compare_indices(const std::string& name, const uint8_t* indices, int width, int height) {
+    uint64_t h = 1469598103934665603ull;
+    std::vector<uint32_t> xrgb(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < xrgb.size(); ++i) {
+        h = (h ^ indices[i]) * 1099511628211ull;
+        const uint8_t* e = palette_bytes + 3 * indices[i];
+        xrgb[i] = uint32_t{e[0]} << 16 | uint32_t{e[1]} << 8 | e[2];
+    }
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(h));
+    return golden_compare_xrgb(name, hash, xrgb.data(), width, height);
+}
+
 ScreenQuad quad(double s, std::initializer_list<std::pair<double, double>> corners) {
     ScreenQuad q{};
     int i = 0;
@@ -75,10 +126,13 @@ void draw_scene() {
     CelControlBlock tex{};
     tex.pixels = checker.data();
     tex.pixel_bytes = static_cast<uint32_t>(checker.size() * 2);
-    tex.width = 6;
-    tex.height = 6;
+    tex.width = 64;
+    tex.height = 64;
     tex.format = CCB_FORMAT_16BIT;
     tex.flags = CCB_FLAG_OPAQUE;
+    cel_prepare_for_display(tex, nullptr, 0, checker.data(), tex.pixel_bytes, nullptr);
+    tex.width = 6;
+    tex.height = 6;
     static std::vector<uint8_t> indices(32 * 32);
     for (int i = 0; i < 32 * 32; ++i) indices[i] = static_cast<uint8_t>(1 + ((i % 32) + (i / 32)) % 15);
     static std::vector<uint8_t> palette;
@@ -96,7 +150,7 @@ void draw_scene() {
     indexed.width = 32;
     indexed.height = 32;
     indexed.format = 1;
-    widetex_create(indexed, palette.data(), 16, indices.data(), indexed.pixel_bytes, nullptr);
+    cel_prepare_for_display(indexed, palette.data(), 16, indices.data(), indexed.pixel_bytes, nullptr);
     indexed.width = 5;
     indexed.height = 5;
 
@@ -143,7 +197,10 @@ struct GoldenCase {
     const char* name;
 };
 
-class Golden : public ::testing::TestWithParam<GoldenCase> {};
+class Golden : public ::testing::TestWithParam<GoldenCase> {
+protected:
+    void SetUp() override { kit_cube_palette_install(); }
+};
 
 TEST_P(Golden, SceneMatchesItsPicture) {
     const GoldenCase c = GetParam();
@@ -153,9 +210,11 @@ TEST_P(Golden, SceneMatchesItsPicture) {
     widetex_reset();
     shade_build_tables(OPTION_GRAY_DEFAULT);
     canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
-    std::vector<uint16_t> pixels(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
+    const bool indices = build->pixel_bytes == PIXELS_8;
+    const int width = build->screen_width;
+    std::vector<uint16_t> pixels(static_cast<size_t>(width) * build->screen_height, 0);
     canvas_pixels = reinterpret_cast<uint8_t*>(pixels.data());
-    canvas_pitch = build->screen_width * 2;
+    canvas_pitch = indices ? width : width * 2;
     canvas_build_row_table();
     draw_scene();
     canvas_pixels = nullptr;
@@ -163,15 +222,22 @@ TEST_P(Golden, SceneMatchesItsPicture) {
     display_rgb565 = 0;
     build_select_index(0);
 
-    const int width = c.build_index == 0 ? 640 : 320;
-    const std::string difference = golden_compare(c.name, pixels, width, c.rgb565);
+    if (!indices) {
+        const std::string difference = golden_compare(c.name, pixels, width, c.rgb565);
+        EXPECT_TRUE(difference.empty()) << difference;
+        return;
+    }
+    const std::string difference = golden_compare_indices(
+        c.name, reinterpret_cast<const uint8_t*>(pixels.data()), width, static_cast<int>(pixels.size()) / width);
     EXPECT_TRUE(difference.empty()) << difference;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
                          ::testing::Values(GoldenCase{0, 0, "scene_640x480_555"}, GoldenCase{0, 1, "scene_640x480_565"},
                                            GoldenCase{1, 0, "scene_320x240_555"},
-                                           GoldenCase{1, 1, "scene_320x240_565"}),
+                                           GoldenCase{1, 1, "scene_320x240_565"},
+                                           GoldenCase{2, 0, "scene_640x480_8"}, GoldenCase{3, 0, "scene_320x200_8"},
+                                           GoldenCase{4, 0, "scene_320x240_8"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
