@@ -227,15 +227,14 @@ TEST_P(Golden, SceneMatchesItsPicture) {
         EXPECT_TRUE(difference.empty()) << difference;
         return;
     }
-    const std::string difference = golden_compare_indices(
-        c.name, reinterpret_cast<const uint8_t*>(pixels.data()), width, static_cast<int>(pixels.size()) / width);
+    const std::string difference = golden_compare_indices(c.name, reinterpret_cast<const uint8_t*>(pixels.data()),
+                                                          width, static_cast<int>(pixels.size()) / width);
     EXPECT_TRUE(difference.empty()) << difference;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
                          ::testing::Values(GoldenCase{0, 0, "scene_640x480_555"}, GoldenCase{0, 1, "scene_640x480_565"},
-                                           GoldenCase{1, 0, "scene_320x240_555"},
-                                           GoldenCase{1, 1, "scene_320x240_565"},
+                                           GoldenCase{1, 0, "scene_320x240_555"}, GoldenCase{1, 1, "scene_320x240_565"},
                                            GoldenCase{2, 0, "scene_640x480_8"}, GoldenCase{3, 0, "scene_320x200_8"},
                                            GoldenCase{4, 0, "scene_320x240_8"}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -41,7 +41,7 @@ ScreenQuad turned(int x0, int y0, int x1, int y1) {
 }
 
 // Identity tables of the build's kind, put where the shade tables live.
-std::vector<uint16_t> identity16(SHADE_TABLE_COUNT * SHADE_TABLE_ENTRIES);
+std::vector<uint16_t> identity16(SHADE_TABLE_COUNT* SHADE_TABLE_ENTRIES);
 std::vector<uint8_t> identity8(SHADE_TABLE_COUNT * 256);
 
 void install_identity_tables() {
@@ -61,7 +61,8 @@ void install_identity_tables() {
 template <class Pixel>
 std::vector<Pixel> texels(int side, int seed) {
     std::vector<Pixel> t(static_cast<size_t>(side) * side);
-    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<Pixel>((i * 37 + seed + i / side * 11) % 9 == 0 ? 0 : (i * 13 + seed) % 256);
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = static_cast<Pixel>((i * 37 + seed + i / side * 11) % 9 == 0 ? 0 : (i * 13 + seed) % 256);
     return t;
 }
 
@@ -83,7 +84,7 @@ std::vector<uint8_t> sprite_bytes() {
     for (int row = 0; row < 2; ++row) {
         b.push_back(0x40 | 9);  // 10 literal pixels
         for (int i = 0; i < 10; ++i) b.insert(b.end(), {static_cast<uint8_t>(30 + 17 * i + row), 0});
-        b.push_back(0x80 | 2);  // skip 3
+        b.push_back(0x80 | 2);                                               // skip 3
         b.insert(b.end(), {0xC0 | 20, static_cast<uint8_t>(200 + row), 0});  // repeat 21
         b.push_back(0);
     }
@@ -105,9 +106,9 @@ void draw_scene() {
         const int dy = opaque ? 120 : 0;
         // Rectangles and turned quads across the left, top and right edges,
         // and the view's bottom.
-        for (const ScreenQuad& q : {rect(-30, -20 + dy, 90, 70 + dy), turned(-40, 10 + dy, 60, 100 + dy),
-                                    rect(560, -7 + dy, 700, 60 + dy), turned(590, 30 + dy, 660, 110 + dy),
-                                    rect(200, 300, 280, 390), turned(300, 290, 380, 400)}) {
+        for (const ScreenQuad& q :
+             {rect(-30, -20 + dy, 90, 70 + dy), turned(-40, 10 + dy, 60, 100 + dy), rect(560, -7 + dy, 700, 60 + dy),
+              turned(590, 30 + dy, 660, 110 + dy), rect(200, 300, 280, 390), turned(300, 290, 380, 400)}) {
             cel_draw(&ca, &q);
             cel_draw(&cb, &q);
         }

@@ -155,8 +155,7 @@ TEST_F(Entries8, CelAtFlashAndFogZeroShowsFogTableZero) {
     EXPECT_EQ(canvas.at(5, 1), static_cast<const uint8_t*>(shade_table_for(7, 0))[10]);
     const ScreenQuad flat = turned(20, 20, 30, 30);
     canvas_draw_flat_quad(0, &flat);
-    EXPECT_EQ(canvas.at(22, 22), palette_index(28 << 10 | 28 << 5 | 28))
-        << "flash 7 takes black to (28, 28, 28)";
+    EXPECT_EQ(canvas.at(22, 22), palette_index(28 << 10 | 28 << 5 | 28)) << "flash 7 takes black to (28, 28, 28)";
 }
 
 }  // namespace
