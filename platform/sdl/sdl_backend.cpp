@@ -44,11 +44,7 @@ bool sdl_start() {
         return false;
     }
     video_started = true;
-    if (!sdl_events_start()) {
-        std::fprintf(stderr, "cannot register the wake-up event: %s\n", SDL_GetError());
-        sdl_quit_ours();
-        return false;
-    }
+    sdl_events_start();
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
         joystick_started = true;
         sdl_joystick_open_first();
@@ -62,7 +58,6 @@ bool sdl_start() {
 void sdl_stop() {
     sdl_timer_stop();
     sdl_window_close(nullptr);
-    sdl_events_stop();
     sdl_joystick_close();
     sdl_display_mode_clear();
     sdl_quit_ours();

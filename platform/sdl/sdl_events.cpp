@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
+#include "platform/common/system/close_signal.h"
 #include "platform/common/window/events.h"
 #include "platform/input.h"
 #include "platform/sdl/sdl_joystick.h"
@@ -12,14 +16,24 @@
 namespace plat {
 namespace {
 
-constexpr Uint32 NO_EVENT_TYPE = static_cast<Uint32>(-1);
+using Clock = std::chrono::steady_clock;
+
 // Handled in one wait at most; the rest waits for the next one, so a flood
 // of events cannot keep the window thread from its messages.
 constexpr int EVENTS_PER_WAIT = 256;
+// The window thread never waits inside SDL: SDL's own wait wakes itself by
+// sending an X event to a window, on a second connection to the display,
+// whenever an event arrives during the wait; a window destroyed just after
+// can reach the server first, and the failed send then ends the program
+// with an X error. So the thread looks at SDL's queue, and between looks
+// sleeps on a wake-up of its own for at most this long: the most a key or
+// a pointer move waits before it is handled.
+constexpr auto EVENT_POLL_INTERVAL = std::chrono::milliseconds(1);
 constexpr int MOUSE_LEFT = 0, MOUSE_RIGHT = 1;
 
-std::atomic<Uint32> wake_type{NO_EVENT_TYPE};
-std::atomic<bool> wake_pending{false};
+std::mutex wake_mutex;
+std::condition_variable wake_cv;
+bool wake_pending = false;  // under wake_mutex
 
 void pointer_moved(int wx, int wy) {
     int x = 0, y = 0;
@@ -57,10 +71,6 @@ void window_event(const SDL_WindowEvent& w) {
 }
 
 void handle(const SDL_Event& e) {
-    if (e.type == wake_type.load()) {
-        wake_pending.store(false);
-        return;
-    }
     switch (e.type) {
         case SDL_QUIT: event_close(); break;  // the game ends its mission first
         case SDL_WINDOWEVENT: window_event(e.window); break;
@@ -75,38 +85,55 @@ void handle(const SDL_Event& e) {
     }
 }
 
-}  // namespace
-
-bool sdl_events_start() {
-    const Uint32 type = SDL_RegisterEvents(1);
-    if (type == NO_EVENT_TYPE) return false;
-    wake_pending.store(false);
-    wake_type.store(type);
-    return true;
+// SDL's queued events, EVENTS_PER_WAIT at most (SDL_PollEvent pumps the
+// display but never waits). True when there were any.
+bool handle_queued() {
+    SDL_Event e;
+    int n = 0;
+    while (n < EVENTS_PER_WAIT && SDL_PollEvent(&e)) {
+        handle(e);
+        ++n;
+    }
+    return n > 0;
 }
 
-void sdl_events_stop() { wake_type.store(NO_EVENT_TYPE); }
+// Until SDL has events, a wake-up comes, a close signal is pending or the
+// deadline passes.
+void wait_for_something(Clock::time_point deadline) {
+    for (;;) {
+        const bool handled = handle_queued();
+        std::unique_lock<std::mutex> lock(wake_mutex);
+        const Clock::time_point now = Clock::now();
+        if (handled || wake_pending || close_signal_pending() || now >= deadline) {
+            wake_pending = false;
+            return;
+        }
+        wake_cv.wait_until(lock, std::min(now + EVENT_POLL_INTERVAL, deadline), [] { return wake_pending; });
+    }
+}
+
+}  // namespace
+
+void sdl_events_start() {
+    std::lock_guard<std::mutex> lock(wake_mutex);
+    wake_pending = false;
+}
 
 void sdl_wait_events(int timeout_ms) {
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout_ms > 0 ? timeout_ms : 0)) {
-        handle(e);
-        for (int n = 1; n < EVENTS_PER_WAIT && SDL_PollEvent(&e); ++n) handle(e);
-    }
+    wait_for_something(Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0)));
     sdl_joystick_refresh();
     sdl_pointer_apply_confine();
     sdl_window_show_newest();
 }
 
 void sdl_wake() {
-    const Uint32 type = wake_type.load();
-    if (type == NO_EVENT_TYPE) return;
     // The window thread looks at the message queue before it waits again.
     if (sdl_on_main_thread()) return;
-    if (wake_pending.exchange(true)) return;
-    SDL_Event e{};
-    e.type = type;
-    if (SDL_PushEvent(&e) != 1) wake_pending.store(false);
+    {
+        std::lock_guard<std::mutex> lock(wake_mutex);
+        wake_pending = true;
+    }
+    wake_cv.notify_one();
 }
 
 void sdl_pointer_refresh() {
@@ -121,6 +148,15 @@ int sdl_scancode_from_name(const char* name) { return name ? static_cast<int>(SD
 const char* sdl_scancode_name(int scancode) {
     if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return "";
     return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
+}
+
+bool sdl_push_key_for_test(int scancode, bool down) {
+    if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+    return SDL_PushEvent(&e) == 1;
 }
 
 }  // namespace plat

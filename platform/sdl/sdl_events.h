@@ -4,13 +4,15 @@
 
 namespace plat {
 
-bool sdl_events_start();
-void sdl_events_stop();
+// Forgets a wake-up left from an earlier start.
+void sdl_events_start();
 
-// Window thread: waits up to timeout_ms for SDL events, handles them,
-// then refreshes the joystick and shows the newest picture.
+// Window thread: waits up to timeout_ms for SDL events, a wake-up or a
+// close signal, handles the events, then refreshes the joystick and shows
+// the newest picture. The wait polls SDL and never waits inside it.
 void sdl_wait_events(int timeout_ms);
-// Makes a waiting sdl_wait_events return (any thread).
+// Makes a waiting sdl_wait_events return (any thread); sends nothing to
+// the display.
 void sdl_wake();
 // Window thread: takes the pointer's place afresh (the display mode, and
 // with it the mapping, has changed).
@@ -20,5 +22,8 @@ void sdl_pointer_refresh();
 // scancode: how the key table is checked against SDL's own key names.
 int sdl_scancode_from_name(const char* name);
 const char* sdl_scancode_name(int scancode);
+
+// Tests: a key event queued as the display queues one (any thread).
+bool sdl_push_key_for_test(int scancode, bool down);
 
 }  // namespace plat

@@ -10,13 +10,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/common/backend.h"
+#include "platform/common/system/close_signal.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_events.h"
 
 namespace {
 
@@ -217,6 +220,60 @@ TEST_F(SdlWindow, AMessagePostedFromAnotherThreadEndsTheWaitEarly) {
     plat::Message m;
     ASSERT_TRUE(plat::message_get(&m));
     EXPECT_EQ(m.msg, WM_TEST_PING);
+}
+
+void drain_messages() {
+    plat::Message m;
+    for (int i = 0; i < 1000 && plat::message_peek(&m);) ++i;
+}
+
+// How long a wait for up to limit_ms lasts when another thread does
+// something (act) 50 ms into it.
+double wait_with(int limit_ms, const std::function<void()>& act) {
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        act();
+    });
+    const Clock::time_point start = Clock::now();
+    plat::backend_ops().wait_events(limit_ms);
+    const double waited = ms_since(start);
+    other.join();
+    return waited;
+}
+
+// The window thread's wait polls SDL rather than waiting inside it, so an
+// event that reaches SDL's queue while it waits is taken without a
+// wake-up; a close signal ends the wait too.
+TEST_F(SdlWindow, AnInputEventOrACloseSignalDuringTheWaitEndsIt) {
+    open_window_and_display(640, 480);
+    const int key_a = plat::sdl_scancode_from_name("A");
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        uint32_t message;
+    } cases[] = {
+        {.what = "key",
+         .act = [&] { EXPECT_TRUE(plat::sdl_push_key_for_test(key_a, true)); },
+         .message = plat::WM_KEYDOWN},
+        {.what = "close signal", .act = [] { plat::close_signal_raise_for_test(); }, .message = plat::WM_CLOSE},
+    };
+    for (const auto& c : cases) {
+        drain_messages();
+        EXPECT_LT(wait_with(3000, c.act), 1500) << c.what;
+        plat::Message m;
+        ASSERT_TRUE(plat::message_peek(&m)) << c.what;
+        EXPECT_EQ(m.msg, c.message) << c.what;
+    }
+}
+
+TEST_F(SdlWindow, AWaitWithNothingToDoLastsItsTimeout) {
+    open_window_and_display(640, 480);
+    drain_messages();
+    const Clock::time_point start = Clock::now();
+    plat::backend_ops().wait_events(60);
+    const double waited = ms_since(start);
+    EXPECT_GE(waited, 55);
+    EXPECT_LT(waited, 60 * 20);
 }
 
 TEST_F(SdlWindow, ACloseSignalBecomesACloseMessageForTheGame) {

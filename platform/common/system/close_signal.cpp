@@ -49,6 +49,8 @@ bool close_signal_deliver() {
     return true;
 }
 
+bool close_signal_pending() { return close_requested.load() && window_main(); }
+
 void close_signal_raise_for_test() { on_close_signal(0); }
 
 }  // namespace plat

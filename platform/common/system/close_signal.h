@@ -19,6 +19,9 @@ void close_signals_remove();
 // Window thread: turns a pending request into WM_CLOSE for the program's
 // window. True when it did.
 bool close_signal_deliver();
+// Whether close_signal_deliver would deliver a request now (a window
+// exists for it): the window thread's waits end early for one.
+bool close_signal_pending();
 // Tests: what the handler does when a signal arrives.
 void close_signal_raise_for_test();
 
