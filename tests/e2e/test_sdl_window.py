@@ -6,7 +6,7 @@ the game pauses or the program ends; a close from the keyboard (Alt+F4)
 or from the system (SIGTERM, SIGHUP) ends the program with 0 after the
 player variables are written back.
 
-Needs xvfb-run, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
+Needs Xvfb, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
 without them or without the program. The stand-in front end makes the
 install; the run under the virtual display holds its mutex itself."""
 
@@ -22,8 +22,8 @@ import unittest
 from pathlib import Path
 
 from harness import EXIT_OK, Install, require_program
-from xwindow import (SETTLE_WAIT_S, WINDOW_FAILURES, find_window, finish, pixel, read_xwd, screenshot,
-                     settled_geometry, tools_missing, window_env)
+from xwindow import (SETTLE_WAIT_S, WINDOW_FAILURES, find_window, finish, pixel, read_xwd, run_inside_xvfb,
+                     screenshot, settled_geometry, tools_missing, window_env)
 
 from kit.mutex import NamedMutex
 from kit.results import MISSION_RESULT_ABORTED
@@ -202,8 +202,7 @@ class SdlWindowRun(unittest.TestCase):
         shot = self.inst.dir / "shot.xwd"
         args = {"root": str(self.root), "program": str(self.program), "windowed": windowed, "close": close,
                 "shot": str(shot), "scenario": scenario}
-        proc = subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {screen}x24 -wr", sys.executable, __file__,
-                               "--inside", json.dumps(args)], capture_output=True, text=True, timeout=RUN_LIMIT_S)
+        proc = run_inside_xvfb(__file__, args, ["-screen", "0", f"{screen}x24", "-wr"], RUN_LIMIT_S)
         lines = proc.stdout.strip().splitlines()
         self.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
         return json.loads(lines[-1]), shot

@@ -3,7 +3,7 @@ the kit's demo movie shows in the window while it plays (its square and
 bands, not a black screen), and the player ends by itself at the movie's
 end, or at once on Esc or SIGINT, with 0.
 
-Needs xvfb-run, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
+Needs Xvfb, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
 without them or without the program. The run under the virtual display
 holds the front end's mutex itself, as test_sdl_window does for the game."""
 
@@ -18,7 +18,8 @@ import unittest
 from pathlib import Path
 
 from harness import EXIT_OK, Install, require_program
-from xwindow import WINDOW_FAILURES, find_window, finish, screenshot, settled_geometry, tools_missing, window_env
+from xwindow import (WINDOW_FAILURES, find_window, finish, run_inside_xvfb, screenshot, settled_geometry, tools_missing,
+                     window_env)
 
 from kit.movies import write_demo_movie
 from kit.mutex import NamedMutex
@@ -102,8 +103,7 @@ class MovieWindowRun(unittest.TestCase):
     def run_movie(self, stop: str) -> dict[str, object]:
         args = {"root": str(self.inst.root), "program": str(self.program), "movie": self.movie, "stop": stop,
                 "shot": str(self.inst.dir / "shot.xwd")}
-        proc = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -wr", sys.executable, __file__,
-                               "--inside", json.dumps(args)], capture_output=True, text=True, timeout=RUN_LIMIT_S + 30)
+        proc = run_inside_xvfb(__file__, args, ["-screen", "0", "1024x768x24", "-wr"], RUN_LIMIT_S + 30)
         lines = proc.stdout.strip().splitlines()
         self.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
         result = json.loads(lines[-1])

@@ -6,7 +6,7 @@ install the game then runs; with a restart injected, OK arms "Reboot",
 and Reboot calls the recording restart stand-in (BL_REBOOT). Tab and
 Enter press Cancel, and SIGHUP cancels as the window's close does.
 
-Needs xvfb-run, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
+Needs Xvfb, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
 without them or without the programs."""
 
 from __future__ import annotations
@@ -22,7 +22,7 @@ import zlib
 from pathlib import Path
 
 from harness import EXIT_OK, program_path, require_program
-from xwindow import find_window, finish, pixel, read_xwd, settled_geometry, tools_missing, window_env
+from xwindow import find_window, finish, pixel, read_xwd, run_inside_xvfb, settled_geometry, tools_missing, window_env
 from test_setup import Media, item, ok_click
 
 from kit import setupdialog as dlg
@@ -32,10 +32,6 @@ STATE_WAIT_S = 20
 EXIT_WAIT_S = 30
 RUN_LIMIT_S = 120
 TITLE_PATTERN = r"^Brasslark \(Setup\)$"
-# xvfb-run -a looks for a free display from this number on; the game's
-# window test starts from the default 99, and two searches started at once
-# from the same number can pick the same display.
-XVFB_FIRST_SERVER = "120"
 
 
 def read_png(path: Path) -> tuple[int, int, bytes]:
@@ -206,9 +202,7 @@ class SetupWindowRun(unittest.TestCase):
                 "faults": faults, "log": str(media.log), "shot": str(media.dir / "shot.xwd"),
                 "welcome_png": str(pictures["welcome"]), "armed_png": str(pictures.get("armed", "")),
                 "action": action}
-        proc = subprocess.run(["xvfb-run", "-a", "-n", XVFB_FIRST_SERVER, "-s", f"-screen 0 {SCREEN[0]}x{SCREEN[1]}x24", sys.executable,
-                               __file__, "--inside", json.dumps(args)], capture_output=True, text=True,
-                              timeout=RUN_LIMIT_S)
+        proc = run_inside_xvfb(__file__, args, ["-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24"], RUN_LIMIT_S)
         lines = proc.stdout.strip().splitlines()
         self.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
         result = json.loads(lines[-1])

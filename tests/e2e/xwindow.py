@@ -2,14 +2,18 @@
 the virtual X display, finding its window, reading its geometry and
 screenshots (XWD), and ending the run however it goes.
 
-The tools are xvfb-run, xdotool and xwd (Debian: xvfb, xdotool, x11-apps)."""
+The tools are Xvfb, xdotool and xwd (Debian: xvfb, xdotool, x11-apps)."""
 
 from __future__ import annotations
 
+import json
 import os
+import select
 import shutil
 import struct
 import subprocess
+import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -19,6 +23,8 @@ from kit.runner import RunSettings, program_env
 
 WINDOW_WAIT_S = 20
 SETTLE_WAIT_S = 10
+XVFB_START_S = 60
+XVFB_STOP_S = 10
 # What the SDL backend says when the window or its picture fails.
 WINDOW_FAILURES = ("cannot open the game window", "cannot draw into the game window", "display texture",
                    "cannot open a display")
@@ -27,10 +33,62 @@ Dump = tuple[int, bytes, int, int]
 
 
 def tools_missing() -> str:
-    for tool in ("xvfb-run", "xdotool", "xwd"):
+    for tool in ("Xvfb", "xdotool", "xwd"):
         if shutil.which(tool) is None:
             return tool
     return ""
+
+
+def _read_display(fd: int, server: subprocess.Popen) -> str:
+    """The display number the server writes to fd once it listens; "" when
+    it ends or does not answer within XVFB_START_S."""
+    deadline = time.monotonic() + XVFB_START_S
+    data = b""
+    while not data.endswith(b"\n") and time.monotonic() < deadline and server.poll() is None:
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        if ready:
+            chunk = os.read(fd, 32)
+            if not chunk:
+                break
+            data += chunk
+    text = data.decode("ascii", "replace").strip()
+    return text if text.isdigit() else ""
+
+
+def run_inside_xvfb(script: str, args: dict[str, object], server_args: list[str],
+                    timeout: float) -> subprocess.CompletedProcess:
+    """Runs `python script --inside <args as JSON>` on a virtual X server of
+    its own. The server picks a free display itself (-displayfd), so runs
+    started at once, from this test run or another, never pick the same
+    display (a search by lock files, as xvfb-run -a makes, can)."""
+    read_fd, write_fd = os.pipe()
+    # The server's messages go to a file: a pipe nobody reads could fill.
+    log = tempfile.TemporaryFile()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", *server_args],
+                              pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=log)
+    os.close(write_fd)
+    try:
+        display = _read_display(read_fd, server)
+        if not display:
+            server.kill()
+            server.wait()
+            log.seek(0)
+            return subprocess.CompletedProcess(server.args, 1, "",
+                                               f"Xvfb did not start:\n{log.read().decode(errors='replace')}")
+        env = dict(os.environ, DISPLAY=f":{display}")
+        env.pop("XAUTHORITY", None)
+        return subprocess.run([sys.executable, script, "--inside", json.dumps(args)], env=env, capture_output=True,
+                              text=True, timeout=timeout)
+    finally:
+        os.close(read_fd)
+        if server.poll() is None:
+            server.terminate()
+            try:
+                server.wait(timeout=XVFB_STOP_S)
+            except subprocess.TimeoutExpired:
+                server.kill()
+                server.wait()
+        log.close()
 
 
 def window_env(root: str, windowed: bool) -> dict[str, str]:
