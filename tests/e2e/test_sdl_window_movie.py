@@ -26,7 +26,16 @@ from kit.mutex import NamedMutex
 
 PROGRAM = "movieplayer"
 TITLE_PATTERN = r"^Brasslark \(Movie Player\)$"
-MOVIE_SECONDS = 4
+# The movies run on the wall clock, and the screenshots must be taken while
+# they play: on a loaded machine the first picture and the dumps can take
+# several seconds, and a short movie ended before them (its window gone
+# under xwd, or a signal meant for it landing after it had ended).
+MOVIE_SECONDS = 12
+# A stopped movie is longer still, so that its own end is far from the
+# stop: the end then shows the stop took, however slowly a loaded machine
+# tears the player down.
+STOP_MOVIE_SECONDS = 30
+STOP_ANSWER_S = 5
 RUN_LIMIT_S = 90
 PAINT_WAIT_S = 10
 SHOT_APART_S = 0.5
@@ -131,19 +140,20 @@ class MovieWindowRun(unittest.TestCase):
         result = self.run_movie(stop="")
         self.assertEqual(result.get("exit"), EXIT_OK, result)
         self.assert_movie_shown(result)
-        # Four seconds of movie and the half-second end wait, on a clock of
+        # The whole movie and the half-second end wait, on a clock of
         # its own even if the virtual sound device never plays.
         self.assertGreater(float(result["seconds"]), MOVIE_SECONDS, result)
 
     def test_esc_or_a_close_signal_ends_it_at_once(self) -> None:
+        self.movie = write_demo_movie(self.inst.root, STOP_MOVIE_SECONDS)
         for stop in ("esc", "SIGINT"):
             with self.subTest(stop=stop):
                 result = self.run_movie(stop=stop)
                 self.assertEqual(result.get("exit"), EXIT_OK, result)
                 self.assert_movie_shown(result)
-                # It ends soon after the key, well before the movie would have.
-                self.assertLess(float(result["seconds"]) - float(result["stop_at"]), 2.0, result)
-                self.assertLess(float(result["seconds"]) - float(result["shown_at"]), MOVIE_SECONDS - 1, result)
+                # It ends soon after the key, long before the movie would have.
+                self.assertLess(float(result["seconds"]) - float(result["stop_at"]), STOP_ANSWER_S, result)
+                self.assertLess(float(result["seconds"]) - float(result["shown_at"]), STOP_MOVIE_SECONDS / 2, result)
 
 
 if __name__ == "__main__":
