@@ -168,14 +168,15 @@ TEST_F(SdlWindow, AFlipOnTheWindowThreadIsShownAtOnce) {
 
 TEST_F(SdlWindow, TheFlipWaitIsBoundedWhenTheWindowThreadDoesNotPump) {
     open_window_and_display(MODE_W, MODE_H);
-    // Nothing waiting to be shown: a flip does not wait. The fastest of a
-    // few tries keeps a busy machine's noise out.
-    double no_wait_ms = 1e9;
+    // Nothing waiting to be shown: a flip does not wait. A flip that waited
+    // would have waited out its limit (nobody pumps meanwhile) and replaced
+    // the picture, so the count of replaced pictures tells, where the time a
+    // flip takes on a loaded machine would not.
     for (int i = 0; i < 3; ++i) {
-        no_wait_ms = std::min(no_wait_ms, flip_on_game_thread_ms());
+        flip_on_game_thread_ms();
         plat::backend_ops().wait_events(0);  // the window thread takes it
     }
-    EXPECT_LT(no_wait_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.5);
+    EXPECT_EQ(plat::sdl_window_pictures_dropped(), 0u);
     flip_on_game_thread_ms();                           // handed over, and this time nobody takes it
     const double waited_ms = flip_on_game_thread_ms();  // waits its limit, then replaces it
     EXPECT_GE(waited_ms, plat::PRESENT_WAIT_LIMIT_MS * 0.9);
