@@ -126,11 +126,13 @@ class MovieWindowRun(unittest.TestCase):
         geometry = result["geometry"]
         self.assertEqual((int(geometry["WIDTH"]), int(geometry["HEIGHT"])), (640, 480))
         first, second = result["rows"]
-        # The row crosses the blue bands and the square (a note's colour,
-        # red well up): nothing black, ...
+        # The row crosses the blue bands and the square (a note's colour):
+        # nothing black, ...
         self.assertEqual([p for p in first if p == 0], [])
         bands = [p for p in first if (p & 0xFF) > 0x40 and (p >> 16) < 0x20]
-        square = [p for p in first if (p >> 16) > 0x80]
+        # Every note's colour has some red and no band has any (a square
+        # taken while the later notes play is green or blue above all).
+        square = [p for p in first if (p >> 16) >= 0x20]
         self.assertGreater(len(bands), len(first) // 2, [hex(p) for p in first])
         self.assertGreater(len(square), 4, [hex(p) for p in first])
         # ...and the picture moved between the two screenshots.
