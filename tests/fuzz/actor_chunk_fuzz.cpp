@@ -3,7 +3,9 @@
 // expiry) and the shut-down: no access outside the payload or a record,
 // no hang, and everything taken from the arena is given back.
 // Input: bytes 0-3 the record's parameter, byte 4 the frames' damage, the
-// rest the payload.
+// rest the payload. Resident for its resource list: "Cobj" 1 and 2 (empty
+// models), "Caph" 1 (no path) and 2 (two segments), "Cbck" 1 (an 8 x 8
+// image).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -19,10 +21,12 @@
 #include "game/game_hooks.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
+#include "render/image/backdrop.h"
 #include "render/image/widetex.h"
 #include "render/model/model_load.h"
 #include "render/model/render_buffers.h"
 #include "render/raster/cliprect.h"
+#include "render/sky/skyobj.h"
 #include "render/view/camera.h"
 #include "render/view/view.h"
 #include "world/grid/collide.h"
@@ -31,6 +35,7 @@
 #include "world/objects/blast.h"
 #include "world/objects/list.h"
 #include "world/objects/obj.h"
+#include "world/units/objpath.h"
 
 namespace {
 
@@ -59,6 +64,43 @@ StreamRecord* record(const char (&tag)[5], int32_t id, int32_t expiry, const uin
     return r;
 }
 
+void put_word(std::vector<uint8_t>& out, uint32_t w) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+}
+
+void put_item(std::vector<uint8_t>& out, const char (&tag)[5], uint32_t id, const std::vector<uint32_t>& words) {
+    out.insert(out.end(), tag, tag + 4);
+    put_word(out, static_cast<uint32_t>(12 + 4 * words.size()));
+    put_word(out, id);
+    for (uint32_t w : words) put_word(out, w);
+}
+
+// Two segments: 2.0 along +z, then 1.0 along +x.
+const std::vector<uint8_t>& path_payload() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> out;
+        put_item(out, "tAPH", 1, {0, 0, 2});
+        put_item(out, "aAPH", 1, {FIX_ONE, 0, 2 * FIX_ONE, 0, FIX_ONE, FIX_ONE});
+        return out;
+    }();
+    return bytes;
+}
+
+// One 8 x 8 frame of 16-bit texels.
+const std::vector<uint8_t>& image_payload() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> out;
+        std::vector<uint32_t> cel(17, 0);
+        cel[13] = 6u | 7u << 6;
+        cel[14] = 7;
+        cel[15] = cel[16] = 8;
+        put_item(out, "CCB ", 0, cel);
+        put_item(out, "PDAT", 0x11111111, std::vector<uint32_t>(31, 0x11111111));
+        return out;
+    }();
+    return bytes;
+}
+
 void start() {
     build_select_index(0);
     heap_reset();
@@ -71,6 +113,7 @@ void start() {
     std::memset(player_ints, 0, sizeof player_ints);
     script_vars_init(player_ints);
     resident_list_init();
+    skyobj_clear();
 }
 
 void frame(int32_t damage, bool remove_all) {
@@ -126,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model_chunk_load(record("Cobj", 1, 0x7FFFFFFF, nullptr, 0));
     model_chunk_load(record("Cobj", 2, 2, nullptr, 0));
     resident_list_append(record("Caph", 1, 0x7FFFFFFF, nullptr, 0));
+    objpath_chunk_load(record("Caph", 2, 0x7FFFFFFF, path_payload().data(), path_payload().size()));
+    backdrop_load(record("Cbck", 1, 0x7FFFFFFF, image_payload().data(), image_payload().size()));
     const int32_t param = load_le_i32(data);
     const int32_t damage = static_cast<int8_t>(data[4]);
     const uint8_t* payload = data + 5;

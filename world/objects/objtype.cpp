@@ -3,6 +3,10 @@
 #include "world/objects/actor.h"
 #include "world/objects/actordef.h"
 #include "world/objects/base.h"
+#include "world/units/item.h"
+#include "world/units/scenery.h"
+#include "world/units/tractor.h"
+#include "world/units/trigger.h"
 #include "world/weapons/burst.h"
 #include "world/weapons/player_missile.h"
 #include "world/weapons/shot.h"
@@ -22,8 +26,8 @@ constexpr ObjectType code_only(ObjectHandler handler, int32_t base) {
 const ObjectType TYPES[OBJECT_TYPES] = {
     /* 0 */ {objtype_handle_base, OBJTYPE_NO_BASE, ACTOR_DEF_KIND_BYTES, true},
     /* 1 */ {objtype_handle_actor, OBJTYPE_BASE, ACTOR_DEF_ACTOR_BYTES, true},
-    /* 2 path tractor */ none(33),
-    /* 3 path tractor */ none(33),
+    /* 2 path tractor */ {objtype_handle_path_tractor, 33, ACTOR_DEF_BYTES, true},
+    /* 3 path tractor */ {objtype_handle_path_tractor, 33, ACTOR_DEF_BYTES, true},
     /* 4 morph gunner */ none(40),
     /* 5 drone hive */ none(1),
     /* 6 waiting flyer */ none(7),
@@ -31,14 +35,14 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 8 player missile */ code_only(objtype_handle_player_missile, 0),
     /* 9 sleeper flyer */ none(7),
     /* 10 slot turret */ none(1),
-    /* 11 beacon */ none(1),
-    /* 12 scenery */ none(1),
-    /* 13 scenery on the ground */ none(1),
+    /* 11 beacon */ {objtype_handle_beacon, 1, ACTOR_DEF_BYTES, true},
+    /* 12 scenery */ {objtype_handle_scenery, 1, ACTOR_DEF_BYTES, true},
+    /* 13 scenery on the ground */ {objtype_handle_scenery_ground, 1, ACTOR_DEF_BYTES, true},
     /* 14 escort unit */ none(1),
-    /* 15 item wait */ none(0),
+    /* 15 item wait */ {objtype_handle_item_wait, 0, ACTOR_DEF_BYTES, true},
     /* 16 path tumbler */ none(1),
     /* 17 straight mover */ none(1),
-    /* 18 sky object placer */ none(0),
+    /* 18 sky object placer */ {objtype_handle_skyobj_placer, 0, ACTOR_DEF_BYTES, true},
     /* 19 slot raider */ none(7),
     /* 20 path vehicle */ none(1),
     /* 21 tilted path vehicle */ none(20),
@@ -49,27 +53,27 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 26 path unit */ none(1),
     /* 27 popup turret */ none(1),
     /* 28 spin turret */ none(1),
-    /* 29 supply depot */ none(1),
+    /* 29 supply depot */ {objtype_handle_supply_depot, 1, ACTOR_DEF_BYTES, true},
     /* 30 moving unit */ none(26),
     /* 31 dipper */ none(1),
     /* 32 sector gun */ none(1),
-    /* 33 tractor */ none(1),
+    /* 33 tractor */ {objtype_handle_tractor, 1, ACTOR_DEF_BYTES, true},
     /* 34 projectile */ code_only(nullptr, 0),
     /* 35 flak battery */ none(1),
     /* 36 hover raider */ none(1),
-    /* 37 gravity well */ none(1),
-    /* 38 null */ none(OBJTYPE_NO_BASE),
+    /* 37 gravity well */ {objtype_handle_gravity_well, 1, ACTOR_DEF_BYTES, true},
+    /* 38 null */ {objtype_handle_null, OBJTYPE_NO_BASE, ACTOR_DEF_BYTES, true},
     /* 39 gunship */ none(1),
     /* 40 morph vehicle */ none(1),
-    /* 41 pickup */ none(1),
+    /* 41 pickup */ {objtype_handle_pickup, 1, ACTOR_DEF_BYTES, true},
     /* 42 inert prop */ none(1),
     /* 43 bouncer */ none(1),
     /* 44 tracking turret */ none(1),
-    /* 45 proximity trigger */ none(0),
+    /* 45 proximity trigger */ {objtype_handle_proximity_trigger, 0, ACTOR_DEF_BYTES, true},
     /* 46 course pacer */ none(1),
     /* 47 hover chaser */ none(1),
-    /* 48 arrival trigger */ none(0),
-    /* 49 objective switch */ none(1),
+    /* 48 arrival trigger */ {objtype_handle_arrival_trigger, 0, ACTOR_DEF_BYTES, true},
+    /* 49 objective switch */ {objtype_handle_objective_switch, 1, ACTOR_DEF_BYTES, true},
 };
 
 }  // namespace

@@ -188,7 +188,7 @@ std::vector<Refusal> refusals() {
         {"parameter 0", cact_payload(0, {{"Cobj", 7}}, good_def), 0, &ActorSpawnCounts::refused_items},
         {"tACT without a type word", cact_payload(3, {}, Bytes{0, 0, 0}), 3, &ActorSpawnCounts::refused_items},
         {"type 24", cact_payload(3, {}, def_of_type(24)), 3, &ActorSpawnCounts::refused_type},
-        {"type 38", cact_payload(3, {}, def_of_type(38)), 3, &ActorSpawnCounts::refused_type},
+        {"type 38 (size 0)", cact_payload(3, {}, def_of_type(38)), 3, &ActorSpawnCounts::refused_create},
         {"type 50", cact_payload(3, {}, def_of_type(50)), 3, &ActorSpawnCounts::refused_type},
         {"type -1", cact_payload(3, {}, def_of_type(-1)), 3, &ActorSpawnCounts::refused_type},
     };

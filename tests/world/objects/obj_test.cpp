@@ -149,7 +149,10 @@ TEST_F(ObjectListTest, TheTypeTableIsBoundsChecked) {
     EXPECT_EQ(objtype_handler_for(8), objtype_handle_player_missile);
     EXPECT_EQ(objtype_handler_for(22), objtype_handle_burst);
     EXPECT_EQ(objtype_handler_for(23), objtype_handle_shot);
-    for (uint32_t type : {24u, 38u, 50u, 0xFFFFFFFFu}) EXPECT_EQ(objtype_handler_for(type), nullptr) << type;
+    for (uint32_t type : {24u, 50u, 0xFFFFFFFFu}) EXPECT_EQ(objtype_handler_for(type), nullptr) << type;
+    // Type 38 has a handler, which answers 0 even to the size: nothing of it is made.
+    ASSERT_NE(objtype_handler_for(38), nullptr);
+    EXPECT_EQ(objtype_handler_for(38)(OBJ_MSG_SIZE, nullptr, 0, 0), 0);
     EXPECT_EQ(objtype_handler_for(2), objtype_handler_for(3));
     EXPECT_TRUE(objtype_is_actor(1));
     EXPECT_TRUE(objtype_is_actor(21));  // through 20 and 1

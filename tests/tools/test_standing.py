@@ -1,0 +1,52 @@
+import unittest
+
+import kitpath  # noqa: F401
+
+from kit.binary import read_i32
+from kit.payloads import standing as s
+from kit.payloads.actors import fixed
+
+ORIGIN = (0, 0, 0)
+
+
+def word(definition, offset: int) -> int:
+    return read_i32(definition.encode(), offset)
+
+
+class StandingDefs(unittest.TestCase):
+    def test_each_type_puts_its_words_where_the_game_reads_them(self):
+        # (definition, {offset: word}) by the types' tables.
+        cases = [
+            (s.pickup(ORIGIN, 9, 0.5, height=0.25, hit_points=4, yaw=7, spin=2.0),
+             {0x00: 41, 0x24: 9, 0x3C: 7, 0x40: fixed(2.0), 0x44: 4, 0x48: fixed(0.25), 0x4C: fixed(0.5)}),
+            (s.supply_depot(ORIGIN, 1.0, (1, 2, 3, 4), 5, 6, missile_type=7, missile_speed=8, missile_damage=9,
+                            missile_reload=10),
+             {0x00: 29, 0x4C: fixed(1.0), 0x50: 1, 0x54: 2, 0x58: 3, 0x5C: 4, 0x60: 5, 0x64: 6, 0x68: 7, 0x6C: 8,
+              0x70: 9, 0x7C: 10}),
+            (s.item_wait(9, delay_ticks=3), {0x00: 15, 0x24: 9, 0x28: 3 << 10}),
+            (s.proximity_trigger(ORIGIN, 2.0), {0x00: 45, 0x24: fixed(2.0)}),
+            (s.arrival_trigger(ORIGIN, 1.5, 4), {0x00: 48, 0x24: fixed(1.5), 0x28: 4}),
+            (s.sky_placer(0x100, 0x80), {0x00: 18, 0x24: 0x100, 0x28: 0x80}),
+            (s.objective_switch(ORIGIN, 5, hit_points=2, height=1.0, lod_after=3, hit_points_after=8, yaw=0x400),
+             {0x00: 49, 0x24: 5, 0x38: 0x400, 0x3C: 2, 0x40: fixed(1.0), 0x44: 3, 0x48: 8}),
+            (s.scenery(ORIGIN, hit_points=6, yaw=0x200), {0x00: 13, 0x38: 0x200, 0x3C: 6}),
+            (s.tractor(ORIGIN, 2, 3.0, 100, gun=(11, 12, 13, 14), hit_points=5, height=0.5, yaw=0x300, anim=(15, 16)),
+             {0x00: 33, 0x3C: 5, 0x40: fixed(0.5), 0x44: 0x300, 0x48: 15, 0x4C: 16, 0x50: 11, 0x5C: 14, 0x60: 2,
+              0x64: fixed(3.0), 0x68: 100}),
+            (s.tractor(ORIGIN, 0, 3.0, 100, speed=0.125), {0x00: 2, 0x6C: fixed(0.125) * 64}),
+            (s.gravity_well(ORIGIN, 4.0, -200, yaw=0x100), {0x00: 37, 0x38: 0x100, 0x40: 2, 0x44: fixed(4.0),
+                                                           0x48: -200}),
+        ]
+        for definition, words in cases:
+            for offset, value in words.items():
+                self.assertEqual(word(definition, offset), value, (definition.type, hex(offset)))
+
+    def test_the_demo_units_count_six_actors(self):
+        units = s.demo_standing_units()
+        kinds = [read_i32(r.payload, r.payload.index(b"tACT") + 12) for r in units]
+        actors = [k for k in kinds if k not in (15, 18, 45, 48)]
+        self.assertEqual(len(actors), s.demo_standing_vars()[13])
+
+
+if __name__ == "__main__":
+    unittest.main()

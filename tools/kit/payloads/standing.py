@@ -1,0 +1,205 @@
+"""The `ActorDef`s of the units that stand and wait: items, triggers,
+scenery and the forces on the player (each a `kit.payloads.actors.ActorDef`
+with its type's words from 0x3c on, or, for the root-based types 15, 18,
+45 and 48, with their own words at 0x24 and 0x28).
+
+Words are as the game reads them: signed 32-bit; positions, heights, radii
+and ranges 16.16 (`fixed`); speed words x64; angles in 4096ths of a turn.
+A trigger, an item wait and a vanishing objective switch fire by removing
+themselves: their record's unload script then runs with argument 1.
+
+Resource slots beyond the actor's five (0 far model, 1 model, 2 explosion,
+3 wreck's far model, 4 wreck): 5 the projectile ("Cobj"), 6 the path
+("Caph") of a path tractor or the model after of an objective switch
+(whose far model after is slot 5); the sky placer's slot 0 is its image
+("Cbck"); the beacon's slot 4 is the model it shows beyond 1.5.
+"""
+
+from __future__ import annotations
+
+from kit.payloads.actors import ActorDef, fixed
+from kit.tags import COBJ
+
+TYPE_PATH_TRACTOR = 2
+TYPE_BEACON = 11
+TYPE_SCENERY = 12
+TYPE_SCENERY_GROUND = 13
+TYPE_ITEM_WAIT = 15
+TYPE_SKY_PLACER = 18
+TYPE_SUPPLY_DEPOT = 29
+TYPE_TRACTOR = 33
+TYPE_GRAVITY_WELL = 37
+TYPE_NULL = 38
+TYPE_PICKUP = 41
+TYPE_PROXIMITY_TRIGGER = 45
+TYPE_ARRIVAL_TRIGGER = 48
+TYPE_OBJECTIVE_SWITCH = 49
+
+PULL_HUM = 1  # a pull word that hums but does not pull
+PULL_ON = 2
+WELL_ACTIVE = 2
+ITEM_WAIT_DELAY_SHIFT = 10
+
+
+def spin_word(turns_per_64_ticks: float) -> int:
+    """A spin speed: 1.0 turns once in 64 ticks."""
+    return fixed(turns_per_64_ticks)
+
+
+def pickup(position: tuple[int, int, int], objective: int, radius: float, height: float = 0.0, hit_points: int = 1,
+           yaw: int = 0, spin: float = 1.0, radar: int = 0) -> ActorDef:
+    """Type 41: collected when the player comes within `radius`
+    (horizontally): variable 19 := its objective index."""
+    return ActorDef(type=TYPE_PICKUP, position=position, objective=objective, radar=radar,
+                    tail=[yaw, spin_word(spin), hit_points, fixed(height), fixed(radius)])
+
+
+def supply_depot(position: tuple[int, int, int], radius: float, stocks: tuple[int, int, int, int],
+                 missiles: int, refills: int, missile_type: int = 0, missile_speed: int = 0x40000,
+                 missile_damage: int = 20, missile_reload: int = 30, height: float = 0.0, hit_points: int = 100,
+                 spin: float = 2.0, radar: int = 0) -> ActorDef:
+    """Type 29: each of `refills` visits within `radius` gives up to 100
+    of each stock (supply, shields, lasers, thrust) and 2 missiles."""
+    return ActorDef(type=TYPE_SUPPLY_DEPOT, position=position, radar=radar,
+                    tail=[0, spin_word(spin), hit_points, fixed(height), fixed(radius), *stocks, missiles, refills,
+                          missile_type, missile_speed, missile_damage, 0, 0, missile_reload])
+
+
+def item_wait(awaited: int, delay_ticks: int = 0) -> ActorDef:
+    """Type 15 (root-based): consumes item `awaited` from variable 19, then
+    fires `delay_ticks` later."""
+    return ActorDef(type=TYPE_ITEM_WAIT, objective=awaited, lod=delay_ticks << ITEM_WAIT_DELAY_SHIFT)
+
+
+def proximity_trigger(position: tuple[int, int, int], radius: float) -> ActorDef:
+    """Type 45 (root-based): fires when the player comes within `radius` (3-D)."""
+    return ActorDef(type=TYPE_PROXIMITY_TRIGGER, position=position, objective=fixed(radius))
+
+
+def arrival_trigger(position: tuple[int, int, int], reach: float, slot: int) -> ActorDef:
+    """Type 48 (root-based): fires when the unit of target slot `slot`
+    comes within `reach` (horizontally, plus its radius)."""
+    return ActorDef(type=TYPE_ARRIVAL_TRIGGER, position=position, objective=fixed(reach), lod=slot)
+
+
+def sky_placer(azimuth: int, elevation: int) -> ActorDef:
+    """Type 18 (root-based): the "Cbck" image of slot 0 as a sky billboard."""
+    return ActorDef(type=TYPE_SKY_PLACER, objective=azimuth, lod=elevation)
+
+
+def objective_switch(position: tuple[int, int, int], objective: int, hit_points: int = 3, height: float = 0.0,
+                     lod_after: int = 0, hit_points_after: int = 3, yaw: int = 0) -> ActorDef:
+    """Type 49: once item `objective` is collected it shows the model of
+    slot 6 (or, with none, vanishes)."""
+    return ActorDef(type=TYPE_OBJECTIVE_SWITCH, position=position, objective=objective, radar=yaw,
+                    tail=[hit_points, fixed(height), lod_after, hit_points_after])
+
+
+def scenery(position: tuple[int, int, int], hit_points: int = 3, yaw: int = 0, ground: bool = True) -> ActorDef:
+    """Types 13 and 12: a model on the ground facing `yaw`."""
+    return ActorDef(type=TYPE_SCENERY_GROUND if ground else TYPE_SCENERY, position=position, radar=yaw,
+                    tail=[hit_points])
+
+
+def beacon(position: tuple[int, int, int]) -> ActorDef:
+    """Type 11: floats above the player's height; never hit."""
+    return ActorDef(type=TYPE_BEACON, position=position)
+
+
+def tractor(position: tuple[int, int, int], pull_word: int, pull_range: float, pull_factor: int,
+            gun: tuple[int, int, int, int] = (0, 0, 0, 0), hit_points: int = 5, height: float = 0.0, yaw: int = 0,
+            anim: tuple[int, int] = (0, 0), radar: int = 0, speed: float | None = None,
+            objective: int = 0) -> ActorDef:
+    """Type 33 (or, given a speed in units a tick, the path tractor 2):
+    pulls the player within `pull_range` by `pull_factor` per unit inside
+    it, while bit 1 of the pull word is set; `gun` is the `GunDef` (range,
+    shot speed x64, travel, period)."""
+    tail = [hit_points, fixed(height), yaw, *anim, *gun, pull_word, fixed(pull_range), pull_factor]
+    kind = TYPE_TRACTOR
+    if speed is not None:
+        tail.append(fixed(speed) * 64)
+        kind = TYPE_PATH_TRACTOR
+    return ActorDef(type=kind, position=position, radar=radar, objective=objective, tail=tail)
+
+
+def gravity_well(position: tuple[int, int, int], well_range: float, strength: int, active: bool = True,
+                 hit_points: int = 5, yaw: int = 0) -> ActorDef:
+    """Type 37: pulls (strength > 0) or pushes the player within `well_range`."""
+    return ActorDef(type=TYPE_GRAVITY_WELL, position=position, radar=yaw,
+                    tail=[hit_points, WELL_ACTIVE if active else 0, fixed(well_range), strength])
+
+
+def unit_slots(model: int, *extra: tuple[str, int], far: int = 0, wreck: int = 0) -> list[tuple[str, int]]:
+    """The actor's five slots, then `extra` from slot 5 on."""
+    return [(COBJ, far), (COBJ, model), (COBJ, 0), (COBJ, 0), (COBJ, wreck), *extra]
+
+
+# --- the demo's standing units ----------------------------------------------------
+
+DEMO_STANDING_IDS_FROM = 450
+DEMO_ITEM_A, DEMO_ITEM_B = 20, 21
+DEMO_ITEM_VARS = {DEMO_ITEM_A: 21, DEMO_ITEM_B: 22}  # item -> the variable its wait notes
+DEMO_CRAFT_HEIGHT = 0.15
+DEMO_BACKDROP_ID = 1  # the demo's resident backdrop, put into the sky
+
+
+def demo_standing_units() -> list:
+    """The demo's items, forces and markers on the demo's landscape (the
+    course runs along x = 16 from z = 12 to the finish at 16): two
+    pick-ups on the course, each consumed by an item wait whose unload
+    script adds argument + 1 to its variable (21, 22); a depot beside the
+    course; a beacon over the finish; a weak tractor and a weak well
+    beside the course; an arrival trigger at the road's end waiting for
+    the unit of target slot 0; the backdrop put into the sky ahead. The
+    library's models must be resident first."""
+    from kit.flight import demo_landscape
+    from kit.payloads.actors import cact, ground_height
+    from kit.payloads.model_library import DEMO_MODEL_IDS
+
+    terrain = demo_landscape()
+    ids = iter(range(DEMO_STANDING_IDS_FROM, DEMO_STANDING_IDS_FROM + 100))
+
+    def at(x: float, z: float) -> tuple[int, int, int]:
+        fx, fz = fixed(x), fixed(z)
+        return (fx, ground_height(terrain, fx, fz), fz)
+
+    def unit(definition: ActorDef, model: str, *extra: tuple[str, int], far: str | None = None,
+             unload: str = "", note: str = "") -> object:
+        slots = unit_slots(DEMO_MODEL_IDS[model], *extra, wreck=DEMO_MODEL_IDS[far] if far else 0)
+        return cact(next(ids), slots, definition, expiry=0x7FFFFFFF, unload=unload, note=note)
+
+    def root(definition: ActorDef, slots: list, unload: str, note: str) -> object:
+        return cact(next(ids), slots, definition, expiry=0x7FFFFFFF, unload=unload, note=note)
+
+    out = []
+    for item, z in ((DEMO_ITEM_A, 13.0), (DEMO_ITEM_B, 14.5)):
+        out.append(unit(pickup(at(16.0, z), objective=item, radius=0.8, height=DEMO_CRAFT_HEIGHT), "ball",
+                        note=f"a pick-up of item {item} on the course at z = {z}"))
+        var = DEMO_ITEM_VARS[item]
+        out.append(root(item_wait(item, delay_ticks=10), [], f"? 1 + {var} !", f"waits for item {item}"))
+    out += [
+        unit(supply_depot(at(16.7, 14.0), radius=1.0, stocks=(100, 100, 100, 100), missiles=2, refills=2,
+                          hit_points=1000), "building", note="a depot beside the course"),
+        unit(beacon(at(16.0, 16.5)), "beacon", far="ball", note="a beacon over the finish"),
+        unit(tractor(at(17.6, 15.2), PULL_ON, 1.2, 20, yaw=0x400), "tower", note="a weak tractor"),
+        unit(gravity_well(at(14.4, 15.6), 1.2, 20), "showcase", note="a weak gravity well"),
+        root(arrival_trigger(at(13.0, 21.0), 0.5, 0), [], "? { 1 25 ! }", "waits for the convoy at the road's end"),
+        root(sky_placer(0, 0x100), [("Cbck", DEMO_BACKDROP_ID)], "", "puts the backdrop into the sky"),
+    ]
+    return out
+
+
+def demo_standing_vars() -> dict[int, int]:
+    """What the demo's standing units leave: six actors of score 0 (two
+    pick-ups, the depot, beacon, tractor and well) in variable 13, the
+    last item consumed (variable 19 = -1) and the two item waits' notes."""
+    return {13: 6, 19: -1, **{var: 2 for var in DEMO_ITEM_VARS.values()}}
+
+
+def add_statistics(*parts: dict[int, int]) -> dict[int, int]:
+    """{variable: value} dicts summed by variable."""
+    total: dict[int, int] = {}
+    for part in parts:
+        for var, n in part.items():
+            total[var] = total.get(var, 0) + n
+    return total
