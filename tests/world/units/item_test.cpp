@@ -24,15 +24,15 @@ protected:
 
     // A depot at (X, Z): the stocks, refills and the missile words.
     static DefWords depot_def(int32_t supply, int32_t missiles, int32_t refills, int32_t spin = 8 * ONE) {
-        return def(29, X, Z, {0, spin, 5, 0, ONE, supply, supply, supply, supply, missiles, refills, 1, 0x30000, 40,
-                              11, 12, 50});
+        return def(29, X, Z,
+                   {0, spin, 5, 0, ONE, supply, supply, supply, supply, missiles, refills, 1, 0x30000, 40, 11, 12, 50});
     }
 };
 
 TEST_F(ItemTest, APickUpStandsAtItsHeightAndSpinsWithinOneTurn) {
     Pickup* p = spawn<Pickup>(pickup_def());
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->position.y, ONE / 4);  // flat ground at 0
+    EXPECT_EQ(p->position.y, ground(X, Z) + ONE / 4);
     EXPECT_EQ(p->actor.hit_points, 9);
     EXPECT_EQ(p->actor.flags2 & ACTOR_GROUND_STANDING, 0u);
     EXPECT_NE(p->actor.head.flags & OBJ_FLAG_ON_RADAR, 0u);
@@ -41,7 +41,7 @@ TEST_F(ItemTest, APickUpStandsAtItsHeightAndSpinsWithinOneTurn) {
     EXPECT_EQ(p->yaw, 0x100 + 640);
     update(&p->actor.head, 64);
     EXPECT_EQ(p->yaw, 0x100 + 640);
-    EXPECT_EQ(p->actor.instance.object_to_world.position.y, ONE / 4);
+    EXPECT_EQ(p->actor.instance.object_to_world.position.y, ground(X, Z) + ONE / 4);
 }
 
 struct SpinRead {
@@ -51,8 +51,12 @@ struct SpinRead {
 
 TEST_F(ItemTest, SpinWordsReadWithoutOverflow) {
     // 8.0 and beyond overflowed the 32-bit read; word >> 10 is what it meant.
-    const SpinRead cases[] = {{ONE, 64},           {8 * ONE, 512},     {-ONE, -64},
-                              {1023, 0},           {-1, -1},           {INT32_MAX, INT32_MAX >> 10},
+    const SpinRead cases[] = {{ONE, 64},
+                              {8 * ONE, 512},
+                              {-ONE, -64},
+                              {1023, 0},
+                              {-1, -1},
+                              {INT32_MAX, INT32_MAX >> 10},
                               {INT32_MIN, INT32_MIN >> 10}};
     for (const SpinRead& c : cases) EXPECT_EQ(item_spin_rate(c.word), c.rate) << c.word;
     // Yaw stays a single turn whatever the rate and ticks.
@@ -108,8 +112,8 @@ TEST_F(ItemTest, APickUpIsHitOnlyByProbesInsideItsSphereAndNotBelowIt) {
     };
     const Case cases[] = {
         {c, ONE / 8, 9},
-        {{c.x, c.y - inst.radius, c.z}, 0, -1},  // in the sphere, but at its bottom
-        {{c.x, c.y - ONE / 16, c.z}, ONE / 32, -1},              // more than its radius below the centre
+        {{c.x, c.y - inst.radius, c.z}, 0, -1},      // in the sphere, but at its bottom
+        {{c.x, c.y - ONE / 16, c.z}, ONE / 32, -1},  // more than its radius below the centre
         {{c.x, c.y + ONE / 16, c.z}, ONE / 32, 9},
         {{c.x + inst.radius + ONE, c.y, c.z}, ONE / 8, -1},
     };
@@ -124,8 +128,8 @@ TEST_F(ItemTest, TakeUpToTakesWhatIsThereAndNothingFromAnEmptyOrOwedStock) {
     struct Case {
         int32_t counter, n, taken, left;
     };
-    const Case cases[] = {{250, 100, 100, 150}, {50, 100, 50, 0},   {0, 100, 0, 0},
-                          {-50, 100, 0, -50},   {INT32_MIN, 2, 0, INT32_MIN}, {3, 0, 0, 3}};
+    const Case cases[] = {{250, 100, 100, 150},         {50, 100, 50, 0}, {0, 100, 0, 0}, {-50, 100, 0, -50},
+                          {INT32_MIN, 2, 0, INT32_MIN}, {3, 0, 0, 3}};
     for (const Case& c : cases) {
         int32_t counter = c.counter;
         EXPECT_EQ(obj_take_up_to(&counter, c.n), c.taken) << c.counter;
@@ -219,7 +223,7 @@ TEST_F(ObjectiveSwitchTest, WithoutAModelAfterItVanishesAndItsRecordHearsIt) {
     ObjectiveSwitch* s = spawn_noted<ObjectiveSwitch>(switch_def(ONE), model_slots());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->actor.flags2 & ACTOR_GROUND_STANDING, 0u);
-    EXPECT_EQ(s->actor.instance.object_to_world.position.y, ONE);
+    EXPECT_EQ(s->actor.instance.object_to_world.position.y, ground(X, Z) + ONE);
     const uint32_t id = s->actor.head.id;
     var_set(VAR_LAST_ITEM, 4);
     for (int k = 0; k < 3; ++k) frame(31);

@@ -34,7 +34,7 @@ TEST_F(SceneryTest, SceneryStandsOnTheGroundFacingItsYaw) {
 TEST_F(SceneryTest, ABeaconFloatsAboveThePlayerAndIsNeverHitNorDies) {
     Actor* b = spawn_noted<Actor>(def(11, X, Z, {}), beacon_slots(MODEL_FIGHTER));
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->instance.object_to_world.position.y, 0x8800);
+    EXPECT_EQ(b->instance.object_to_world.position.y, ground(X, Z) + 0x8800);
     EXPECT_NE(b->head.flags & OBJ_FLAG_DEAD, 0u);
     EXPECT_EQ(b->hit_points, 0);
     EXPECT_EQ(b->head.flags & OBJ_FLAG_ON_RADAR, 0u);

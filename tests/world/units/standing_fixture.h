@@ -7,12 +7,12 @@
 #include <string>
 
 #include "engine/script/var.h"
+#include "render/model/model_load.h"
+#include "render/view/camera.h"
 #include "tests/world/units/unit_fixture.h"
 #include "world/cockpit/text.h"
 #include "world/gauges/gauges.h"
 #include "world/grid/grid.h"
-#include "render/model/model_load.h"
-#include "render/view/camera.h"
 #include "world/objects/objective.h"
 #include "world/player/player.h"
 #include "world/weapons/missile.h"
@@ -70,6 +70,9 @@ protected:
     // How often the unload scripts ran, and with which argument: each adds
     // argument + 1 to variable 0.
     static int32_t unload_notes() { return var_get(0); }
+
+    // The terrain's height under (x, z).
+    static Fixed ground(Fixed x, Fixed z) { return terrain_height(Vec3{x, 0, z}); }
 
     static bool alive(const GameObject* object) { return object && object->id != 0; }
 };

@@ -18,16 +18,13 @@ struct PullCase {
 
 TEST(TractorPull, IsTheFactorTimesTheDepthInsideTheRangeClamped) {
     const PullCase cases[] = {
-        {100, 10 * ONE, 7 * ONE, 1000, 300},      // 3.0 inside
-        {500, 10 * ONE, 7 * ONE, 1000, 1000},     // 1500 clamped
-        {500, 110 * ONE, 10 * ONE, 1000, 1000},   // 100.0 inside: wraps in 32 bits, still pulls
-        {-500, 110 * ONE, 10 * ONE, 1000, -1000},
-        {-200, 10 * ONE, 7 * ONE, 400, -400},     // the well: -600 clamped
-        {100, 10 * ONE, 10 * ONE, 1000, 0},       // at the range's edge
-        {100, 10 * ONE, 12 * ONE, 1000, 0},
-        {INT32_MAX, INT32_MAX, INT32_MIN, 1000, 1000},
-        {INT32_MIN, INT32_MAX, INT32_MIN, 400, -400},
-        {1, 10 * ONE, 10 * ONE - 1, 1000, 0},
+        {100, 10 * ONE, 7 * ONE, 1000, 300},     // 3.0 inside
+        {500, 10 * ONE, 7 * ONE, 1000, 1000},    // 1500 clamped
+        {500, 110 * ONE, 10 * ONE, 1000, 1000},  // 100.0 inside: wraps in 32 bits, still pulls
+        {-500, 110 * ONE, 10 * ONE, 1000, -1000},     {-200, 10 * ONE, 7 * ONE, 400, -400},  // the well: -600 clamped
+        {100, 10 * ONE, 10 * ONE, 1000, 0},                                                  // at the range's edge
+        {100, 10 * ONE, 12 * ONE, 1000, 0},           {INT32_MAX, INT32_MAX, INT32_MIN, 1000, 1000},
+        {INT32_MIN, INT32_MAX, INT32_MIN, 400, -400}, {1, 10 * ONE, 10 * ONE - 1, 1000, 0},
     };
     for (const PullCase& c : cases) {
         EXPECT_EQ(tractor_pull_strength(c.factor, c.range, c.distance, c.limit), c.f) << c.factor << " " << c.range;
@@ -144,7 +141,7 @@ TEST_F(GravityWellTest, AWellStandsOnTheGroundOffTheRadar) {
     EXPECT_EQ(w->actor.hit_points, 8);
     EXPECT_NE(w->actor.flags2 & ACTOR_GROUND_STANDING, 0u);
     EXPECT_EQ(w->actor.head.flags & OBJ_FLAG_ON_RADAR, 0u);
-    EXPECT_EQ(w->position.y, 0);
+    EXPECT_EQ(w->position.y, ground(X, Z));
 }
 
 TEST_F(GravityWellTest, AnActiveWellPullsOrPushesWithinItsRangeWithoutEasing) {
