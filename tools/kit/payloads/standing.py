@@ -148,8 +148,8 @@ def demo_standing_units() -> list:
     course runs along x = 16 from z = 12 to the finish at 16): two
     pick-ups on the course, each consumed by an item wait whose unload
     script adds argument + 1 to its variable (21, 22); a depot beside the
-    course; a beacon over the finish; a weak tractor and a weak well
-    beside the course; an arrival trigger at the road's end waiting for
+    course; a beacon over the finish; a weak well beside the course and a
+    weak tractor past the finish (its hum faint under the monitor clips); an arrival trigger at the road's end waiting for
     the unit of target slot 0; the backdrop put into the sky ahead. The
     library's models must be resident first."""
     from kit.flight import demo_landscape
@@ -172,8 +172,9 @@ def demo_standing_units() -> list:
         return cact(next(ids), slots, definition, expiry=0x7FFFFFFF, unload=unload, note=note)
 
     out = []
-    for item, z in ((DEMO_ITEM_A, 13.0), (DEMO_ITEM_B, 14.5)):
-        out.append(unit(pickup(at(16.0, z), objective=item, radius=0.8, height=DEMO_CRAFT_HEIGHT), "ball",
+    # Late on the course, so the pick-up sound stays clear of the monitor clips.
+    for item, z in ((DEMO_ITEM_A, 14.8), (DEMO_ITEM_B, 15.6)):
+        out.append(unit(pickup(at(16.0, z), objective=item, radius=0.6, height=DEMO_CRAFT_HEIGHT), "ball",
                         note=f"a pick-up of item {item} on the course at z = {z}"))
         var = DEMO_ITEM_VARS[item]
         out.append(root(item_wait(item, delay_ticks=10), [], f"? 1 + {var} !", f"waits for item {item}"))
@@ -181,7 +182,8 @@ def demo_standing_units() -> list:
         unit(supply_depot(at(16.7, 14.0), radius=1.0, stocks=(100, 100, 100, 100), missiles=2, refills=2,
                           hit_points=1000), "building", note="a depot beside the course"),
         unit(beacon(at(16.0, 16.5)), "beacon", far="ball", note="a beacon over the finish"),
-        unit(tractor(at(17.6, 15.2), PULL_ON, 1.2, 20, yaw=0x400), "tower", note="a weak tractor"),
+        # Far ahead, so its hum stays faint under the monitor clips.
+        unit(tractor(at(16.5, 27.0), PULL_ON, 1.2, 20, yaw=0x400), "tower", note="a weak tractor past the finish"),
         unit(gravity_well(at(14.4, 15.6), 1.2, 20), "showcase", note="a weak gravity well"),
         root(arrival_trigger(at(13.0, 21.0), 0.5, 0), [], "? { 1 25 ! }", "waits for the convoy at the road's end"),
         root(sky_placer(0, 0x100), [("Cbck", DEMO_BACKDROP_ID)], "", "puts the backdrop into the sky"),
