@@ -33,12 +33,7 @@ Records, in stream order:
    the actors standing beside the course ("Cact", kit.payloads.actors:
    buildings, a tower, a radar station, parked tanks and a fighter),
    resident to the end; their creation counts them in variable 13 and
-   adds their scores to variable 12. Then the standing units
-   (kit.payloads.standing.demo_standing_units): two pick-ups on the
-   course whose item waits fire (variables 21 and 22 := 2), a depot, a
-   beacon over the finish, a tractor and a well beside the course, an
-   arrival trigger at the road's end and a sky placer; six of them are
-   actors, counted in variable 13.
+   adds their scores to variable 12.
 6. "Cctr" parameter 2 (no effect when dispatched), condition "variable 6 =
    5" holds; load action: variable 1 += 1 (2 -> 3).
 7. The cockpit's share (`kit.payloads.cockpit.demo_cockpit`): its
@@ -62,10 +57,7 @@ Expected written-back PlayerVars (ints; int 5 + k is variable k):
     int 10 (variable 5)  = 1  the configuration record, as installed
     int 11 (variable 6)  = 5
     int 17 (variable 12) = 120  the actors' scores
-    int 18 (variable 13) = 13   the actors
-    int 24 (variable 19) = -1   the last item was consumed
-    int 26 (variable 21) = 2    the first item wait fired
-    int 27 (variable 22) = 2    the second item wait fired
+    int 18 (variable 13) = 7    the actors
     every other int      = 0  (as installed)
 """
 
@@ -79,7 +71,6 @@ from kit.payloads.control import cctr_ignored, cend, cnot, zrst
 from kit.payloads.images import backdrop, demo_backdrop_payload, demo_horizon_payload, horizon
 from kit.payloads.model_library import demo_models
 from kit.payloads.sound import demo_samples, zspl
-from kit.payloads.standing import add_statistics, demo_standing_units, demo_standing_vars
 from kit.payloads.terrain import DEMO_STARS
 from kit.payloads.weapons import weapon_models
 from kit.playervars import var_int
@@ -102,7 +93,6 @@ def demo(ctx: BuildContext) -> Mission:
         *demo_models(),
         *weapon_models(),
         *demo_actors(),
-        *demo_standing_units(),
         cctr_ignored(condition="6 @ 5 =", action="1 @ 1 + 1 !", note="variable 1 = 3"),
         *cockpit.announcements,
     ]
@@ -118,6 +108,6 @@ def demo(ctx: BuildContext) -> Mission:
             var_int(1): 3,
             var_int(VAR_MISSION_RESULT): MISSION_RESULT_SUCCESS,
             var_int(6): 5,
-            **{var_int(v): n for v, n in add_statistics(demo_actor_statistics(), demo_standing_vars()).items()},
+            **{var_int(v): n for v, n in demo_actor_statistics().items()},
         },
     )
