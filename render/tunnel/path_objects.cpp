@@ -56,7 +56,9 @@ void collide_pair(PathObjectEntry* a, PathObjectEntry* b) {
 
 TunnelOps tunnel_ops{no_collect, no_draw, never_dead, no_damage, no_viewer_damage, no_end};
 
-void tunnel_ops_reset() { tunnel_ops = TunnelOps{no_collect, no_draw, never_dead, no_damage, no_viewer_damage, no_end}; }
+void tunnel_ops_reset() {
+    tunnel_ops = TunnelOps{no_collect, no_draw, never_dead, no_damage, no_viewer_damage, no_end};
+}
 
 void path_set_collect_filter(int32_t filter) { list.filter = filter; }
 int32_t path_collect_filter() { return list.filter; }
@@ -67,8 +69,8 @@ void path_collect_objects() {
     tunnel_ops.collect(list.filter);
 }
 
-void path_queue_object(GameObject* object, int32_t t, int32_t extent, Fixed radius, const Vec3* centre,
-                       int32_t damage, bool collides, bool spares_viewer) {
+void path_queue_object(GameObject* object, int32_t t, int32_t extent, Fixed radius, const Vec3* centre, int32_t damage,
+                       bool collides, bool spares_viewer) {
     const int64_t span = int64_t{extent} << PATH_PARAMETER_SHIFT;
     const int64_t key = int64_t{t} - span;
     if (key > int64_t{path_far_section()} << PATH_PARAMETER_SHIFT) return;

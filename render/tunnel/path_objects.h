@@ -25,9 +25,9 @@ struct PathObjectEntry {
     int64_t key;  // path parameter minus the extent in sections
     Fixed radius;
     const Vec3* position;
-    int32_t damage;       // dealt on contact
-    int32_t accumulator;  // received this frame
-    uint8_t collides;     // nonzero: touches other path objects
+    int32_t damage;         // dealt on contact
+    int32_t accumulator;    // received this frame
+    uint8_t collides;       // nonzero: touches other path objects
     uint8_t spares_viewer;  // nonzero: never touches the viewer (the player's own missile)
 };
 
@@ -54,8 +54,8 @@ int32_t path_collect_filter();
 // Inserts an entry before the first whose key is not lower. An object
 // wholly beyond the far section or behind the draw base is not listed; a
 // full list drops its farthest entry (or the new one, when it is farther).
-void path_queue_object(GameObject* object, int32_t t, int32_t extent, Fixed radius, const Vec3* centre,
-                       int32_t damage, bool collides, bool spares_viewer = false);
+void path_queue_object(GameObject* object, int32_t t, int32_t extent, Fixed radius, const Vec3* centre, int32_t damage,
+                       bool collides, bool spares_viewer = false);
 // Draws and removes, from the far end, every entry whose key is at least limit.
 void path_draw_objects_beyond(int64_t limit);
 void path_resolve_collisions();

@@ -436,12 +436,12 @@ TEST_F(PathObjectsTest, ObjectsOutsideTheDrawnRangeAreNotListed) {
         int32_t t, extent;
         bool listed;
     } cases[] = {
-        {(far + 1) << 16, 1, true},       // key = far
+        {(far + 1) << 16, 1, true},  // key = far
         {((far + 1) << 16) + 1, 1, false},
-        {(base << 16) - 2, 0, true},      // t + 2 = base
+        {(base << 16) - 2, 0, true},  // t + 2 = base
         {(base << 16) - 3, 0, false},
         {(base - 5) << 16, 5, true},
-        {0x7FFF0000, 0x7FFF, true},       // no overflow of the key or the reach
+        {0x7FFF0000, 0x7FFF, true},  // no overflow of the key or the reach
         {static_cast<int32_t>(0x80000000), 0x7FFF, false},
     };
     for (const Case& c : cases) {
