@@ -3,7 +3,11 @@
 #include "world/objects/actor.h"
 #include "world/objects/actordef.h"
 #include "world/objects/base.h"
+#include "world/units/escort.h"
+#include "world/units/flyer.h"
+#include "world/units/hover.h"
 #include "world/units/item.h"
+#include "world/units/path_vehicle.h"
 #include "world/units/scenery.h"
 #include "world/units/tractor.h"
 #include "world/units/trigger.h"
@@ -14,6 +18,11 @@
 namespace {
 
 constexpr ObjectType none(int32_t base) { return ObjectType{nullptr, base, ACTOR_DEF_BYTES, true}; }
+
+// Types a "Cact" record spawns, reading a whole ActorDef.
+constexpr ObjectType row(ObjectHandler handler, int32_t base) {
+    return ObjectType{handler, base, ACTOR_DEF_BYTES, true};
+}
 
 // Types made only by code (their CREATE reads a code-built block): never
 // spawned from a "Cact" record.
@@ -28,24 +37,24 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 1 */ {objtype_handle_actor, OBJTYPE_BASE, ACTOR_DEF_ACTOR_BYTES, true},
     /* 2 path tractor */ {objtype_handle_path_tractor, 33, ACTOR_DEF_BYTES, true},
     /* 3 path tractor */ {objtype_handle_path_tractor, 33, ACTOR_DEF_BYTES, true},
-    /* 4 morph gunner */ none(40),
+    /* 4 morph gunner */ row(objtype_handle_morph_gunner, 40),
     /* 5 drone hive */ none(1),
-    /* 6 waiting flyer */ none(7),
-    /* 7 guard flyer */ none(1),
+    /* 6 waiting flyer */ row(objtype_handle_waiting_flyer, 7),
+    /* 7 guard flyer */ row(objtype_handle_guard_flyer, 1),
     /* 8 player missile */ code_only(objtype_handle_player_missile, 0),
-    /* 9 sleeper flyer */ none(7),
+    /* 9 sleeper flyer */ row(objtype_handle_sleeper_flyer, 7),
     /* 10 slot turret */ none(1),
     /* 11 beacon */ {objtype_handle_beacon, 1, ACTOR_DEF_BYTES, true},
     /* 12 scenery */ {objtype_handle_scenery, 1, ACTOR_DEF_BYTES, true},
     /* 13 scenery on the ground */ {objtype_handle_scenery_ground, 1, ACTOR_DEF_BYTES, true},
-    /* 14 escort unit */ none(1),
+    /* 14 escort unit */ row(objtype_handle_escort_unit, 1),
     /* 15 item wait */ {objtype_handle_item_wait, 0, ACTOR_DEF_BYTES, true},
-    /* 16 path tumbler */ none(1),
+    /* 16 path tumbler */ row(objtype_handle_path_tumbler, 1),
     /* 17 straight mover */ none(1),
     /* 18 sky object placer */ {objtype_handle_skyobj_placer, 0, ACTOR_DEF_BYTES, true},
-    /* 19 slot raider */ none(7),
-    /* 20 path vehicle */ none(1),
-    /* 21 tilted path vehicle */ none(20),
+    /* 19 slot raider */ row(objtype_handle_slot_raider, 7),
+    /* 20 path vehicle */ row(objtype_handle_path_vehicle, 1),
+    /* 21 tilted path vehicle */ row(objtype_handle_path_vehicle_tilted, 20),
     /* 22 burst */ code_only(objtype_handle_burst, 0),
     /* 23 shot */ code_only(objtype_handle_shot, 0),
     /* 24 */ none(OBJTYPE_NO_BASE),
@@ -60,18 +69,18 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 33 tractor */ {objtype_handle_tractor, 1, ACTOR_DEF_BYTES, true},
     /* 34 projectile */ code_only(nullptr, 0),
     /* 35 flak battery */ none(1),
-    /* 36 hover raider */ none(1),
+    /* 36 hover raider */ row(objtype_handle_hover_raider, 1),
     /* 37 gravity well */ {objtype_handle_gravity_well, 1, ACTOR_DEF_BYTES, true},
     /* 38 null */ {objtype_handle_null, OBJTYPE_NO_BASE, ACTOR_DEF_BYTES, true},
-    /* 39 gunship */ none(1),
-    /* 40 morph vehicle */ none(1),
+    /* 39 gunship */ row(objtype_handle_gunship, 1),
+    /* 40 morph vehicle */ row(objtype_handle_morph_vehicle, 1),
     /* 41 pickup */ {objtype_handle_pickup, 1, ACTOR_DEF_BYTES, true},
     /* 42 inert prop */ none(1),
     /* 43 bouncer */ none(1),
     /* 44 tracking turret */ none(1),
     /* 45 proximity trigger */ {objtype_handle_proximity_trigger, 0, ACTOR_DEF_BYTES, true},
     /* 46 course pacer */ none(1),
-    /* 47 hover chaser */ none(1),
+    /* 47 hover chaser */ row(objtype_handle_hover_chaser, 1),
     /* 48 arrival trigger */ {objtype_handle_arrival_trigger, 0, ACTOR_DEF_BYTES, true},
     /* 49 objective switch */ {objtype_handle_objective_switch, 1, ACTOR_DEF_BYTES, true},
 };

@@ -38,9 +38,10 @@ protected:
         world_fixture_reset();
         course_reset();
         terrain_init();
-        // Ground rising along x: height 10 * line + 3 * sample (in map units).
+        // Flat at height 0 where x < -8.0, then rising along x and z.
         TestMap map = TestMap::from(
-            32, 32, [](int x, int z) { return static_cast<uint8_t>(4 * x + 2 * z); }, [](int, int) { return 1; });
+            32, 32, [](int x, int z) { return static_cast<uint8_t>(x < 8 ? 0 : 4 * (x - 8) + 2 * z); },
+            [](int, int) { return 1; });
         map.origin[0] = -16 * ONE;
         map.origin[2] = -16 * ONE;
         terrain_load_map(records_.make("Cptc", 0, map.payload()));
