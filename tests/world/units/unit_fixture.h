@@ -50,6 +50,7 @@ protected:
         resident_kit_model("windmill", MODEL_ANIMATED);
         resident_kit_model("ball", MODEL_SHOT);
         flight_mode = FLIGHT_TERRAIN;
+        view_forward = Vec3{0, 0, ONE};
         rng_seed(1);
     }
     void TearDown() override {
