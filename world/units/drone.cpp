@@ -21,11 +21,11 @@ namespace {
 
 constexpr int32_t ANSWER_NONE = -1;
 constexpr int SPEED_SHIFT = 6;
-constexpr Fixed START_SINK = -0x400;  // a new drone drops out of the hive
-constexpr Fixed SWARM_FLOOR = 0x1999;  // 0.1
+constexpr Fixed START_SINK = -0x400;      // a new drone drops out of the hive
+constexpr Fixed SWARM_FLOOR = 0x1999;     // 0.1
 constexpr Fixed SWARM_CEILING = 0x14000;  // 1.25
 constexpr Fixed GROUND_CLEARANCE = 0x1000;
-constexpr int DAMP_SHIFT = 6;         // a 64th of the velocity lost an update
+constexpr int DAMP_SHIFT = 6;           // a 64th of the velocity lost an update
 constexpr int DAMP_VERTICAL_SHIFT = 3;  // eight times that vertically
 constexpr int RUN_DAMP_SHIFT = 2;
 constexpr int32_t ATTACK_CHANCE_MASK = 31;  // one chance in 32 an update

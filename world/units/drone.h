@@ -31,11 +31,11 @@ enum DroneMode : int32_t {
 // What a drone hive shares with its drones: the hive fills and redraws
 // these, its drones read them (and give a killed drone back to the stock).
 struct DroneHive {
-    Vec3 position;      // the swarm centre
-    Vec3 swarm_offset;  // drawn anew by the hive every update
-    int32_t stock;      // drones left to launch
-    RngRange zigzag;    // the zigzag period of an attack run, in ticks
-    Fixed run_length;   // an attack run ends after this distance
+    Vec3 position;       // the swarm centre
+    Vec3 swarm_offset;   // drawn anew by the hive every update
+    int32_t stock;       // drones left to launch
+    RngRange zigzag;     // the zigzag period of an attack run, in ticks
+    Fixed run_length;    // an attack run ends after this distance
     Fixed attack_range;  // runs start only while the player is nearer
 };
 

@@ -129,9 +129,7 @@ int32_t objtype_handle_escort_unit(uint32_t message, GameObject* object, int32_t
         case OBJ_MSG_CREATE: create(e, argument); return 0;
         case OBJ_MSG_UPDATE: update(e, static_cast<int32_t>(argument)); return 0;
         case OBJ_MSG_DRAW: draw(e); return 0;
-        case OBJ_MSG_DESTROY:
-            leave_slot(e);
-            return objtype_handle_actor(message, object, zero, argument);
+        case OBJ_MSG_DESTROY: leave_slot(e); return objtype_handle_actor(message, object, zero, argument);
         default: return objtype_handle_actor(message, object, zero, argument);
     }
 }

@@ -14,7 +14,7 @@
 #include "world/units/objpath.h"
 
 constexpr Fixed ESCORT_WEAR_DISTANCE = 10 * FIX_ONE;
-constexpr int32_t ESCORT_WEAR = 4;  // hit points a frame beyond that distance
+constexpr int32_t ESCORT_WEAR = 4;     // hit points a frame beyond that distance
 constexpr int ESCORT_WAIT_SHIFT = 10;  // the wait word is x1024 ticks
 
 constexpr uint32_t ESCORT_DEF_HIT_POINTS = 0x3c;

@@ -132,8 +132,7 @@ void create_guard(GuardFlyer* g, const SpawnRecord* spawn) {
     objtype_handle_actor(OBJ_MSG_CREATE, &g->actor.head, 0, reinterpret_cast<intptr_t>(spawn));
     const ActorDef* d = unit_def(spawn);
     const Vec3 heading = unit_random_heading();
-    start_flight(&g->flight, start_position(d, FLYER_START_HEIGHT), heading, d, FLYER_DEF_STEER_GAIN,
-                 FLYER_DEF_SPEED);
+    start_flight(&g->flight, start_position(d, FLYER_START_HEIGHT), heading, d, FLYER_DEF_STEER_GAIN, FLYER_DEF_SPEED);
     g->actor.hit_points = actordef_word(d, FLYER_DEF_HIT_POINTS);
     g->mode = FLYER_HUNTING;
     fill_gun(&g->gun, d, spawn->resources);
@@ -144,8 +143,8 @@ void create_sleeper(GuardFlyer* g, const SpawnRecord* spawn) {
     objtype_handle_actor(OBJ_MSG_CREATE, &g->actor.head, 0, reinterpret_cast<intptr_t>(spawn));
     const ActorDef* d = unit_def(spawn);
     const Vec3 heading = unit_heading(actordef_word(d, SLEEPER_DEF_HEADING));
-    start_flight(&g->flight, start_position(d, actordef_word(d, SLEEPER_DEF_HEIGHT)), heading, d,
-                 FLYER_DEF_STEER_GAIN, 0);
+    start_flight(&g->flight, start_position(d, actordef_word(d, SLEEPER_DEF_HEIGHT)), heading, d, FLYER_DEF_STEER_GAIN,
+                 0);
     g->actor.hit_points = actordef_word(d, FLYER_DEF_HIT_POINTS);
     g->top_speed = actordef_speed(d, FLYER_DEF_SPEED);
     g->mode = FLYER_ASLEEP;

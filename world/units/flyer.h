@@ -14,7 +14,7 @@
 #include "world/units/anim.h"
 #include "world/weapons/gun_timer.h"
 
-constexpr Fixed FLYER_START_HEIGHT = 0x3000;    // 0.1875 above the ground
+constexpr Fixed FLYER_START_HEIGHT = 0x3000;     // 0.1875 above the ground
 constexpr Fixed FLYER_HOME_REACH = 5 * FIX_ONE;  // beyond it from home, a hunter turns for home
 constexpr Fixed FLYER_UP_HINT = 0x2000;          // 0.125: the up hint before the bank is added
 constexpr int32_t FLYER_MIN_PERIOD = 20;
@@ -25,9 +25,9 @@ constexpr int FLYER_TOP_SPEED_SHIFT = 4;    // a waking sleeper gains a sixteent
 
 enum FlyerMode : int32_t {
     FLYER_HUNTING = 0,
-    FLYER_WAITING = 1,    // type 6: circles home, never fires
-    FLYER_ASLEEP = 2,     // type 9: hangs still
-    FLYER_AT_SLOT = 3,    // type 19: after a shot at the player
+    FLYER_WAITING = 1,  // type 6: circles home, never fires
+    FLYER_ASLEEP = 2,   // type 9: hangs still
+    FLYER_AT_SLOT = 3,  // type 19: after a shot at the player
 };
 
 // ActorDef words of types 7, 6, 9 and 19.

@@ -49,8 +49,8 @@ void create_raider(HoverRaider* h, intptr_t argument) {
     h->fire_duration = actordef_word(d, HOVER_RAIDER_DEF_FIRE_DURATION);
     h->attacks_left = actordef_word(d, HOVER_RAIDER_DEF_ATTACKS);
     h->attack_distance = actordef_word(d, HOVER_RAIDER_DEF_ATTACK_DISTANCE);
-    h->sound_channel = sound_start_channel(HOVER_RAIDER_CHANNEL, static_cast<int32_t>(h->actor.head.id),
-                                           CHANNEL_VOLUME, CHANNEL_PAN);
+    h->sound_channel =
+        sound_start_channel(HOVER_RAIDER_CHANNEL, static_cast<int32_t>(h->actor.head.id), CHANNEL_VOLUME, CHANNEL_PAN);
 }
 
 // Toward p at a 64th of min(d, 4.0) a tick, leaning into the turn.

@@ -23,9 +23,10 @@ protected:
 
     // hit points, speed, vertical speed, h, sunk, stop interval, wait x1024,
     // AnimDef, slot.
-    EscortUnit* escort(int32_t slot = 2, int32_t interval = 2, int32_t path_id = PATH_ID, int32_t model = MODEL_ANIMATED) {
-        std::vector<int32_t> tail = {40,        64 * ONE / 8, 64 * ONE / 64, ONE / 8, -ONE / 8,
-                                     interval,  20 * 1024,    1,             0,       slot};
+    EscortUnit* escort(int32_t slot = 2, int32_t interval = 2, int32_t path_id = PATH_ID,
+                       int32_t model = MODEL_ANIMATED) {
+        std::vector<int32_t> tail = {40, 64 * ONE / 8, 64 * ONE / 64, ONE / 8, -ONE / 8, interval, 20 * 1024, 1,
+                                     0,  slot};
         return spawn<EscortUnit>(def(ESCORT, -12 * ONE, -12 * ONE, tail), {{"Caph", path_id}}, model);
     }
 

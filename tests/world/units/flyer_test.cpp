@@ -158,16 +158,15 @@ TEST_F(FlyerTest, TheFirstShotComesAtOnceThenEveryHundredOddTicksAndHitsShortenI
     GuardFlyer* g = guard();
     // The player straight ahead, within range: the flyer is closing in.
     const Vec3 ahead = g->flight.heading;
-    player_position = Vec3{g->flight.position.x + 2 * ahead.x, g->flight.position.y, g->flight.position.z + 2 * ahead.z};
+    player_position =
+        Vec3{g->flight.position.x + 2 * ahead.x, g->flight.position.y, g->flight.position.z + 2 * ahead.z};
     g->actor.instance.distance = 2 * ONE;
     update(&g->actor.head, 1);
     EXPECT_EQ(shots_of(g->actor.head.id), 1);
     EXPECT_GE(g->gun.period, 100);
     EXPECT_LE(g->gun.period, 163);
     EXPECT_EQ(g->gun.countdown, 49);  // refilled with the old period
-    const struct {
-        int32_t before, after;
-    } hits[] = {{100, 75}, {24, 18}, {21, 16}, {20, 20}, {12, 12}};
+    const struct { int32_t before, after; } hits[] = {{100, 75}, {24, 18}, {21, 16}, {20, 20}, {12, 12}};
     for (const auto& h : hits) {
         g->gun.period = h.before;
         obj_send(&g->actor.head, OBJ_MSG_DAMAGE, 1);
@@ -184,7 +183,8 @@ TEST_F(FlyerTest, TheFirstShotComesAtOnceThenEveryHundredOddTicksAndHitsShortenI
 TEST_F(FlyerTest, AFlyerMovingAwayDoesNotFire) {
     GuardFlyer* g = guard();
     const Vec3 ahead = g->flight.heading;
-    player_position = Vec3{g->flight.position.x - 2 * ahead.x, g->flight.position.y, g->flight.position.z - 2 * ahead.z};
+    player_position =
+        Vec3{g->flight.position.x - 2 * ahead.x, g->flight.position.y, g->flight.position.z - 2 * ahead.z};
     g->flight.steer_gain = 0;
     g->actor.instance.distance = 2 * ONE;
     update(&g->actor.head, 1);
@@ -264,8 +264,8 @@ protected:
     void fire_once(SlotRaider* r) {
         GuardFlyer& g = r->flyer;
         const Vec3 ahead = g.flight.heading;
-        player_position = Vec3{g.flight.position.x + 2 * ahead.x, g.flight.position.y,
-                               g.flight.position.z + 2 * ahead.z};
+        player_position =
+            Vec3{g.flight.position.x + 2 * ahead.x, g.flight.position.y, g.flight.position.z + 2 * ahead.z};
         g.gun.countdown = 0;
         g.actor.instance.distance = 2 * ONE;
         update(&g.actor.head, 1);

@@ -20,8 +20,8 @@ protected:
     }
     // acceleration, speed, hit points, upright, h, leash, GunDef, damage, aim.
     HoverChaser* chaser(Fixed h = 0, Fixed leash = 4 * ONE, int32_t period = 21) {
-        std::vector<int32_t> tail = {64 * ONE / 16, 64 * ONE / 32, 6, 1, h, leash, 5 * ONE, 0x20000, 4 * ONE,
-                                     period, 7, 1};
+        std::vector<int32_t> tail = {64 * ONE / 16, 64 * ONE / 32, 6,       1,      h, leash,
+                                     5 * ONE,       0x20000,       4 * ONE, period, 7, 1};
         return spawn<HoverChaser>(def(CHASER, HOME_X, HOME_Z, tail), {{"Cobj", MODEL_SHOT}}, MODEL_TANK);
     }
 
@@ -135,9 +135,7 @@ TEST_F(HoverTest, AChaserBeyondItsLeashTurnsForHomeWithThePlayerNear) {
 }
 
 TEST_F(HoverTest, AHitShortensTheChasersPeriodOnlyAboveTwenty) {
-    const struct {
-        int32_t before, after;
-    } cases[] = {{21, 16}, {20, 20}, {100, 75}};
+    const struct { int32_t before, after; } cases[] = {{21, 16}, {20, 20}, {100, 75}};
     for (const auto& c : cases) {
         HoverChaser* h = chaser(0, 4 * ONE, c.before);
         obj_send(&h->actor.head, OBJ_MSG_DAMAGE, 1);
@@ -156,8 +154,8 @@ TEST_F(HoverTest, AHitShortensTheChasersPeriodOnlyAboveTwenty) {
 }
 
 TEST_F(HoverTest, AChaserFollowsTheGroundsSlope) {
-    std::vector<int32_t> tail = {64 * ONE / 16, 64 * ONE / 32, 6, 0, ONE / 8, 40 * ONE, 5 * ONE, 0x20000, 4 * ONE,
-                                 30, 7, 1};
+    std::vector<int32_t> tail = {64 * ONE / 16, 64 * ONE / 32, 6,       0,  ONE / 8, 40 * ONE,
+                                 5 * ONE,       0x20000,       4 * ONE, 30, 7,       1};
     auto* c = spawn<HoverChaser>(def(CHASER, 2 * ONE, 2 * ONE, tail), {{"Cobj", MODEL_SHOT}}, MODEL_TANK);
     for (int k = 0; k < 10; ++k) obj_send(&c->actor.head, OBJ_MSG_UPDATE, 1);
     EXPECT_EQ(c->position.y, terrain_height(c->position) + ONE / 8);

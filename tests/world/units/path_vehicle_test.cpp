@@ -59,9 +59,9 @@ TEST_F(PathVehicleTest, CreationReadsItsWordsAndStandsOnTheGroundOnlyAtHeightZer
         EXPECT_LT(v->frame, v->frame_count);
     }
     EXPECT_EQ(vehicle(vehicle_tail(), MODEL_TANK)->frame_count, 0);
-    EXPECT_EQ(vehicle(vehicle_tail(), MODEL_ANIMATED, VEHICLE, static_cast<int32_t>(ACTOR_DEF_FLAG_ANIM_FROM_START))
-                  ->frame,
-              0);
+    EXPECT_EQ(
+        vehicle(vehicle_tail(), MODEL_ANIMATED, VEHICLE, static_cast<int32_t>(ACTOR_DEF_FLAG_ANIM_FROM_START))->frame,
+        0);
 }
 
 TEST_F(PathVehicleTest, HitsShortenThePauseByAQuarterDownToTwenty) {
@@ -117,8 +117,8 @@ TEST_F(PathVehicleTest, TheWheelsTurnWithTheDistanceAndNeverWithoutIt) {
     update(&v->actor.head, 4 * count + 8);
     EXPECT_EQ(v->frame, (1 + count + 2) % count);
     // A distance per frame of 0 never changes frame and accumulates nothing.
-    PathVehicle* still = vehicle(vehicle_tail(0, 100, 0), MODEL_ANIMATED, VEHICLE,
-                                 static_cast<int32_t>(ACTOR_DEF_FLAG_ANIM_FROM_START));
+    PathVehicle* still =
+        vehicle(vehicle_tail(0, 100, 0), MODEL_ANIMATED, VEHICLE, static_cast<int32_t>(ACTOR_DEF_FLAG_ANIM_FROM_START));
     for (int k = 0; k < 50; ++k) update(&still->actor.head, 12);
     EXPECT_EQ(still->frame, 0);
     EXPECT_EQ(still->distance_since_frame, 0);
@@ -163,12 +163,15 @@ protected:
     // speed, hit points, after, h, check period, LOD after, speed after;
     // then the gunner's GunDef and damage.
     MorphVehicle* morph(int32_t type = MORPH, int32_t period = 40, bool second_path = true, bool model_after = true) {
-        std::vector<int32_t> tail = {64 * ONE / 64, 5, 20, 0, period, 3 * ONE, 64 * ONE / 16,
-                                     4 * ONE, 0x20000, 3 * ONE, 10, 9};
+        std::vector<int32_t> tail = {64 * ONE / 64, 5,       20,      0,       period, 3 * ONE,
+                                     64 * ONE / 16, 4 * ONE, 0x20000, 3 * ONE, 10,     9};
         DefWords d = def(type, -4 * ONE, -4 * ONE, tail);
         d.objective = 6;
-        Slots slots{{"Caph", PATH_ID}, {"Caph", second_path ? SECOND_PATH_ID : 0}, {"Cobj", 0},
-                    {"Cobj", model_after ? MODEL_TANK : 0}, {"Cobj", MODEL_SHOT}};
+        Slots slots{{"Caph", PATH_ID},
+                    {"Caph", second_path ? SECOND_PATH_ID : 0},
+                    {"Cobj", 0},
+                    {"Cobj", model_after ? MODEL_TANK : 0},
+                    {"Cobj", MODEL_SHOT}};
         return spawn<MorphVehicle>(d, slots, MODEL_FIGHTER);
     }
 };
@@ -248,8 +251,8 @@ class TumblerTest : public PathVehicleTest {
 protected:
     PathTumbler* tumbler(int32_t yaw_rate, int32_t roll_rate, int32_t pitch_rate) {
         // speed, -, h, rates, AnimDef, GunDef, damage.
-        std::vector<int32_t> tail = {64 * ONE / 32, 0,      ONE / 4, yaw_rate, roll_rate, pitch_rate, 2,
-                                     0,            4 * ONE, 0x20000, 3 * ONE,  25,        6};
+        std::vector<int32_t> tail = {64 * ONE / 32, 0,       ONE / 4, yaw_rate, roll_rate, pitch_rate, 2, 0,
+                                     4 * ONE,       0x20000, 3 * ONE, 25,       6};
         return spawn<PathTumbler>(def(TUMBLER, -4 * ONE, -4 * ONE, tail), {{"Cobj", MODEL_SHOT}, {"Caph", PATH_ID}},
                                   MODEL_ANIMATED);
     }
