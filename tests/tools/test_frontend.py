@@ -21,6 +21,7 @@ from kit.mutex import NamedMutex, mutex_address, mutex_exists, scope_for_root
 from kit.registry import GAME_KEY, load
 from kit.stream import parse_stream
 from kit.walk import walk_mission
+from kit.payloads.demo_units import demo_units
 from kit.payloads.model_library import LIBRARY as MODELS
 
 WEAPON_MODEL_IDS = (*MISSILE_MODEL_IDS, EXPLOSION_MODEL_ID)
@@ -103,6 +104,7 @@ class Install(unittest.TestCase):
                          [b"Zspl", b"2fnt", b"Zcp2", b"2sig", b"2laz", b"2gol", b"Cnot", b"Cptc"] + [b"Ctil"] * 5
                          + [b"Cplr", b"Cctr", b"Zrst", b"Cend", b"Cbck", b"Chrz"]
                          + [b"Cobj"] * (len(MODELS) + len(WEAPON_MODEL_IDS)) + [b"Cact"] * len(DEMO_ACTORS)
+                         + [r.tag.encode() for r in demo_units()]
                          + [b"Cctr", b"STRM", b"STRM", b"STRM", b"Cctr", b"Ctxt", b"Cwgr"])
 
     def test_options(self):

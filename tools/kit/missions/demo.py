@@ -32,8 +32,11 @@ Records, in stream order:
    kit.payloads.weapons), so the player's missiles can be launched, and
    the actors standing beside the course ("Cact", kit.payloads.actors:
    buildings, a tower, a radar station, parked tanks and a fighter),
-   resident to the end; their creation counts them in variable 13 and
-   adds their scores to variable 12.
+   resident to the end, and the moving enemies with their routes
+   (kit.payloads.demo_units: flyers, a sleeper, a gunship, vehicles on a
+   road loop and a hill, a tumbler, a convoy escort that a slot raider
+   attacks, a hover raider and a hover chaser); their creation counts
+   them in variable 13 and adds their scores to variable 12.
 6. "Cctr" parameter 2 (no effect when dispatched), condition "variable 6 =
    5" holds; load action: variable 1 += 1 (2 -> 3).
 7. The cockpit's share (`kit.payloads.cockpit.demo_cockpit`): its
@@ -56,8 +59,8 @@ Expected written-back PlayerVars (ints; int 5 + k is variable k):
     int 9  (variable 4)  = 0  mission result: success
     int 10 (variable 5)  = 1  the configuration record, as installed
     int 11 (variable 6)  = 5
-    int 17 (variable 12) = 120  the actors' scores
-    int 18 (variable 13) = 7    the actors
+    int 17 (variable 12) = 308  the actors' and units' scores
+    int 18 (variable 13) = 19   the actors and units
     every other int      = 0  (as installed)
 """
 
@@ -65,9 +68,10 @@ from __future__ import annotations
 
 from kit.flight import demo_flight
 from kit.missions import BuildContext, Mission, mission
-from kit.payloads.actors import demo_actor_statistics, demo_actors
+from kit.payloads.actors import demo_actors
 from kit.payloads.cockpit import demo_cockpit
 from kit.payloads.control import cctr_ignored, cend, cnot, zrst
+from kit.payloads.demo_units import demo_statistics, demo_units
 from kit.payloads.images import backdrop, demo_backdrop_payload, demo_horizon_payload, horizon
 from kit.payloads.model_library import demo_models
 from kit.payloads.sound import demo_samples, zspl
@@ -93,6 +97,7 @@ def demo(ctx: BuildContext) -> Mission:
         *demo_models(),
         *weapon_models(),
         *demo_actors(),
+        *demo_units(),
         cctr_ignored(condition="6 @ 5 =", action="1 @ 1 + 1 !", note="variable 1 = 3"),
         *cockpit.announcements,
     ]
@@ -108,6 +113,6 @@ def demo(ctx: BuildContext) -> Mission:
             var_int(1): 3,
             var_int(VAR_MISSION_RESULT): MISSION_RESULT_SUCCESS,
             var_int(6): 5,
-            **{var_int(v): n for v, n in demo_actor_statistics().items()},
+            **{var_int(v): n for v, n in demo_statistics().items()},
         },
     )

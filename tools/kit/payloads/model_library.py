@@ -352,6 +352,46 @@ def windmill(frames: int = 4) -> Model:
     return Model("windmill", faces, materials, out, animated=True)
 
 
+def rover(frames: int = 4) -> Model:
+    """A wheeled vehicle, nose toward +z, animated: through its frames the
+    four wheel plates turn a quarter of their spokes' period and the lid on
+    its back opens (a looping vehicle shows its wheels rolling; a craft
+    stepped out and back shows the lid open and close). Every frame numbers
+    its vertices and normals the same way. Gun point: the lid's front edge."""
+    materials = [
+        Material(FLAT, light=1, base=rgb555(150, 90, 40), light_colour=rgb555(120, 90, 60)),
+        Material(FLAT, light=0, base=rgb555(30, 30, 30)),
+        Material(FLAT, light=1, base=rgb555(200, 180, 60), light_colour=rgb555(80, 70, 30)),
+    ]
+    meshes = []
+    for f in range(frames):
+        m = Mesh()
+        m.box((-0.12, 0.06, -0.18), (0.12, 0.14, 0.18), 0)
+        for wx in (-0.135, 0.135):
+            for wz in (-0.11, 0.11):
+                corners = []
+                for k in range(4):
+                    a = math.pi / 2 * k + (math.pi / 2) * f / frames + 0.3
+                    corners.append((wx, 0.06 + 0.055 * math.sin(a), wz + 0.055 * math.cos(a)))
+                m.quad(corners, 1, None, double_sided=True)
+        lift = math.radians(8 + 70 * f / max(frames - 1, 1))
+        hinge_z, length = -0.14, 0.22
+        tip = (hinge_z + length * math.cos(lift), 0.145 + length * math.sin(lift))
+        m.quad([(-0.09, tip[1], tip[0]), (0.09, tip[1], tip[0]), (0.09, 0.145, hinge_z), (-0.09, 0.145, hinge_z)], 2,
+               None, double_sided=True)
+        meshes.append(m)
+    faces = meshes[0].faces
+    if any(m.faces != faces or len(m.vertices) != len(meshes[0].vertices) for m in meshes):
+        raise ValueError("rover frames number their vertices differently")
+    out = [m.frame() for m in meshes]
+    radius = max(fr.radius for fr in out)
+    for fr in out:
+        fr.radius = radius
+        fr.vertices[0] = out[0].vertices[0]
+    gun = len(meshes[0].vertices) - 4  # the lid's first corner
+    return Model("rover", faces, materials, out, animated=True, gun_points=(gun, gun + 1))
+
+
 def _sector_eye(sector: int) -> Vec:
     """A far eye point in the middle of a view sector."""
     direction = {0: (0.0, 1.0), 1: (1.0, 0.0), 2: (0.0, -1.0), 3: (-1.0, 0.0)}[sector % 4]
@@ -438,6 +478,7 @@ LIBRARY = {
     "radar_station": radar_station,
     "radar_station_far": radar_station_far,
     "ball": ball,
+    "rover": rover,
 }
 
 
