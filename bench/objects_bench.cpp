@@ -3,12 +3,13 @@
 // viewer): the update, transform and death-check broadcasts with the
 // sweep, the grid broadcast, the collision pass, and the terrain
 // renderer's hand-off (every cell collected, then drawn), with and
-// without the drawing itself.
+// without the drawing itself; and one frame of 100 moving units.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "bench/render_scene.h"
@@ -157,5 +158,134 @@ void BM_ObjectFrameWithDrawing(benchmark::State& state) { run(state, true); }
 
 BENCHMARK(BM_ObjectFrameWithoutDrawing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectFrameWithDrawing)->Unit(benchmark::kMicrosecond);
+
+// --- 100 moving units -----------------------------------------------------------
+// Twenty each of guard flyers, path vehicles (wheels turning), tumblers,
+// hover chasers and hover raiders, with their guns armed and the player
+// among them; one frame's updates, transforms and death checks with the
+// sweep (no drawing, no grid).
+
+constexpr int UNIT_KINDS = 5;
+constexpr int UNITS_EACH = 20;
+constexpr int32_t UNIT_MODEL = 1, UNIT_SHOT = 2, UNIT_PATH = 3;
+
+// The type and tail words of each kind (speeds x64).
+struct UnitKind {
+    int32_t type;
+    std::vector<int32_t> tail;
+};
+
+const UnitKind UNIT_KINDS_TABLE[UNIT_KINDS] = {
+    {.type = 7, .tail = {FIX_ONE, FIX_ONE, 3 * FIX_ONE, 30, 1000}},
+    {.type = 20, .tail = {0, FIX_ONE / 2, 3 * FIX_ONE, 40, 1000, 0, 0, 0, FIX_ONE / 64}},
+    {.type = 16, .tail = {FIX_ONE / 2, 0, FIX_ONE / 8, 640, 320, 64, 2, 1, 3 * FIX_ONE, 0x20000, 3 * FIX_ONE, 40, 1}},
+    {.type = 47,
+     .tail = {FIX_ONE / 4, FIX_ONE / 2, 1000, 0, FIX_ONE / 8, 3 * FIX_ONE, 3 * FIX_ONE, 0x20000, 3 * FIX_ONE, 40, 1,
+              1}},
+    {.type = 36, .tail = {1000, FIX_ONE / 8, 0, 0, 3 * FIX_ONE, 0x20000, 3 * FIX_ONE, 20, 16, 40, 1000, FIX_ONE}},
+};
+
+std::vector<uint8_t> unit_payload(int32_t id, const UnitKind& kind, Fixed x, Fixed z) {
+    std::vector<uint8_t> b;
+    for (char c : {'a', 'R', 'S', 'L'}) b.push_back(static_cast<uint8_t>(c));
+    const uint32_t slots[][2] = {
+        {TAG_COBJ, 0},         {TAG_COBJ, UNIT_MODEL},        {TAG_COBJ, 0}, {TAG_COBJ, 0}, {TAG_COBJ, 0},
+        {TAG_COBJ, UNIT_SHOT}, {chunk_tag("Caph"), UNIT_PATH}};
+    put32(b, 12 + 8 * std::size(slots));
+    put32(b, static_cast<uint32_t>(id));
+    for (const auto& slot : slots) {
+        put32(b, slot[0]);
+        put32(b, slot[1]);
+    }
+    std::vector<uint8_t> def(ACTOR_DEF_TYPE_WORDS + 4 * kind.tail.size(), 0);
+    auto word = [&](uint32_t offset, uint32_t v) { std::memcpy(&def[offset], &v, 4); };
+    word(ACTOR_DEF_TYPE, static_cast<uint32_t>(kind.type));
+    word(ACTOR_DEF_POSITION, static_cast<uint32_t>(x));
+    word(ACTOR_DEF_POSITION + 8, static_cast<uint32_t>(z));
+    for (size_t k = 0; k < kind.tail.size(); ++k)
+        word(ACTOR_DEF_TYPE_WORDS + 4 * k, static_cast<uint32_t>(kind.tail[k]));
+    for (char c : {'t', 'A', 'C', 'T'}) b.push_back(static_cast<uint8_t>(c));
+    put32(b, static_cast<uint32_t>(12 + def.size()));
+    put32(b, static_cast<uint32_t>(id));
+    b.insert(b.end(), def.begin(), def.end());
+    return b;
+}
+
+// A square route of 2.0 a side.
+std::vector<uint8_t> square_path() {
+    std::vector<uint8_t> b;
+    for (char c : {'t', 'A', 'P', 'H'}) b.push_back(static_cast<uint8_t>(c));
+    put32(b, 24);
+    put32(b, UNIT_PATH);
+    for (uint32_t w : {0u, 0u, 4u}) put32(b, w);
+    for (char c : {'a', 'A', 'P', 'H'}) b.push_back(static_cast<uint8_t>(c));
+    put32(b, 12 + 48);
+    put32(b, UNIT_PATH);
+    const int32_t sides[4][2] = {{FIX_ONE, 0}, {0, FIX_ONE}, {-FIX_ONE, 0}, {0, -FIX_ONE}};
+    for (const auto& s : sides) {
+        for (int32_t w : {s[0], s[1], 2 * FIX_ONE}) put32(b, static_cast<uint32_t>(w));
+    }
+    return b;
+}
+
+struct UnitWorld {
+    std::vector<uint16_t> screen;
+    int32_t player_ints[SCRIPT_PERSISTENT_SLOTS] = {};
+
+    bool open() {
+        render_scene_open(&screen);
+        script_vars_init(player_ints);
+        mem_create_object_pool(OBJECT_POOL_ITEM_BYTES, 150);
+        obj_system_init(OBJECT_LIST_NODES);
+        grid_init(GRID_ENTRIES);
+        const char* models[] = {BL_SOURCE_DIR "/tests/render/data/models/windmill.cobj",
+                                BL_SOURCE_DIR "/tests/render/data/models/ball.cobj"};
+        for (int32_t id : {UNIT_MODEL, UNIT_SHOT}) {
+            StreamRecord* model = record(TAG_COBJ, id, file_bytes(models[id - 1]));
+            model_chunk_load(model);
+            if (model_of_record(model) == nullptr) return false;
+        }
+        resident_list_append(record(chunk_tag("Caph"), UNIT_PATH, square_path()));
+        const uint32_t spawned_before = actor_spawn_counts.spawned;
+        int n = 0;
+        for (const UnitKind& kind : UNIT_KINDS_TABLE) {
+            for (int i = 0; i < UNITS_EACH; ++i, ++n) {
+                const Fixed x = ((n % 10) - 5) * FIX_ONE / 2;
+                const Fixed z = ((n / 10) - 5) * FIX_ONE / 2 + FIX_ONE / 4;
+                actor_spawn_from_chunk(record(chunk_tag("Cact"), 1000 + n, unit_payload(1000 + n, kind, x, z)));
+            }
+        }
+        return actor_spawn_counts.spawned - spawned_before == static_cast<uint32_t>(UNIT_KINDS * UNITS_EACH);
+    }
+
+    void frame() {
+        obj_broadcast(OBJ_MSG_UPDATE, 2);
+        obj_broadcast(OBJ_MSG_TRANSFORM, 0);
+        obj_broadcast(OBJ_MSG_POST_UPDATE, 0);
+        obj_purge_dead();
+    }
+
+    ~UnitWorld() {
+        grid_free();
+        resident_list_free_all();
+        obj_system_shutdown();
+        resident_list_drop_retired();
+        mem_free_object_pool();
+        canvas_pixels = nullptr;
+    }
+};
+
+void BM_UnitFrameHundredMixed(benchmark::State& state) {
+    UnitWorld world;
+    if (!world.open()) {
+        state.SkipWithError("the units did not spawn");
+        return;
+    }
+    // Shots come and go (at most the room the list has); the units stay.
+    for (auto _ : state) world.frame();
+    state.counters["objects"] = OBJECT_LIST_NODES - obj_free_count();
+}
+
+BENCHMARK(BM_UnitFrameHundredMixed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
