@@ -339,7 +339,7 @@ class Missions(unittest.TestCase):
         self.assertEqual(walk.states, ["LOADING", "IDLE", "PLAYING", "OVER", "WAIT_CLIPS"])
         expected = [0] * 36
         expected[5], expected[6], expected[10], expected[11] = 1, 3, 1, 5
-        expected[17], expected[18] = 120, 7  # the actors' scores and count
+        expected[17], expected[18] = 308, 19  # the actors' and units' scores and count
         self.assertEqual(get_mission("demo").expected_player_vars(), expected)
 
     def test_reader_model_agrees_with_the_demo_comment(self):

@@ -10,9 +10,10 @@ fade). Every frame lasts `TICKS_PER_FRAME` ticks. The course position is
 control of kind 1 or 2: then the player is placed 10 points after the
 course start when play starts and flies on at its normal speed, straight
 along the course, until it reaches the finish, which ends play through
-the end fade. Of the objects only the creation of plain actors is
-modelled: a "Cact" record of type 1 whose slot 1 names a model the walk has
-seen adds to the statistics variables; deaths and unload scripts are not.
+the end fade. Of the objects only the creation of actors is modelled: a
+"Cact" record of type 1 or of a moving unit's type (kit.payloads.units)
+whose slot 1 names a model the walk has seen adds to the statistics
+variables; deaths and unload scripts are not.
 Sound, clips and the corridor are not modelled.
 """
 
@@ -129,6 +130,7 @@ class _Game:
 
     def spawn_actor(self, rec: Record) -> None:
         from kit.payloads.actors import ARSL, SLOT_MODEL, TACT, TYPE_ACTOR, spawn_statistics
+        from kit.payloads.units import UNIT_TYPES
 
         if rec.param == 0:
             return
@@ -136,7 +138,8 @@ class _Game:
         if pairs is None or definition is None or len(definition) < 4:
             return
         slot = pairs[8 * SLOT_MODEL:8 * SLOT_MODEL + 8]
-        if int.from_bytes(definition[:4], "little") != TYPE_ACTOR or len(slot) < 8 or slot[:4] != b"Cobj":
+        kind = int.from_bytes(definition[:4], "little", signed=True)
+        if (kind != TYPE_ACTOR and kind not in UNIT_TYPES) or len(slot) < 8 or slot[:4] != b"Cobj":
             return
         if int.from_bytes(slot[4:], "little", signed=True) not in self.models:
             return

@@ -19,8 +19,9 @@ from kit.payloads.actors import cact, model_slots, spawn_statistics
 from kit.payloads.model_library import DEMO_MODEL_IDS, ball
 from kit.payloads.models import cobj
 from kit.payloads.paths import caph, route
-from kit.payloads.units import (GUARD_FLYER, at, escort, flyer, gun_def, gunship, hover_chaser, hover_raider,
-                                path_slot, path_vehicle, projectile, sleeper, slot_raider, tumbler)
+from kit.payloads.player import course_position
+from kit.payloads.units import (GUARD_FLYER, HOVER_RAIDER, at, escort, flyer, gun_def, gunship, hover_chaser,
+                                hover_raider, path_slot, path_vehicle, projectile, sleeper, slot_raider, tumbler)
 from kit.stream import Record
 
 NEVER = 0x7FFFFFFF
@@ -31,6 +32,9 @@ ESCORT_SLOT = 0
 # The sleeper wakes when variable 19 (the last item taken) equals its
 # objective index; no item of the demo has this one.
 SLEEPER_OBJECTIVE = 120
+# The hover raider's engine sound would cover the monitor's first clips:
+# it comes in near the finish.
+HOVER_RAIDER_POINT = 13.6
 
 # Routes (world x, z), each closed.
 ROAD_LOOP = [(13.0, 12.0), (13.0, 18.0), (14.3, 18.0), (14.3, 12.0)]
@@ -108,7 +112,8 @@ def demo_units() -> list[Record]:
             out.append(caph(pid, route(path), expiry=NEVER, note=f"the route of {note}"))
             # The escort's path is its first own slot; the vehicles' follow their projectile.
             extra = [path_slot(pid)] if not extra else [*extra, path_slot(pid)]
-        out.append(cact(UNIT_IDS_FROM + k, [*slots, *extra], definition, expiry=NEVER, note=note))
+        fields = {"dispatch": course_position(HOVER_RAIDER_POINT)} if definition.type == HOVER_RAIDER else {}
+        out.append(cact(UNIT_IDS_FROM + k, [*slots, *extra], definition, expiry=NEVER, note=note, **fields))
     return out
 
 
