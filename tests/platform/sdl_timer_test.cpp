@@ -51,12 +51,15 @@ TEST_F(SdlTimer, TicksEveryPeriodWithoutDriftEvenWhenTheCallbackTakesTime) {
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(plat::sdl_timer_start(PERIOD_MS, count_call));
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The count is bracketed by two clock readings, so a test thread held
+    // off between them on a loaded machine cannot make it look short.
+    const double ms_before = elapsed_ms(start);
     const int n = calls.load();
-    const double ms = elapsed_ms(start);
+    const double ms_after = elapsed_ms(start);
     plat::sdl_timer_stop();
-    const int due = static_cast<int>(ms / PERIOD_MS);
-    EXPECT_LE(n, due + 1);
-    EXPECT_GE(n, due - 4) << "a relative sleep would give about " << static_cast<int>(ms / (PERIOD_MS + 5));
+    EXPECT_LE(n, static_cast<int>(ms_after / PERIOD_MS) + 1);
+    EXPECT_GE(n, static_cast<int>(ms_before / PERIOD_MS) - 4)
+        << "a relative sleep would give about " << static_cast<int>(ms_before / (PERIOD_MS + 5));
     EXPECT_EQ(plat::sdl_timer_ticks(), static_cast<uint32_t>(calls.load()));
 }
 
