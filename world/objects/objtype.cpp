@@ -7,10 +7,12 @@
 #include "world/units/flyer.h"
 #include "world/units/hover.h"
 #include "world/units/item.h"
+#include "world/units/mover.h"
 #include "world/units/path_vehicle.h"
 #include "world/units/scenery.h"
 #include "world/units/tractor.h"
 #include "world/units/trigger.h"
+#include "world/units/turret.h"
 #include "world/weapons/burst.h"
 #include "world/weapons/player_missile.h"
 #include "world/weapons/shot.h"
@@ -30,6 +32,10 @@ constexpr ObjectType code_only(ObjectHandler handler, int32_t base) {
     return ObjectType{handler, base, ACTOR_DEF_BYTES, false};
 }
 
+constexpr ObjectType actor_type(ObjectHandler handler, uint32_t def_bytes) {
+    return ObjectType{handler, OBJTYPE_ACTOR, def_bytes, true};
+}
+
 // Types whose handlers are not built yet have no handler: a "Cact" record
 // naming them spawns nothing.
 const ObjectType TYPES[OBJECT_TYPES] = {
@@ -43,14 +49,14 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 7 guard flyer */ row(objtype_handle_guard_flyer, 1),
     /* 8 player missile */ code_only(objtype_handle_player_missile, 0),
     /* 9 sleeper flyer */ row(objtype_handle_sleeper_flyer, 7),
-    /* 10 slot turret */ none(1),
+    /* 10 slot turret */ actor_type(objtype_handle_slot_turret, SLOT_TURRET_DEF_BYTES),
     /* 11 beacon */ {objtype_handle_beacon, 1, ACTOR_DEF_BYTES, true},
     /* 12 scenery */ {objtype_handle_scenery, 1, ACTOR_DEF_BYTES, true},
     /* 13 scenery on the ground */ {objtype_handle_scenery_ground, 1, ACTOR_DEF_BYTES, true},
     /* 14 escort unit */ row(objtype_handle_escort_unit, 1),
     /* 15 item wait */ {objtype_handle_item_wait, 0, ACTOR_DEF_BYTES, true},
     /* 16 path tumbler */ row(objtype_handle_path_tumbler, 1),
-    /* 17 straight mover */ none(1),
+    /* 17 straight mover */ actor_type(objtype_handle_straight_mover, STRAIGHT_DEF_BYTES),
     /* 18 sky object placer */ {objtype_handle_skyobj_placer, 0, ACTOR_DEF_BYTES, true},
     /* 19 slot raider */ row(objtype_handle_slot_raider, 7),
     /* 20 path vehicle */ row(objtype_handle_path_vehicle, 1),
@@ -60,26 +66,26 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 24 */ none(OBJTYPE_NO_BASE),
     /* 25 path trigger */ none(1),
     /* 26 path unit */ none(1),
-    /* 27 popup turret */ none(1),
-    /* 28 spin turret */ none(1),
+    /* 27 popup turret */ actor_type(objtype_handle_popup_turret, POPUP_DEF_BYTES),
+    /* 28 spin turret */ actor_type(objtype_handle_spin_turret, SPIN_DEF_BYTES),
     /* 29 supply depot */ {objtype_handle_supply_depot, 1, ACTOR_DEF_BYTES, true},
     /* 30 moving unit */ none(26),
-    /* 31 dipper */ none(1),
-    /* 32 sector gun */ none(1),
+    /* 31 dipper */ actor_type(objtype_handle_dipper, DIPPER_DEF_BYTES),
+    /* 32 sector gun */ actor_type(objtype_handle_sector_gun, SECTOR_DEF_BYTES),
     /* 33 tractor */ {objtype_handle_tractor, 1, ACTOR_DEF_BYTES, true},
     /* 34 projectile */ code_only(nullptr, 0),
-    /* 35 flak battery */ none(1),
+    /* 35 flak battery */ actor_type(objtype_handle_flak_battery, FLAK_DEF_BYTES),
     /* 36 hover raider */ row(objtype_handle_hover_raider, 1),
     /* 37 gravity well */ {objtype_handle_gravity_well, 1, ACTOR_DEF_BYTES, true},
     /* 38 null */ {objtype_handle_null, OBJTYPE_NO_BASE, ACTOR_DEF_BYTES, true},
     /* 39 gunship */ row(objtype_handle_gunship, 1),
     /* 40 morph vehicle */ row(objtype_handle_morph_vehicle, 1),
     /* 41 pickup */ {objtype_handle_pickup, 1, ACTOR_DEF_BYTES, true},
-    /* 42 inert prop */ none(1),
-    /* 43 bouncer */ none(1),
-    /* 44 tracking turret */ none(1),
+    /* 42 inert prop */ actor_type(objtype_handle_inert_prop, PROP_DEF_BYTES),
+    /* 43 bouncer */ actor_type(objtype_handle_bouncer, BOUNCER_DEF_BYTES),
+    /* 44 tracking turret */ actor_type(objtype_handle_tracking_turret, TRACKING_DEF_BYTES),
     /* 45 proximity trigger */ {objtype_handle_proximity_trigger, 0, ACTOR_DEF_BYTES, true},
-    /* 46 course pacer */ none(1),
+    /* 46 course pacer */ actor_type(objtype_handle_course_pacer, PACER_DEF_BYTES),
     /* 47 hover chaser */ row(objtype_handle_hover_chaser, 1),
     /* 48 arrival trigger */ {objtype_handle_arrival_trigger, 0, ACTOR_DEF_BYTES, true},
     /* 49 objective switch */ {objtype_handle_objective_switch, 1, ACTOR_DEF_BYTES, true},
