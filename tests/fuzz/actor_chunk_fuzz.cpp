@@ -1,7 +1,7 @@
 // Spawns actors from arbitrary "Cact" payloads and runs them for a few
-// frames (update, grid, collisions, drawing, damage, blasts, removal,
-// expiry) and the shut-down: no access outside the payload or a record,
-// no hang, and everything taken from the arena is given back.
+// frames (update, trigger, grid, collisions, drawing, damage, blasts,
+// removal, expiry) and the shut-down: no access outside the payload or a
+// record, no hang, and everything taken from the arena is given back.
 // Input: bytes 0-3 the record's parameter, byte 4 the frames' damage, the
 // rest the payload. Resident for its resource list: "Cobj" 1 and 2 (empty
 // models), "Caph" 1 (no path) and 2 (two segments), "Cbck" 1 (an 8 x 8
@@ -119,6 +119,7 @@ void start() {
 void frame(int32_t damage, bool remove_all) {
     grid_begin_frame();
     obj_broadcast(OBJ_MSG_UPDATE, 2);
+    obj_broadcast(OBJ_MSG_TRIGGER, 0);
     obj_broadcast(OBJ_MSG_TRANSFORM, 0);
     obj_broadcast(OBJ_MSG_DAMAGE, damage);
     const Vec3 point{0, 0, FIX_ONE};

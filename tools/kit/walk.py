@@ -11,9 +11,10 @@ control of kind 1 or 2: then the player is placed 10 points after the
 course start when play starts and flies on at its normal speed, straight
 along the course, until it reaches the finish, which ends play through
 the end fade. Of the objects only the creation of actors is modelled: a
-"Cact" record of type 1 or of a moving unit's type (kit.payloads.units)
-whose slot 1 names a model the walk has seen adds to the statistics
-variables; deaths and unload scripts are not.
+"Cact" record of type 1, of a moving unit's type (kit.payloads.units) or
+of a ground mover or emplacement (kit.payloads.ground) whose slot 1
+names a model the walk has seen adds to the statistics variables; deaths
+and unload scripts are not.
 Sound, clips and the corridor are not modelled.
 """
 
@@ -131,6 +132,7 @@ class _Game:
     def spawn_actor(self, rec: Record) -> None:
         from kit.payloads.actors import ARSL, SLOT_MODEL, TACT, TYPE_ACTOR, spawn_statistics
         from kit.payloads.units import UNIT_TYPES
+        from kit.payloads.ground import GROUND_TYPES
 
         if rec.param == 0:
             return
@@ -139,7 +141,7 @@ class _Game:
             return
         slot = pairs[8 * SLOT_MODEL:8 * SLOT_MODEL + 8]
         kind = int.from_bytes(definition[:4], "little", signed=True)
-        if (kind != TYPE_ACTOR and kind not in UNIT_TYPES) or len(slot) < 8 or slot[:4] != b"Cobj":
+        if (kind != TYPE_ACTOR and kind not in UNIT_TYPES and kind not in GROUND_TYPES) or len(slot) < 8 or slot[:4] != b"Cobj":
             return
         if int.from_bytes(slot[4:], "little", signed=True) not in self.models:
             return

@@ -1,8 +1,8 @@
 #include "world/units/ground.h"
 
 #include "render/model/model.h"
-#include "render/terrain/terrain.h"
 #include "render/model/model_load.h"
+#include "render/terrain/terrain.h"
 #include "world/objects/actordef.h"
 #include "world/objects/resource.h"
 

@@ -293,9 +293,9 @@ void objtype_move_straight_mover(StraightMover* mover, int32_t ticks) {
 
 void objtype_move_bouncer(Bouncer* b, int32_t ticks) {
     b->velocity = ground_sum(b->velocity, {wrap_mul(b->acceleration.x, ticks), wrap_mul(b->acceleration.y, ticks),
-                                     wrap_mul(b->acceleration.z, ticks)});
-    b->position = ground_sum(b->position,
-                       {wrap_mul(b->velocity.x, ticks), wrap_mul(b->velocity.y, ticks), wrap_mul(b->velocity.z, ticks)});
+                                           wrap_mul(b->acceleration.z, ticks)});
+    b->position = ground_sum(
+        b->position, {wrap_mul(b->velocity.x, ticks), wrap_mul(b->velocity.y, ticks), wrap_mul(b->velocity.z, ticks)});
     if (b->velocity.y < 0) bouncer_bounce(b);
     b->yaw = ground_turn(b->yaw, b->tumble_speed, ticks);
     b->pitch = ground_turn(b->pitch, b->tumble_speed, ticks);

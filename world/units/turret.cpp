@@ -242,8 +242,8 @@ void slot_create(SlotTurret* s, const SpawnRecord* spawn) {
     s->actor.hit_points = actordef_word(def, SLOT_TURRET_DEF_HIT_POINTS);
     s->turning = static_cast<uint8_t>(actordef_word(def, SLOT_TURRET_DEF_TURNING));
     s->slot = actordef_word(def, SLOT_TURRET_DEF_SLOT);
-    gun_timer_init(gun_def_read(def, SLOT_TURRET_DEF_GUN, false), &s->gun,
-                   actordef_word(def, SLOT_TURRET_DEF_AIM_MODE), ground_projectile(spawn));
+    gun_timer_init(gun_def_read(def, SLOT_TURRET_DEF_GUN, false), &s->gun, actordef_word(def, SLOT_TURRET_DEF_AIM_MODE),
+                   ground_projectile(spawn));
 }
 
 void slot_update(SlotTurret* s, int32_t ticks) {
@@ -269,8 +269,7 @@ void flak_create(FlakBattery* f, const SpawnRecord* spawn) {
     ground_create(&f->actor, spawn);
     const ActorDef* def = ground_def(spawn);
     f->actor.hit_points = actordef_word(def, FLAK_DEF_HIT_POINTS);
-    f->position =
-        ground_stand(&f->actor, actordef_vec3(def, ACTOR_DEF_POSITION), actordef_word(def, FLAK_DEF_HEIGHT));
+    f->position = ground_stand(&f->actor, actordef_vec3(def, ACTOR_DEF_POSITION), actordef_word(def, FLAK_DEF_HEIGHT));
     const Vec3 facing = ground_facing(actordef_word(def, FLAK_DEF_FACING));
     obj_place_at(&f->position, &facing, &f->actor.instance.object_to_world);
     f->fire_direction = ground_facing(actordef_word(def, FLAK_DEF_FIRE_YAW));

@@ -43,8 +43,8 @@ enum PopupState : int32_t {
 struct PopupTurret {
     Actor actor;
     Vec3 position;
-    int32_t state;              // PopupState
-    int32_t arming_countdown;   // negative: not armed
+    int32_t state;             // PopupState
+    int32_t arming_countdown;  // negative: not armed
     Angle heading;
     int32_t time_up;
     GunTimer gun;

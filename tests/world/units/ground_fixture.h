@@ -19,7 +19,7 @@
 #include "world/weapons/shot.h"
 #include "world/weapons/target_slot.h"
 
-constexpr int32_t MODEL_STILL = 1;  // the building
+constexpr int32_t MODEL_STILL = 1;     // the building
 constexpr int32_t MODEL_ANIMATED = 2;  // the windmill
 constexpr int32_t MODEL_BALL = 3;
 constexpr uint8_t FLAT_SAMPLE = 8;  // the flat map's height sample: 8 x 256 = 0x800
@@ -32,7 +32,8 @@ public:
         course_reset();
         terrain_init();
         TestMap map = TestMap::from(
-            16, 16, [hill](int x, int) { return static_cast<uint8_t>(FLAT_SAMPLE + (hill && x >= 8 ? 40 * (x - 7) : 0)); },
+            16, 16,
+            [hill](int x, int) { return static_cast<uint8_t>(FLAT_SAMPLE + (hill && x >= 8 ? 40 * (x - 7) : 0)); },
             [](int, int) { return 1; });
         terrain_load_map(records.make("Cptc", 0, map.payload()));
         resident_kit_model("building", MODEL_STILL);
@@ -68,7 +69,8 @@ public:
         d.tail = std::move(tail);
         StreamRecord* r = make_record(
             "Cact", param, 0x7FFFFFFF, "",
-            cact_payload(param, {{"Cobj", 0}, {"Cobj", model}, {"Cobj", 0}, {"Cobj", 0}, {"Cobj", 0}, {"Cobj", MODEL_BALL}},
+            cact_payload(param,
+                         {{"Cobj", 0}, {"Cobj", model}, {"Cobj", 0}, {"Cobj", 0}, {"Cobj", 0}, {"Cobj", MODEL_BALL}},
                          actor_def_bytes(d)));
         actor_spawn_from_chunk(r);
         GameObject* object = obj_find_by_id(static_cast<uint32_t>(r->user_word));

@@ -23,10 +23,10 @@ class Movers : public ::testing::Test, public GroundUnits {
 protected:
     explicit Movers(bool hill = false) : GroundUnits(hill) {}
     // A dipper heading +z whose dip point is (4, h, 6).
-    Dipper* dipper(Fixed speed_x64, Fixed run_up, Fixed height = ONE / 2, Fixed dip_speed_x64 = ONE,
-                   int32_t cycle = 64, int32_t model = MODEL_STILL) {
-        return spawn<Dipper>(TYPE_DIPPER, {4 * ONE, 0, 6 * ONE}, {speed_x64, dip_speed_x64, height, 10, cycle, run_up, 0},
-                             model);
+    Dipper* dipper(Fixed speed_x64, Fixed run_up, Fixed height = ONE / 2, Fixed dip_speed_x64 = ONE, int32_t cycle = 64,
+                   int32_t model = MODEL_STILL) {
+        return spawn<Dipper>(TYPE_DIPPER, {4 * ONE, 0, 6 * ONE},
+                             {speed_x64, dip_speed_x64, height, 10, cycle, run_up, 0}, model);
     }
 };
 
@@ -319,8 +319,8 @@ TEST_F(Pacers, APacersRatesTurnModuloATurn) {
 }
 
 TEST_F(Movers, RadarColourAndWrecksGoOnMoving) {
-    auto* s = spawn<StraightMover>(TYPE_STRAIGHT, {2 * ONE, 0, 5 * ONE}, {0, 0x8000, 0, 0, 4, ONE, 0, 0, 0, 0}, MODEL_STILL,
-                                   0x7C00);
+    auto* s = spawn<StraightMover>(TYPE_STRAIGHT, {2 * ONE, 0, 5 * ONE}, {0, 0x8000, 0, 0, 4, ONE, 0, 0, 0, 0},
+                                   MODEL_STILL, 0x7C00);
     EXPECT_NE(s->actor.head.flags & OBJ_FLAG_ON_RADAR, 0u);
     EXPECT_EQ(s->actor.radar_colour, 0x7C00);
     auto* quiet = spawn<StraightMover>(TYPE_STRAIGHT, {2 * ONE, 0, 5 * ONE}, {0, 0x8000, 0, 0, 4, ONE, 0, 0, 0, 0});

@@ -48,9 +48,9 @@ TEST_F(Emplacements, TheTypeTableNamesTheSevenHandlers) {
     const struct {
         int32_t type;
         ObjectHandler handler;
-    } rows[] = {{TYPE_POPUP, objtype_handle_popup_turret},   {TYPE_SPIN, objtype_handle_spin_turret},
-                {TYPE_SECTOR, objtype_handle_sector_gun},    {TYPE_TRACKING, objtype_handle_tracking_turret},
-                {TYPE_SLOT, objtype_handle_slot_turret},     {TYPE_FLAK, objtype_handle_flak_battery},
+    } rows[] = {{TYPE_POPUP, objtype_handle_popup_turret}, {TYPE_SPIN, objtype_handle_spin_turret},
+                {TYPE_SECTOR, objtype_handle_sector_gun},  {TYPE_TRACKING, objtype_handle_tracking_turret},
+                {TYPE_SLOT, objtype_handle_slot_turret},   {TYPE_FLAK, objtype_handle_flak_battery},
                 {TYPE_PROP, objtype_handle_inert_prop}};
     for (const auto& r : rows) {
         EXPECT_EQ(objtype_handler_for(r.type), r.handler) << r.type;
@@ -177,9 +177,7 @@ SpinTurret* spin(Emplacements& e, int32_t speed_word, int32_t pause = 100) {
 }
 
 TEST_F(Emplacements, ASpinningTurretsRateGrowsAQuarterPerHitAbove10) {
-    const struct {
-        int32_t rate, after;
-    } cases[] = {{10, 10}, {11, 13}, {40, 50}, {-40, -40}, {0, 0}};
+    const struct { int32_t rate, after; } cases[] = {{10, 10}, {11, 13}, {40, 50}, {-40, -40}, {0, 0}};
     for (const auto& c : cases) {
         SpinTurret* s = spin(*this, c.rate << SPIN_SPEED_SHIFT);
         EXPECT_EQ(s->spin_rate, c.rate);
@@ -288,15 +286,14 @@ TEST_F(Emplacements, ATrackingTurretOutOfRangeClosesAndSweeps) {
 }
 
 TEST_F(Emplacements, AHitQuickensALongPeriodByAQuarter) {
-    const struct {
-        int32_t period, after;
-    } cases[] = {{100, 75}, {21, 16}, {20, 20}, {5, 5}};
+    const struct { int32_t period, after; } cases[] = {{100, 75}, {21, 16}, {20, 20}, {5, 5}};
     for (const auto& c : cases) {
         auto* t = spawn<TrackingTurret>(TYPE_TRACKING, {4 * ONE, 0, 6 * ONE},
                                         {0, 12, 0, 0, 0, 0, 3 * ONE, 0x20000, 4 * ONE, c.period});
         damage(t);
         EXPECT_EQ(t->gun.period, c.after) << c.period;
-        auto* s = spawn<SlotTurret>(TYPE_SLOT, {4 * ONE, 0, 6 * ONE}, {12, 0, 0, 0, 3 * ONE, 0x20000, 4 * ONE, c.period});
+        auto* s =
+            spawn<SlotTurret>(TYPE_SLOT, {4 * ONE, 0, 6 * ONE}, {12, 0, 0, 0, 3 * ONE, 0x20000, 4 * ONE, c.period});
         damage(s);
         EXPECT_EQ(s->gun.period, c.after) << c.period;
     }

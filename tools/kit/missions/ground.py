@@ -1,0 +1,82 @@
+"""Missions of the emplacements, for the end-to-end tests.
+
+"popups_wake": the flight course of kit.missions.flight (along x = 12,
+flown from point 10 at z = 11 to the finish at z = 15) with three pop-up
+turrets (the kit's windmill, four frames) ahead of the craft, beside and
+on the course beyond the finish. They stay hidden until a "Ctrg" record,
+due at point 10.5, wakes them: each rises 0-255 ticks later, fires at the
+craft for 150 ticks (a shot every 30 ticks, 5-8 damage each) and sinks.
+A backdrop expiring at point 13.9 notes the shields (variable 31) in
+variable 20 and the turrets' records, unloaded at the shut-down
+(argument 0), add 1 each to variable 21.
+
+"popups_asleep": the same mission without the "Ctrg" record: the pop-ups
+never rise and the craft keeps its full shields.
+"""
+
+from __future__ import annotations
+
+from kit.flight import player_flight
+from kit.missions import BuildContext, Mission, mission
+from kit.missions.flight import FLIGHT_COURSE, TILE_ID, flight_landscape
+from kit.payloads.actors import cact, fixed
+from kit.payloads.control import cnot, ctrg, zrst
+from kit.payloads.ground import TYPE_POPUP_TURRET, GunDef, ground_def, popup_turret, with_projectile
+from kit.payloads.images import backdrop, demo_backdrop_payload
+from kit.payloads.model_library import ball, windmill
+from kit.payloads.models import cobj
+from kit.payloads.player import course_position
+from kit.payloads.terrain import cptc, ctil, material_payload
+
+NEVER = 0x7FFFFFFF
+POPUP_MODEL, POPUP_SHOT = 330, 331
+WAKE_POINT = 10.5
+NOTE_POINT = 13.9
+SHIELDS_NOTE_VAR = 20
+UNLOADS_VAR = 21
+# (x, z) of the three turrets.
+POPUPS = ((12.0, 17.0), (13.2, 15.8), (10.8, 15.8))
+POPUP_GUN = GunDef(range=fixed(8.0), shot_speed=0x40000, shot_travel=fixed(6.0), period=30)
+
+
+def _popups_mission(name: str, wake: bool) -> Mission:
+    terrain = flight_landscape()
+    flight = player_flight(terrain, FLIGHT_COURSE)
+    popups = [
+        cact(340 + k, with_projectile(POPUP_MODEL, POPUP_SHOT),
+             ground_def(TYPE_POPUP_TURRET, fixed(x), fixed(z),
+                        popup_turret(hit_points=40, height=0, ticks_per_frame=4, heading=0, time_up=150,
+                                     gun=POPUP_GUN), score=15),
+             expiry=NEVER, unload=f"{UNLOADS_VAR} @ 1 + {UNLOADS_VAR} !", note=f"a pop-up turret at ({x}, {z})")
+        for k, (x, z) in enumerate(POPUPS)
+    ]
+    records = [
+        cnot(expiry=NEVER, note="LOADING -> IDLE"),
+        cptc(terrain, note="the landscape and its course"),
+        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        backdrop(1, demo_backdrop_payload(), expiry=course_position(NOTE_POINT),
+                 unload=f"31 @ {SHIELDS_NOTE_VAR} !", note="notes the shields"),
+        cobj(POPUP_MODEL, windmill(), expiry=NEVER, note="the pop-ups' model"),
+        cobj(POPUP_SHOT, ball(), expiry=NEVER, note="their shots' model"),
+        *flight,
+        zrst(expiry=NEVER, note="starts play"),
+        *popups,
+    ]
+    if wake:
+        records.append(ctrg(dispatch=course_position(WAKE_POINT), note="wakes the pop-ups"))
+    return Mission(
+        name=name,
+        description="pop-up turrets that " + ("a trigger record wakes" if wake else "nothing wakes"),
+        records=records,
+        own_test="tests/e2e/test_ground.py",
+    )
+
+
+@mission("popups_wake")
+def popups_wake(ctx: BuildContext) -> Mission:
+    return _popups_mission("popups_wake", True)
+
+
+@mission("popups_asleep")
+def popups_asleep(ctx: BuildContext) -> Mission:
+    return _popups_mission("popups_asleep", False)
