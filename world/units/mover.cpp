@@ -16,10 +16,15 @@
 
 namespace {
 
+Vec3 sum(Vec3 a, const Vec3& b) {
+    unit_add(&a, b);
+    return a;
+}
+
 // direction x (speed x ticks)
 Vec3 travel(const Vec3& direction, Fixed speed, int32_t ticks) {
     Vec3 d = direction;
-    vec3_scale(ground_times(speed, ticks), &d);
+    vec3_scale(unit_step(speed, ticks), &d);
     return d;
 }
 
@@ -31,17 +36,17 @@ Fixed magnitude(int32_t v) { return fix_saturate(v < 0 ? -int64_t{v} : int64_t{v
 
 void dipper_create(Dipper* d, const SpawnRecord* spawn) {
     ground_create(&d->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
+    const ActorDef* def = unit_def(spawn);
     d->actor.hit_points = actordef_word(def, DIPPER_DEF_HIT_POINTS);
     d->height = actordef_word(def, DIPPER_DEF_HEIGHT);
-    d->dip_point = ground_at_height(actordef_vec3(def, ACTOR_DEF_POSITION), d->height);
+    d->dip_point = ground_at_height(unit_start_position(def), d->height);
     Mat43& m = d->actor.instance.object_to_world;
     mat33_from_angles(actordef_word(def, DIPPER_DEF_YAW), 0, 0, &m);
     mat_get_row(m, 2, &d->heading);
     vec3_add_scaled(d->dip_point, d->heading, negated(actordef_word(def, DIPPER_DEF_RUN_UP)), &d->position);
     d->speed = actordef_speed(def, DIPPER_DEF_SPEED);
     d->dip_speed = actordef_speed(def, DIPPER_DEF_DIP_SPEED);
-    d->frame_count = ground_frame_count(&d->actor);
+    d->frame_count = unit_frame_count(&d->actor);
     d->ticks_per_frame = 1;
     if (d->frame_count > 0) {
         // A cycle shorter than the frames would give no ticks a frame, and
@@ -68,10 +73,10 @@ void dipper_animate(Dipper* d, int32_t ticks) {
 }
 
 void dipper_run(Dipper* d, int32_t ticks) {
-    d->position = ground_at_height(ground_sum(d->position, travel(d->heading, d->speed, ticks)), d->height);
+    d->position = ground_at_height(sum(d->position, travel(d->heading, d->speed, ticks)), d->height);
 }
 
-Fixed dipper_dip_step(const Dipper* d, int32_t ticks) { return ground_times(d->dip_speed, ticks); }
+Fixed dipper_dip_step(const Dipper* d, int32_t ticks) { return unit_step(d->dip_speed, ticks); }
 
 void dipper_update(Dipper* d, int32_t ticks) {
     objtype_step_dipper(d, ticks);
@@ -91,9 +96,9 @@ int32_t dipper_handle(Dipper* d, uint32_t message, int32_t zero, intptr_t argume
 
 void straight_create(StraightMover* s, const SpawnRecord* spawn) {
     ground_create(&s->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
-    s->direction = ground_facing(actordef_word(def, STRAIGHT_DEF_YAW));
-    s->position = actordef_vec3(def, ACTOR_DEF_POSITION);
+    const ActorDef* def = unit_def(spawn);
+    s->direction = unit_heading(actordef_word(def, STRAIGHT_DEF_YAW));
+    s->position = unit_start_position(def);
     s->position.y = actordef_word(def, STRAIGHT_DEF_ALTITUDE);
     s->speed = actordef_speed(def, STRAIGHT_DEF_SPEED);
     s->actor.hit_points = actordef_word(def, STRAIGHT_DEF_HIT_POINTS);
@@ -124,8 +129,8 @@ void bouncer_gun(Bouncer* b, const ActorDef* def, StreamRecord* projectile) {
     g.barrel_phase = 1;
     g.damage = GUN_DAMAGE_BASE + (rng_next() & GUN_DAMAGE_MASK);
     g.projectile = projectile;
-    g.range = fix_saturate(int64_t{range} + FIX_ONE);
-    g.shot_speed = BOUNCER_SHOT_SPEED;
+    g.range = unit_def_range(def, BOUNCER_DEF_GUN_RANGE);
+    g.shot_speed = UNIT_SHOT_SPEED;
     g.shot_travel = range;
     g.period = period > BOUNCER_PERIOD_MIN ? period : BOUNCER_PERIOD_MIN;
     g.countdown = 0;
@@ -133,10 +138,10 @@ void bouncer_gun(Bouncer* b, const ActorDef* def, StreamRecord* projectile) {
 
 void bouncer_create(Bouncer* b, const SpawnRecord* spawn) {
     ground_create(&b->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
+    const ActorDef* def = unit_def(spawn);
     const int32_t start = actordef_word(def, BOUNCER_DEF_START);
-    const Vec3 facing = ground_facing(start & ANGLE_MASK);
-    b->position = ground_at_height(actordef_vec3(def, ACTOR_DEF_POSITION), start);
+    const Vec3 facing = unit_heading(start & ANGLE_MASK);
+    b->position = ground_at_height(unit_start_position(def), start);
     b->top_height = b->position.y;
     b->velocity = facing;
     vec3_scale(actordef_speed(def, BOUNCER_DEF_SPEED), &b->velocity);
@@ -168,7 +173,7 @@ void bouncer_bounce(Bouncer* b) {
     if (int64_t{ground} + b->actor.instance.radius <= b->position.y) return;
     Vec3 push = n;
     vec3_scale(fix_saturate(-2 * int64_t{vec3_dot(n, b->velocity)}), &push);
-    b->velocity = ground_sum(b->velocity, push);
+    b->velocity = sum(b->velocity, push);
     b->velocity.y = bouncer_rise_speed(b);
 }
 
@@ -195,8 +200,8 @@ Vec3 pacer_place(const CoursePacer* p, const Vec2& zx) { return ground_at_height
 
 void pacer_create(CoursePacer* p, const SpawnRecord* spawn) {
     ground_create(&p->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
-    const Vec3 start = actordef_vec3(def, ACTOR_DEF_POSITION);
+    const ActorDef* def = unit_def(spawn);
+    const Vec3 start = unit_start_position(def);
     p->height = actordef_word(def, PACER_DEF_HEIGHT);
     if (course_current) {
         const CoursePosition hint = spawn->source ? spawn->source->dispatch_time : 0;
@@ -217,16 +222,10 @@ void pacer_create(CoursePacer* p, const SpawnRecord* spawn) {
     p->item_check_countdown = PACER_ITEM_CHECK_PERIOD;
     p->active = 1;
     mat43_from_up_side(GROUND_UP, {FIX_ONE, 0, 0}, p->position, &p->actor.instance.object_to_world);
-    gun_timer_init(gun_def_read(def, PACER_DEF_GUN, false), &p->gun, actordef_word(def, PACER_DEF_AIM_MODE),
-                   ground_projectile(spawn));
+    unit_gun_init(&p->gun, def, PACER_DEF_GUN, actordef_word(def, PACER_DEF_AIM_MODE), spawn->resources,
+                  GROUND_SLOT_PROJECTILE);
     p->gun.damage = actordef_word(def, PACER_DEF_SHOT_DAMAGE);
-    const int32_t count = ground_frame_count(&p->actor);
-    if (count > 0) {
-        const bool from_start = (actordef_word(def, ACTOR_DEF_FLAGS) & ACTOR_DEF_FLAG_ANIM_FROM_START) != 0;
-        anim_init_sequence(anim_def_read(def, PACER_DEF_ANIM), &p->animation, count, from_start);
-    } else {
-        anim_clear_sequence(&p->animation);
-    }
+    unit_anim_init(&p->actor, anim_def_read(def, PACER_DEF_ANIM), &p->animation, unit_anim_from_start(def));
 }
 
 void pacer_check_item(CoursePacer* p, int32_t ticks) {
@@ -288,14 +287,14 @@ void objtype_step_dipper(Dipper* d, int32_t ticks) {
 }
 
 void objtype_move_straight_mover(StraightMover* mover, int32_t ticks) {
-    mover->position = ground_sum(mover->position, travel(mover->direction, mover->speed, ticks));
+    mover->position = sum(mover->position, travel(mover->direction, mover->speed, ticks));
 }
 
 void objtype_move_bouncer(Bouncer* b, int32_t ticks) {
-    b->velocity = ground_sum(b->velocity, {wrap_mul(b->acceleration.x, ticks), wrap_mul(b->acceleration.y, ticks),
-                                           wrap_mul(b->acceleration.z, ticks)});
-    b->position = ground_sum(
-        b->position, {wrap_mul(b->velocity.x, ticks), wrap_mul(b->velocity.y, ticks), wrap_mul(b->velocity.z, ticks)});
+    b->velocity = sum(b->velocity, {wrap_mul(b->acceleration.x, ticks), wrap_mul(b->acceleration.y, ticks),
+                                    wrap_mul(b->acceleration.z, ticks)});
+    b->position = sum(b->position,
+                      {wrap_mul(b->velocity.x, ticks), wrap_mul(b->velocity.y, ticks), wrap_mul(b->velocity.z, ticks)});
     if (b->velocity.y < 0) bouncer_bounce(b);
     b->yaw = ground_turn(b->yaw, b->tumble_speed, ticks);
     b->pitch = ground_turn(b->pitch, b->tumble_speed, ticks);
@@ -303,12 +302,12 @@ void objtype_move_bouncer(Bouncer* b, int32_t ticks) {
     Mat43& m = b->actor.instance.object_to_world;
     mat33_from_angles(b->yaw, b->pitch, b->roll, &m);
     model_set_position(b->position, &b->actor.instance);
-    if (gun_timer_tick(&b->gun, ticks)) shot_fire_at_player(&b->actor.instance, b->actor.head.id, &b->gun);
+    if (gun_timer_tick(&b->gun, ticks)) unit_fire_at_player(&b->actor, &b->gun);
 }
 
 void objtype_step_course_pacer(CoursePacer* p, int32_t ticks) {
     if (gun_timer_tick_in_range(&p->gun, ticks, p->actor.instance.distance)) {
-        shot_fire_at_player(&p->actor.instance, p->actor.head.id, &p->gun);
+        unit_fire_at_player(&p->actor, &p->gun);
     }
     if (p->active) pacer_slide(p);
     anim_step_sequence(&p->animation, ticks);

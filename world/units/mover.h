@@ -72,7 +72,6 @@ constexpr uint32_t BOUNCER_DEF_START = 0x50;  // low 12 bits the heading, the wh
 constexpr uint32_t BOUNCER_DEF_TUMBLE = 0x58;
 constexpr uint32_t BOUNCER_DEF_BYTES = 0x5c;
 constexpr int32_t BOUNCER_PERIOD_MIN = 20;
-constexpr Fixed BOUNCER_SHOT_SPEED = 0x20000;
 constexpr int BOUNCER_RISE_SHIFT = 3;
 
 struct Bouncer {

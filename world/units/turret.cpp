@@ -15,14 +15,6 @@ namespace {
 
 constexpr int ATAN_TO_ANGLE = 16;  // 256ths of a turn to 4096ths
 
-uint32_t id_of(const Actor& a) { return a.head.id; }
-
-Fixed viewer_distance(const Actor& a) { return a.instance.distance; }
-
-bool from_start(const ActorDef* def) {
-    return (static_cast<uint32_t>(actordef_word(def, ACTOR_DEF_FLAGS)) & ACTOR_DEF_FLAG_ANIM_FROM_START) != 0;
-}
-
 // A hit quickens a gun whose period is above 20 ticks by a quarter.
 void quicken(int32_t* period) {
     constexpr int32_t PERIOD_MIN = 20;
@@ -40,8 +32,8 @@ void damage_then(T* t, intptr_t argument) {
 
 void popup_create(PopupTurret* p, const SpawnRecord* spawn) {
     ground_create(&p->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
-    p->position = ground_stand(&p->actor, actordef_vec3(def, ACTOR_DEF_POSITION), actordef_word(def, POPUP_DEF_HEIGHT));
+    const ActorDef* def = unit_def(spawn);
+    p->position = ground_stand(&p->actor, unit_start_position(def), actordef_word(def, POPUP_DEF_HEIGHT));
     p->actor.hit_points = actordef_word(def, POPUP_DEF_HIT_POINTS);
     p->state = POPUP_HIDDEN;
     p->arming_countdown = -1;
@@ -51,9 +43,9 @@ void popup_create(PopupTurret* p, const SpawnRecord* spawn) {
     // never end them.
     const int32_t ticks_per_frame = actordef_word(def, POPUP_DEF_TICKS_PER_FRAME);
     p->ticks_per_frame = ticks_per_frame > 1 ? ticks_per_frame : 1;
-    gun_timer_init(gun_def_read(def, POPUP_DEF_GUN, false), &p->gun, AIM_STRAIGHT, ground_projectile(spawn));
+    unit_gun_init(&p->gun, def, POPUP_DEF_GUN, AIM_STRAIGHT, spawn->resources, GROUND_SLOT_PROJECTILE);
     p->frame = 0;
-    p->frame_count = ground_frame_count(&p->actor);
+    p->frame_count = unit_frame_count(&p->actor);
     p->state_time = 0;
     model_set_position(p->position, &p->actor.instance);
 }
@@ -90,7 +82,7 @@ void popup_fire(PopupTurret* p, int32_t ticks) {
         p->state_time = 0;
         p->state = POPUP_SINKING;
     }
-    if (gun_timer_tick(&p->gun, ticks)) shot_fire_at_player(&p->actor.instance, id_of(p->actor), &p->gun);
+    if (gun_timer_tick(&p->gun, ticks)) unit_fire_at_player(&p->actor, &p->gun);
     popup_face_player(p);
 }
 
@@ -109,7 +101,7 @@ void popup_sink(PopupTurret* p, int32_t ticks) {
 
 void popup_update(PopupTurret* p, int32_t ticks) {
     objtype_step_popup_turret(p, ticks);
-    const Vec3 forward = ground_facing(wrap_sub(p->heading, POPUP_FACING_OFFSET));
+    const Vec3 forward = unit_heading(wrap_sub(p->heading, POPUP_FACING_OFFSET));
     obj_place_at(&p->position, &forward, &p->actor.instance.object_to_world);
     model_set_frame(&p->actor.instance, p->frame);
 }
@@ -131,8 +123,8 @@ int32_t popup_handle(PopupTurret* p, uint32_t message, int32_t zero, intptr_t ar
 
 void spin_create(SpinTurret* s, const SpawnRecord* spawn) {
     ground_create(&s->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
-    s->position = ground_at_height(actordef_vec3(def, ACTOR_DEF_POSITION), actordef_word(def, SPIN_DEF_HEIGHT));
+    const ActorDef* def = unit_def(spawn);
+    s->position = ground_at_height(unit_start_position(def), actordef_word(def, SPIN_DEF_HEIGHT));
     s->yaw = 0;
     s->actor.hit_points = actordef_word(def, SPIN_DEF_HIT_POINTS);
     // A turn in 64 ticks for a speed of 1.0: ((w << 12) / 64) >> 16, taken
@@ -168,9 +160,8 @@ int32_t spin_handle(SpinTurret* s, uint32_t message, int32_t zero, intptr_t argu
 
 void sector_create(SectorGun* s, const SpawnRecord* spawn) {
     ground_create(&s->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
-    s->position =
-        ground_stand(&s->actor, actordef_vec3(def, ACTOR_DEF_POSITION), actordef_word(def, SECTOR_DEF_HEIGHT));
+    const ActorDef* def = unit_def(spawn);
+    s->position = ground_stand(&s->actor, unit_start_position(def), actordef_word(def, SECTOR_DEF_HEIGHT));
     Mat43& m = s->actor.instance.object_to_world;
     mat33_from_angles(actordef_word(def, SECTOR_DEF_YAW), 0, 0, &m);
     model_set_position(s->position, &s->actor.instance);
@@ -193,23 +184,17 @@ int32_t sector_handle(SectorGun* s, uint32_t message, int32_t zero, intptr_t arg
 
 void tracking_create(TrackingTurret* t, const SpawnRecord* spawn) {
     ground_create(&t->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
+    const ActorDef* def = unit_def(spawn);
     t->sweep_yaw = rng_next() & ANGLE_MASK;
-    t->forward = ground_facing(t->sweep_yaw);
-    t->position =
-        ground_stand(&t->actor, actordef_vec3(def, ACTOR_DEF_POSITION), actordef_word(def, TRACKING_DEF_HEIGHT));
+    t->forward = unit_heading(t->sweep_yaw);
+    t->position = ground_stand(&t->actor, unit_start_position(def), actordef_word(def, TRACKING_DEF_HEIGHT));
     mat43_from_up_side(GROUND_UP, t->forward, t->position, &t->actor.instance.object_to_world);
     t->actor.hit_points = actordef_word(def, TRACKING_DEF_HIT_POINTS);
     t->sweep_rate = actordef_word(def, TRACKING_DEF_SWEEP_RATE);
     t->fire_floor = actordef_word(def, TRACKING_DEF_FIRE_FLOOR);
     t->open = 0;
-    gun_timer_init(gun_def_read(def, TRACKING_DEF_GUN, false), &t->gun, AIM_HOMING, ground_projectile(spawn));
-    const int32_t count = ground_frame_count(&t->actor);
-    if (count > 0) {
-        anim_init_reverse_sequence(anim_def_read(def, TRACKING_DEF_ANIM), &t->animation, count, true);
-    } else {
-        anim_clear_sequence(&t->animation);
-    }
+    unit_gun_init(&t->gun, def, TRACKING_DEF_GUN, AIM_HOMING, spawn->resources, GROUND_SLOT_PROJECTILE);
+    unit_anim_init_reverse(&t->actor, anim_def_read(def, TRACKING_DEF_ANIM), &t->animation);
 }
 
 void tracking_update(TrackingTurret* t, int32_t ticks) {
@@ -234,16 +219,15 @@ int32_t tracking_handle(TrackingTurret* t, uint32_t message, int32_t zero, intpt
 
 void slot_create(SlotTurret* s, const SpawnRecord* spawn) {
     ground_create(&s->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
-    s->forward = ground_facing(actordef_word(def, SLOT_TURRET_DEF_HEADING));
-    s->position =
-        ground_stand(&s->actor, actordef_vec3(def, ACTOR_DEF_POSITION), actordef_word(def, SLOT_TURRET_DEF_HEIGHT));
+    const ActorDef* def = unit_def(spawn);
+    s->forward = unit_heading(actordef_word(def, SLOT_TURRET_DEF_HEADING));
+    s->position = ground_stand(&s->actor, unit_start_position(def), actordef_word(def, SLOT_TURRET_DEF_HEIGHT));
     mat43_from_up_side(GROUND_UP, s->forward, s->position, &s->actor.instance.object_to_world);
     s->actor.hit_points = actordef_word(def, SLOT_TURRET_DEF_HIT_POINTS);
     s->turning = static_cast<uint8_t>(actordef_word(def, SLOT_TURRET_DEF_TURNING));
     s->slot = actordef_word(def, SLOT_TURRET_DEF_SLOT);
-    gun_timer_init(gun_def_read(def, SLOT_TURRET_DEF_GUN, false), &s->gun, actordef_word(def, SLOT_TURRET_DEF_AIM_MODE),
-                   ground_projectile(spawn));
+    unit_gun_init(&s->gun, def, SLOT_TURRET_DEF_GUN, actordef_word(def, SLOT_TURRET_DEF_AIM_MODE), spawn->resources,
+                  GROUND_SLOT_PROJECTILE);
 }
 
 void slot_update(SlotTurret* s, int32_t ticks) {
@@ -267,13 +251,13 @@ int32_t slot_handle(SlotTurret* s, uint32_t message, int32_t zero, intptr_t argu
 
 void flak_create(FlakBattery* f, const SpawnRecord* spawn) {
     ground_create(&f->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
+    const ActorDef* def = unit_def(spawn);
     f->actor.hit_points = actordef_word(def, FLAK_DEF_HIT_POINTS);
-    f->position = ground_stand(&f->actor, actordef_vec3(def, ACTOR_DEF_POSITION), actordef_word(def, FLAK_DEF_HEIGHT));
-    const Vec3 facing = ground_facing(actordef_word(def, FLAK_DEF_FACING));
+    f->position = ground_stand(&f->actor, unit_start_position(def), actordef_word(def, FLAK_DEF_HEIGHT));
+    const Vec3 facing = unit_heading(actordef_word(def, FLAK_DEF_FACING));
     obj_place_at(&f->position, &facing, &f->actor.instance.object_to_world);
-    f->fire_direction = ground_facing(actordef_word(def, FLAK_DEF_FIRE_YAW));
-    gun_timer_init(gun_def_read(def, FLAK_DEF_GUN, false), &f->gun, AIM_STRAIGHT, ground_projectile(spawn));
+    f->fire_direction = unit_heading(actordef_word(def, FLAK_DEF_FIRE_YAW));
+    unit_gun_init(&f->gun, def, FLAK_DEF_GUN, AIM_STRAIGHT, spawn->resources, GROUND_SLOT_PROJECTILE);
     f->gun.damage = actordef_word(def, FLAK_DEF_SHOT_DAMAGE);
     const int32_t units = actordef_word(def, FLAK_DEF_FIRING_TIME);
     f->firing_time_left = units > 0 ? fix_saturate(int64_t{units} * FLAK_FIRING_UNIT) : FLAK_FIRING_UNLIMITED;
@@ -292,13 +276,13 @@ int32_t flak_handle(FlakBattery* f, uint32_t message, int32_t zero, intptr_t arg
 
 void prop_create(InertProp* p, const SpawnRecord* spawn) {
     ground_create(&p->actor, spawn);
-    const ActorDef* def = ground_def(spawn);
-    p->position = ground_at_height(actordef_vec3(def, ACTOR_DEF_POSITION), actordef_word(def, PROP_DEF_HEIGHT));
+    const ActorDef* def = unit_def(spawn);
+    p->position = ground_at_height(unit_start_position(def), actordef_word(def, PROP_DEF_HEIGHT));
     p->actor.hit_points = actordef_word(def, PROP_DEF_HIT_POINTS);
     mat43_from_up_side(GROUND_UP, {FIX_ONE, 0, 0}, p->position, &p->actor.instance.object_to_world);
-    const int32_t count = ground_frame_count(&p->actor);
+    const int32_t count = unit_frame_count(&p->actor);
     if (count > 0) {
-        anim_init_short_sequence(anim_def_read(def, PROP_DEF_ANIM), &p->animation, count, from_start(def));
+        anim_init_short_sequence(anim_def_read(def, PROP_DEF_ANIM), &p->animation, count, unit_anim_from_start(def));
     } else {
         anim_clear_short_sequence(&p->animation);
     }
@@ -336,23 +320,23 @@ void objtype_step_popup_turret(PopupTurret* turret, int32_t ticks) {
 
 void objtype_step_spin_turret(SpinTurret* s, int32_t ticks) {
     s->yaw = ground_turn(s->yaw, s->spin_rate, ticks);
-    if (!gun_burst_tick(&s->gun, ticks, viewer_distance(s->actor))) return;
+    if (!gun_burst_tick(&s->gun, ticks, unit_viewer_distance(&s->actor))) return;
     Vec3 direction;
     mat_get_row(s->actor.instance.object_to_world, 2, &direction);
     direction.y = wrap_add(direction.y, (rng_next() & SPIN_SPRAY_MASK) - SPIN_SPRAY_HALF);
-    shot_fire_along(&s->actor.instance, id_of(s->actor), &direction, &s->gun);
+    unit_fire_along(&s->actor, direction, &s->gun);
 }
 
 void objtype_step_sector_gun(SectorGun* s, int32_t ticks) {
     // Behind it the gun does not even count down.
-    if (vec3_dot(s->forward, ground_difference(player_position, s->position)) <= 0) return;
-    if (gun_burst_tick(&s->gun, ticks, viewer_distance(s->actor))) {
-        shot_fire_at_player(&s->actor.instance, id_of(s->actor), &s->gun);
+    if (vec3_dot(s->forward, unit_sub(player_position, s->position)) <= 0) return;
+    if (gun_burst_tick(&s->gun, ticks, unit_viewer_distance(&s->actor))) {
+        unit_fire_at_player(&s->actor, &s->gun);
     }
 }
 
 void objtype_step_tracking_turret(TrackingTurret* t, int32_t ticks) {
-    const Fixed distance = viewer_distance(t->actor);
+    const Fixed distance = unit_viewer_distance(&t->actor);
     Vec3 target;
     if (t->gun.range > distance) {
         if (!t->open) {
@@ -360,9 +344,9 @@ void objtype_step_tracking_turret(TrackingTurret* t, int32_t ticks) {
             t->open = 1;
         }
         if (t->fire_floor < player_position.y && gun_timer_tick_in_range(&t->gun, ticks, distance)) {
-            shot_fire_along(&t->actor.instance, id_of(t->actor), &t->forward, &t->gun);
+            unit_fire_along(&t->actor, t->forward, &t->gun);
         }
-        target = ground_difference(player_position, t->position);
+        target = unit_sub(player_position, t->position);
         vec3_normalise(&target);
     } else {
         if (t->open) {
@@ -370,7 +354,7 @@ void objtype_step_tracking_turret(TrackingTurret* t, int32_t ticks) {
             t->open = 0;
         }
         t->sweep_yaw = ground_turn(t->sweep_yaw, t->sweep_rate, ticks, TRACKING_SWEEP_SHIFT);
-        target = ground_facing(t->sweep_yaw);
+        target = unit_heading(t->sweep_yaw);
     }
     vec3_ease_eighth(target, &t->forward);
     vec3_normalise(&t->forward);
@@ -383,19 +367,19 @@ void objtype_step_slot_turret(SlotTurret* s, int32_t ticks) {
     if (!held) target = player_position;
     Fixed distance = 0;
     if (s->turning) {
-        Vec3 toward = ground_difference(target, s->position);
+        Vec3 toward = unit_sub(target, s->position);
         distance = vec3_normalise(&toward);
         vec3_ease_eighth(toward, &s->forward);
         vec3_normalise(&s->forward);
     } else if (held) {
-        distance = vec3_length_approx(ground_difference(target, s->position));
+        distance = vec3_length_approx(unit_sub(target, s->position));
     }
     if (held) {
         if (gun_timer_tick_in_range(&s->gun, ticks, distance)) {
-            shot_fire_at_slot(&s->actor.instance, id_of(s->actor), s->slot, &s->gun);
+            unit_fire_at_slot(&s->actor, s->slot, &s->gun);
         }
-    } else if (gun_timer_tick_in_range(&s->gun, ticks, viewer_distance(s->actor))) {
-        shot_fire_at_player(&s->actor.instance, id_of(s->actor), &s->gun);
+    } else if (gun_timer_tick_in_range(&s->gun, ticks, unit_viewer_distance(&s->actor))) {
+        unit_fire_at_player(&s->actor, &s->gun);
     }
 }
 
@@ -408,7 +392,7 @@ void objtype_fire_flak_battery(FlakBattery* f, int32_t ticks) {
     direction.y = f->gun.barrel_phase == 0 ? wrap_add(direction.y, rise) : wrap_sub(direction.y, rise);
     direction.x = wrap_add(direction.x, (rng_next() & FLAK_SPREAD_MASK) - FLAK_SPREAD_HALF);
     direction.z = wrap_add(direction.z, (rng_next() & FLAK_SPREAD_MASK) - FLAK_SPREAD_HALF);
-    shot_fire_along(&f->actor.instance, id_of(f->actor), &direction, &f->gun);
+    unit_fire_along(&f->actor, direction, &f->gun);
 }
 
 void objtype_step_nothing(InertProp*, int32_t) {}

@@ -341,7 +341,7 @@ TEST_F(SlotTurrets, ASlotTurretGoesOnShootingAtAWreckInItsSlot) {
     for (int i = 0; i < 12; ++i) update(s);
     EXPECT_EQ(targets_of_new_shots(), (std::vector<int32_t>{2, 2}));
     // The turning turret faced the wreck.
-    Vec3 toward = ground_difference(e->instance.world_centre, s->position);
+    Vec3 toward = unit_sub(e->instance.world_centre, s->position);
     vec3_normalise(&toward);
     EXPECT_GT(vec3_dot(toward, s->forward), ONE * 9 / 10);
 }
