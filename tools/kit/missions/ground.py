@@ -57,7 +57,7 @@ def _popups_mission(name: str, wake: bool) -> Mission:
         backdrop(1, demo_backdrop_payload(), expiry=course_position(NOTE_POINT),
                  unload=f"31 @ {SHIELDS_NOTE_VAR} !", note="notes the shields"),
         cobj(POPUP_MODEL, windmill(), expiry=NEVER, note="the pop-ups' model"),
-        cobj(POPUP_SHOT, ball(), expiry=NEVER, note="their shots' model"),
+        cobj(POPUP_SHOT, ball(rings=6, segments=8, radius=0.05), expiry=NEVER, note="their shots' model"),
         *flight,
         zrst(expiry=NEVER, note="starts play"),
         *popups,
