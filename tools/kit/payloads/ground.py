@@ -154,8 +154,11 @@ def _demo_units() -> list[tuple[str, int, float, float, list[int], str, int]]:
     course runs along x = 16 from z = 12 to the finish at z = 16, the lake
     across it from z = 15 to 19, hills at (12, 16.5) and (20, 15.5)."""
     f = lambda v: int(v * ONE)  # noqa: E731
-    shot = GunDef(range=f(5.0), shot_speed=0x40000, shot_travel=f(5.0), period=40)
-    burst = GunDef(range=f(5.0), shot_speed=0x40000, shot_travel=f(5.0), period=8, shots_per_burst=3, pause=120)
+    # A shot that reaches the craft is heard as it hits: every gun's shots
+    # end short of the course, so the demo's sound stays the clips' and the
+    # craft its shields.
+    shot = GunDef(range=f(5.0), shot_speed=0x40000, shot_travel=f(1.0), period=40)
+    burst = GunDef(range=f(5.0), shot_speed=0x40000, shot_travel=f(1.0), period=8, shots_per_burst=3, pause=120)
     return [
         ("pop-up turret", TYPE_POPUP_TURRET, 14.6, 15.4,
          popup_turret(hit_points=30, height=0, ticks_per_frame=4, heading=0, time_up=200, gun=shot), "windmill", 10),
@@ -163,7 +166,7 @@ def _demo_units() -> list[tuple[str, int, float, float, list[int], str, int]]:
          popup_turret(hit_points=30, height=0, ticks_per_frame=4, heading=0, time_up=200, gun=shot), "windmill", 10),
         ("tracking turret on a hill", TYPE_TRACKING_TURRET, 12.4, 16.4,
          tracking_turret(sweep_rate=64 * 16, hit_points=30, height=0, fire_floor=0, anim_period=4, anim_mode=0,
-                         gun=GunDef(range=f(5.0), shot_speed=0x40000, shot_travel=f(5.0), period=60)),
+                         gun=GunDef(range=f(5.0), shot_speed=0x40000, shot_travel=f(1.0), period=60)),
          "windmill", 20),
         ("sector gun at the lake's bridge", TYPE_SECTOR_GUN, 14.4, 19.6,
          sector_gun(hit_points=30, height=0, yaw=2048, gun=burst, shot_damage=2), "tower", 15),
@@ -171,10 +174,10 @@ def _demo_units() -> list[tuple[str, int, float, float, list[int], str, int]]:
          spin_turret(hit_points=30, height=f(0.05), spin_speed=ONE // 2, gun=burst, shot_damage=2), "tank", 15),
         ("flak battery over the valley", TYPE_FLAK_BATTERY, 19.4, 17.6,
          flak_battery(hit_points=30, height=0, facing=3072, fire_yaw=3072,
-                      gun=GunDef(range=f(5.0), shot_speed=0x30000, shot_travel=f(4.0), period=12), shot_damage=1,
+                      gun=GunDef(range=f(5.0), shot_speed=0x30000, shot_travel=f(3.0), period=12), shot_damage=1,
                       firing_time=6), "tank", 15),
         ("bouncer", TYPE_BOUNCER, 13.6, 13.0,
-         bouncer(fall=0x600, speed=0x20, gun_range=f(3.0), shot_period=90, hit_points=20, heading=0,
+         bouncer(fall=0x600, speed=0x20, gun_range=f(1.0), shot_period=90, hit_points=20, heading=0,
                  height=f(1.0), tumble=24), "ball", 10),
         ("dipper", TYPE_DIPPER, 18.8, 18.4,
          dipper(speed=0x80, dip_speed=0x100, height=f(0.6), hit_points=20, cycle_time=32, run_up=f(2.0), yaw=3072),
@@ -184,7 +187,7 @@ def _demo_units() -> list[tuple[str, int, float, float, list[int], str, int]]:
         ("course pacer", TYPE_COURSE_PACER, 16.0, 17.6,
          course_pacer(hit_points=40, height=f(0.2), yaw=0, yaw_rate=64 * 8, roll_rate=0, pitch_rate=0,
                       anim_period=0, anim_mode=0, gun=GunDef(range=f(3.0), shot_speed=0x40000,
-                                                             shot_travel=f(4.0), period=80),
+                                                             shot_travel=f(0.8), period=80),
                       shot_damage=2, aim_mode=1), "showcase", 10),
     ]
 
