@@ -15,7 +15,6 @@ from kit.config import read_option_string
 from kit.install import InstallOptions, write_install
 from kit.missions import get_mission, mission_names
 from kit.payloads.actors import DEMO_ACTORS
-from kit.payloads.ground import demo_ground_units
 from kit.payloads.weapons import EXPLOSION_MODEL_ID, MISSILE_MODEL_IDS
 from kit.model import player_ints_after_reading
 from kit.mutex import NamedMutex, mutex_address, mutex_exists, scope_for_root
