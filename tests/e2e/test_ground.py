@@ -1,6 +1,7 @@
 """Emplacements in the real game program: pop-up turrets that stay hidden
-until a "Ctrg" record wakes them, then rise and fire at the craft, seen
-through the shields noted in the written-back player variables."""
+until a "Ctrg" record wakes them, then rise and fire at the craft, and a
+drone hive whose drones ram it, seen through the shields noted in the
+written-back player variables."""
 
 import unittest
 
@@ -12,6 +13,7 @@ from kit.results import MISSION_RESULT_SUCCESS
 
 GAME = "game_640x480_16"
 FULL_SHIELDS = 480  # difficulty 0, as installed
+DRONE_RAM_COST = range(6, 10)  # a drone's hit points (5-8) + 1
 
 
 class PopupTurrets(unittest.TestCase):
@@ -34,6 +36,32 @@ class PopupTurrets(unittest.TestCase):
 
     def test_popups_nothing_wakes_stay_hidden(self):
         self.assertEqual(self.run_mission("popups_asleep"), FULL_SHIELDS)
+
+
+class DroneHive(unittest.TestCase):
+    def run_mission(self, name):
+        require_program(GAME)
+        with Install(name, GAME) as inst:
+            report = inst.run(timeout=120)
+            self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_SUCCESS), report.stderr)
+            got = report.player_vars
+            # The hive lived to the shut-down (argument 0); its creation counted it.
+            self.assertEqual((got[var_int(UNLOADS_VAR)], got[var_int(13)]), (1, 1))
+            return got[var_int(SHIELDS_NOTE_VAR)], report.trace
+
+    def test_drones_launched_from_the_hive_ram_the_craft(self):
+        shields, _ = self.run_mission("drone_swarm")
+        lost = FULL_SHIELDS - shields
+        # Every ram costs one drone's hit points + 1: the shields lost are
+        # the rams of n drones for some n of at least one.
+        rams = [n for n in range(1, lost // DRONE_RAM_COST.start + 1)
+                if DRONE_RAM_COST.start * n <= lost <= (DRONE_RAM_COST.stop - 1) * n]
+        self.assertTrue(rams, lost)
+
+    def test_a_hive_without_a_drones_model_launches_nothing(self):
+        shields, trace = self.run_mission("drone_hive_without_model")
+        self.assertEqual(shields, FULL_SHIELDS)
+        self.assertTrue(any("drone hive" in t and "launches nothing" in t for t in trace), trace)
 
 
 if __name__ == "__main__":

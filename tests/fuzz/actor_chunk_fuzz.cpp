@@ -4,10 +4,13 @@
 // record, no hang, and everything taken from the arena is given back.
 // Input: bytes 0-3 the record's parameter, byte 4 the frames' damage, the
 // rest the payload. Resident for its resource list: "Cobj" 1 and 2 (empty
-// models), "Caph" 1 (no path) and 2 (two segments), "Cbck" 1 (an 8 x 8
+// models), "Cobj" 3 (the kit's fighter, a real model, so a drone hive
+// launches), "Caph" 1 (no path) and 2 (two segments), "Cbck" 1 (an 8 x 8
 // image).
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/config/options.h"
@@ -101,6 +104,15 @@ const std::vector<uint8_t>& image_payload() {
     return bytes;
 }
 
+// A real model for the slots that need one; empty when the file is not there.
+const std::vector<uint8_t>& model_payload() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::ifstream in(BL_SOURCE_DIR "/tests/render/data/models/fighter.cobj", std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
+}
+
 void start() {
     build_select_index(0);
     heap_reset();
@@ -169,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // expires in the second frame) and a record of another tag with id 1.
     model_chunk_load(record("Cobj", 1, 0x7FFFFFFF, nullptr, 0));
     model_chunk_load(record("Cobj", 2, 2, nullptr, 0));
+    model_chunk_load(record("Cobj", 3, 0x7FFFFFFF, model_payload().data(), model_payload().size()));
     resident_list_append(record("Caph", 1, 0x7FFFFFFF, nullptr, 0));
     objpath_chunk_load(record("Caph", 2, 0x7FFFFFFF, path_payload().data(), path_payload().size()));
     backdrop_load(record("Cbck", 1, 0x7FFFFFFF, image_payload().data(), image_payload().size()));

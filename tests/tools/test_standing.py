@@ -34,12 +34,19 @@ class StandingDefs(unittest.TestCase):
              {0x00: 33, 0x3C: 5, 0x40: fixed(0.5), 0x44: 0x300, 0x48: 15, 0x4C: 16, 0x50: 11, 0x5C: 14, 0x60: 2,
               0x64: fixed(3.0), 0x68: 100}),
             (s.tractor(ORIGIN, 0, 3.0, 100, speed=0.125), {0x00: 2, 0x6C: fixed(0.125) * 64}),
+            (s.drone_hive(ORIGIN, 3, 6.0, run_length=2.5, zigzag=(10, 7), hit_points=9, height=0.75, radar=0x1F),
+             {0x00: 5, 0x38: 0x1F, 0x4C: 9, 0x50: fixed(0.75), 0x5C: 3, 0x64: 10, 0x68: 7, 0x70: fixed(2.5),
+              0x74: fixed(6.0)}),
             (s.gravity_well(ORIGIN, 4.0, -200, yaw=0x100), {0x00: 37, 0x38: 0x100, 0x40: 2, 0x44: fixed(4.0),
                                                            0x48: -200}),
         ]
         for definition, words in cases:
             for offset, value in words.items():
                 self.assertEqual(word(definition, offset), value, (definition.type, hex(offset)))
+
+    def test_a_hive_carries_its_drones_model_in_slot_six(self):
+        self.assertEqual(s.hive_slots(7, 8)[1], ("Cobj", 7))
+        self.assertEqual(s.hive_slots(7, 8)[6], ("Cobj", 8))
 
     def test_the_demo_units_count_six_actors(self):
         units = s.demo_standing_units()

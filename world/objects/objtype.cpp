@@ -5,6 +5,7 @@
 #include "world/objects/base.h"
 #include "world/units/escort.h"
 #include "world/units/flyer.h"
+#include "world/units/hive.h"
 #include "world/units/hover.h"
 #include "world/units/item.h"
 #include "world/units/mover.h"
@@ -44,7 +45,7 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 2 path tractor */ {objtype_handle_path_tractor, 33, ACTOR_DEF_BYTES, true},
     /* 3 path tractor */ {objtype_handle_path_tractor, 33, ACTOR_DEF_BYTES, true},
     /* 4 morph gunner */ row(objtype_handle_morph_gunner, 40),
-    /* 5 drone hive */ none(1),
+    /* 5 drone hive */ row(objtype_handle_drone_hive, 1),
     /* 6 waiting flyer */ row(objtype_handle_waiting_flyer, 7),
     /* 7 guard flyer */ row(objtype_handle_guard_flyer, 1),
     /* 8 player missile */ code_only(objtype_handle_player_missile, 0),

@@ -12,6 +12,16 @@ variable 20 and the turrets' records, unloaded at the shut-down
 
 "popups_asleep": the same mission without the "Ctrg" record: the pop-ups
 never rise and the craft keeps its full shields.
+
+"drone_swarm": the same course with a drone hive (stock 3) beside it at
+z = 13, its drones (small balls) attacking whenever the craft
+is within 8.0. Each drone that rams the craft costs the craft the drone's
+hit points + 1 (6-9) and goes back to the stock, so the hive launches
+another. A backdrop expiring at point 13.9 notes the shields in variable
+20; the hive's record, unloaded at the shut-down, adds 1 to variable 21.
+
+"drone_hive_without_model": the same hive with a tile record instead of a
+"Cobj" in its slot 6: it launches nothing and the craft keeps its shields.
 """
 
 from __future__ import annotations
@@ -23,10 +33,12 @@ from kit.payloads.actors import cact, fixed
 from kit.payloads.control import cnot, ctrg, zrst
 from kit.payloads.ground import TYPE_POPUP_TURRET, GunDef, ground_def, popup_turret, with_projectile
 from kit.payloads.images import backdrop, demo_backdrop_payload
-from kit.payloads.model_library import ball, windmill
+from kit.payloads.model_library import ball, tower, windmill
 from kit.payloads.models import cobj
 from kit.payloads.player import course_position
+from kit.payloads.standing import drone_hive, hive_slots, unit_slots
 from kit.payloads.terrain import cptc, ctil, material_payload
+from kit.tags import COBJ, CTIL
 
 NEVER = 0x7FFFFFFF
 POPUP_MODEL, POPUP_SHOT = 330, 331
@@ -80,3 +92,46 @@ def popups_wake(ctx: BuildContext) -> Mission:
 @mission("popups_asleep")
 def popups_asleep(ctx: BuildContext) -> Mission:
     return _popups_mission("popups_asleep", False)
+
+
+HIVE_MODEL, DRONE_MODEL = 332, 333
+HIVE_AT = (12.9, 13.0)
+HIVE_STOCK = 3
+HIVE_ATTACK_RANGE = 8.0
+
+
+def _hive_mission(name: str, with_model: bool) -> Mission:
+    terrain = flight_landscape()
+    flight = player_flight(terrain, FLIGHT_COURSE)
+    x, z = HIVE_AT
+    slots = hive_slots(HIVE_MODEL, DRONE_MODEL) if with_model else unit_slots(HIVE_MODEL, (COBJ, 0), (CTIL, TILE_ID))
+    hive = drone_hive((fixed(x), 0, fixed(z)), HIVE_STOCK, HIVE_ATTACK_RANGE, run_length=8.0, height=0.0)
+    records = [
+        cnot(expiry=NEVER, note="LOADING -> IDLE"),
+        cptc(terrain, note="the landscape and its course"),
+        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        backdrop(1, demo_backdrop_payload(), expiry=course_position(NOTE_POINT),
+                 unload=f"31 @ {SHIELDS_NOTE_VAR} !", note="notes the shields"),
+        cobj(HIVE_MODEL, tower(), expiry=NEVER, note="the hive's model"),
+        cobj(DRONE_MODEL, ball(rings=6, segments=8, radius=0.1), expiry=NEVER, note="the drones' model"),
+        *flight,
+        zrst(expiry=NEVER, note="starts play"),
+        cact(350, slots, hive, expiry=NEVER, unload=f"{UNLOADS_VAR} @ 1 + {UNLOADS_VAR} !",
+             note=f"a drone hive at ({x}, {z})"),
+    ]
+    return Mission(
+        name=name,
+        description="a drone hive whose drones ram the craft" if with_model else "a drone hive with no drones' model",
+        records=records,
+        own_test="tests/e2e/test_ground.py",
+    )
+
+
+@mission("drone_swarm")
+def drone_swarm(ctx: BuildContext) -> Mission:
+    return _hive_mission("drone_swarm", True)
+
+
+@mission("drone_hive_without_model")
+def drone_hive_without_model(ctx: BuildContext) -> Mission:
+    return _hive_mission("drone_hive_without_model", False)

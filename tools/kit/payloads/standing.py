@@ -10,8 +10,9 @@ themselves: their record's unload script then runs with argument 1.
 
 Resource slots beyond the actor's five (0 far model, 1 model, 2 explosion,
 3 wreck's far model, 4 wreck): 5 the projectile ("Cobj"), 6 the path
-("Caph") of a path tractor or the model after of an objective switch
-(whose far model after is slot 5); the sky placer's slot 0 is its image
+("Caph") of a path tractor, the model after of an objective switch
+(whose far model after is slot 5) or the drones' model ("Cobj") of a
+drone hive; the sky placer's slot 0 is its image
 ("Cbck"); the beacon's slot 4 is the model it shows beyond 1.5.
 """
 
@@ -21,6 +22,7 @@ from kit.payloads.actors import ActorDef, fixed
 from kit.tags import COBJ
 
 TYPE_PATH_TRACTOR = 2
+TYPE_DRONE_HIVE = 5
 TYPE_BEACON = 11
 TYPE_SCENERY = 12
 TYPE_SCENERY_GROUND = 13
@@ -127,6 +129,24 @@ def gravity_well(position: tuple[int, int, int], well_range: float, strength: in
     """Type 37: pulls (strength > 0) or pushes the player within `well_range`."""
     return ActorDef(type=TYPE_GRAVITY_WELL, position=position, radar=yaw,
                     tail=[hit_points, WELL_ACTIVE if active else 0, fixed(well_range), strength])
+
+
+def drone_hive(position: tuple[int, int, int], stock: int, attack_range: float, run_length: float = 4.0,
+               zigzag: tuple[int, int] = (20, 31), hit_points: int = 20, height: float = 0.5,
+               radar: int = 0) -> ActorDef:
+    """Type 5: launches `stock` drones, one at a time 0-255 ticks apart,
+    replacing those shot down; they attack while the player is nearer than
+    `attack_range` and are spent after `run_length` of attack run, turning
+    sides every zigzag base + (draw & mask) ticks. Its slots: `hive_slots`."""
+    base, mask = zigzag
+    return ActorDef(type=TYPE_DRONE_HIVE, position=position, radar=radar,
+                    tail=[0, 0, 0, 0, hit_points, fixed(height), 0, 0, stock, 0, base, mask, 0, fixed(run_length),
+                          fixed(attack_range)])
+
+
+def hive_slots(model: int, drone_model: int, wreck: int = 0) -> list[tuple[str, int]]:
+    """A drone hive's slots: its model, and the drones' model in slot 6."""
+    return unit_slots(model, (COBJ, 0), (COBJ, drone_model), wreck=wreck)
 
 
 def unit_slots(model: int, *extra: tuple[str, int], far: int = 0, wreck: int = 0) -> list[tuple[str, int]]:
