@@ -427,24 +427,36 @@ def letter_id(level: int) -> int:
     return ord(LETTERS[level]) << 24
 
 
+def letter_cel(rows: int, columns: int, width: int, height: int) -> bytes:
+    """An 8-bit texture cel: one frame of rows x columns texels (the format
+    and columns words), the whole pixel block width x height."""
+    words = bytearray(ccb(width, height, FORMAT_8BIT))
+    struct.pack_into("<II", words, 52, FORMAT_8BIT | (rows - 1) << 6, columns - 1)
+    return bytes(words)
+
+
 def tile_cel(side: int, level: int) -> bytes:
     """The cel of a level: rows and columns the frame's side, width and
     height the whole square block (2^level frames a side)."""
     block = side << level
-    words = bytearray(ccb(block, block, FORMAT_8BIT))
-    struct.pack_into("<II", words, 52, FORMAT_8BIT | (side - 1) << 6, side - 1)
-    return bytes(words)
+    return letter_cel(side, side, block, block)
+
+
+def letter_payload(palette: list[int], letters: list[tuple[bytes, bytes]]) -> bytes:
+    """A set of lettered textures: one "PLUT" item for all, then for letter
+    k ('A' + k) its "CCB " item (a word, then the cel) and its "PDAT"."""
+    items = [chunk_item("PLUT", 0, u32(len(palette)) + b"".join(c.to_bytes(2, "little") for c in palette))]
+    for level, (cel, pixels) in enumerate(letters):
+        items.append(chunk_item("CCB ", letter_id(level), u32(0) + cel))
+        items.append(chunk_item("PDAT", letter_id(level), pixels))
+    return b"".join(items)
 
 
 def tile_payload(material: Material, sides: tuple[int, ...] = DEFAULT_SIDES) -> bytes:
     if len(sides) != LEVELS:
         raise ValueError("one frame side a level")
-    palette = palette_of(material)
-    items = [chunk_item("PLUT", 0, u32(len(palette)) + b"".join(c.to_bytes(2, "little") for c in palette))]
-    for level, side in enumerate(sides):
-        items.append(chunk_item("CCB ", letter_id(level), u32(0) + tile_cel(side, level)))
-        items.append(chunk_item("PDAT", letter_id(level), level_pixels(material, level, side)))
-    return b"".join(items)
+    return letter_payload(palette_of(material), [(tile_cel(side, level), level_pixels(material, level, side))
+                                                 for level, side in enumerate(sides)])
 
 
 @lru_cache(maxsize=None)
