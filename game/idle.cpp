@@ -7,7 +7,6 @@
 #include "engine/stream/clip.h"
 #include "engine/stream/stream.h"
 #include "game/game_main.h"
-#include "pending/pending.h"
 #include "render/raster/cliprect.h"
 #include "render/video/video.h"
 #include "world/cockpit/hud.h"

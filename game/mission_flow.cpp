@@ -3,7 +3,6 @@
 #include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
 #include "game/game_main.h"
-#include "pending/pending.h"
 #include "world/cockpit/hud.h"
 #include "world/cockpit/text.h"
 #include "world/maneuver/maneuver.h"

@@ -9,7 +9,6 @@
 #include "engine/shell/wait.h"
 #include "engine/sound/sound.h"
 #include "game/game_main.h"
-#include "pending/pending.h"
 #include "world/cockpit/hud.h"
 
 namespace {

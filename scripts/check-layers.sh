@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 found="$(
-    grep -rlE '#include "(render|world|game|pending)/' engine || true
-    grep -rlE '#include "(world|game|pending)/' render render8 || true
+    grep -rlE '#include "(render|world|game)/' engine || true
+    grep -rlE '#include "(world|game)/' render render8 || true
     grep -rlE '#include "game/' world || true
 )"
 if [ -n "$found" ]; then

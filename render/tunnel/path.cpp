@@ -237,7 +237,7 @@ void path_point_at(int32_t t, Vec3* position, Angle* yaw, Angle* pitch, Angle* r
 void path_wall_frame(int32_t section, Angle facing, Angle ring_position, ModelInstance* instance) {
     if (!have_path() || instance == nullptr) return;
     const int32_t s = std::clamp(section, 0, state.view.section_count - 2);
-    const int32_t w = (ring_position - WALL_RING_START) & ANGLE_MASK;
+    const int32_t w = wrap_sub(ring_position, WALL_RING_START) & ANGLE_MASK;
     const int k = w >> WALL_EDGE_SHIFT;
     const Fixed u = (w & WALL_EDGE_MASK) << WALL_FRACTION_SHIFT;
     const Vec3 p = ring(s, (PATH_RING_POINTS - k) & (PATH_RING_POINTS - 1));
@@ -250,7 +250,7 @@ void path_wall_frame(int32_t section, Angle facing, Angle ring_position, ModelIn
     Vec3 up;
     vec3_cross(along, side, &up);
     Fixed sine, cosine;
-    fix_sin_cos(facing - FACING_QUARTER, &sine, &cosine);
+    fix_sin_cos(wrap_sub(facing, FACING_QUARTER), &sine, &cosine);
     const Vec3 view = add(scaled(side, cosine), scaled(along, sine));
     mat43_from_up_side(up, view, position, &instance->object_to_world);
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/shell/game_shell.h"
-#include "pending/pending.h"
 
 namespace {
 

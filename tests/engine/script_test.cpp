@@ -13,7 +13,6 @@
 #include "engine/shell/game_shell.h"
 #include "game/game_hooks.h"
 #include "game/game_main.h"
-#include "pending/pending.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/trace_capture.h"
 #include "world/cockpit/text.h"

@@ -11,7 +11,6 @@
 
 #include "engine/shell/game_shell.h"
 #include "engine/stream/clip.h"
-#include "pending/pending.h"
 #include "platform/common/faults.h"
 #include "platform/headless.h"
 #include "platform/headless_sound.h"

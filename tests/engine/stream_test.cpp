@@ -19,7 +19,6 @@
 #include "game/game_hooks.h"
 #include "game/game_main.h"
 #include "game/tag_table.h"
-#include "pending/pending.h"
 #include "render/image/horizon.h"
 #include "render/model/model_load.h"
 #include "tests/support/mission_fixture.h"

@@ -6,11 +6,16 @@
 // rest the payload. Resident for its resource list: "Cobj" 1 and 2 (empty
 // models), "Cobj" 3 (the kit's fighter, a real model, so a drone hive
 // launches), "Caph" 1 (no path) and 2 (two segments), "Cbck" 1 (an 8 x 8
-// image).
+// image), "Cmap" 1 (a straight rail path of 16 sections from the origin
+// along +z) and "Ctut" 1 (a texture set with no letters). In the second
+// frame a rail gate of the harness's own (path id 5) appears at the
+// origin, where the player is, and starts rail flight; from then on the
+// frames run the path's objects too (collect, draw, contact damage, radar).
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "engine/config/options.h"
@@ -30,6 +35,9 @@
 #include "render/model/render_buffers.h"
 #include "render/raster/cliprect.h"
 #include "render/sky/skyobj.h"
+#include "render/tunnel/path.h"
+#include "render/tunnel/path_objects.h"
+#include "render/tunnel/tunnel_textures.h"
 #include "render/view/camera.h"
 #include "render/view/view.h"
 #include "world/grid/collide.h"
@@ -38,6 +46,7 @@
 #include "world/objects/blast.h"
 #include "world/objects/list.h"
 #include "world/objects/obj.h"
+#include "world/player/player.h"
 #include "world/units/objpath.h"
 
 namespace {
@@ -113,6 +122,80 @@ const std::vector<uint8_t>& model_payload() {
     return bytes;
 }
 
+// A straight path of 16 sections 1/8 apart from the origin along +z, its
+// rings regular octagons of radius 0.5 (ring point k at k x 45 degrees).
+const std::vector<uint8_t>& rail_path_payload() {
+    static const std::vector<uint8_t> bytes = [] {
+        constexpr uint32_t sections = 16;
+        constexpr Fixed RING_COS[8] = {65536, 46341, 0, -46341, -65536, -46341, 0, 46341};
+        std::vector<uint8_t> out = {'t', 'S', 'E', 'C'};
+        put_word(out, 16 + sections * PATH_SECTION_BYTES);
+        put_word(out, 0);
+        put_word(out, sections);
+        for (uint32_t i = 0; i < sections; ++i) {
+            const auto z = static_cast<uint32_t>(i * PATH_SECTION_LENGTH);
+            for (uint32_t w : {0u, 0u, z}) put_word(out, w);
+            for (int k = 0; k < PATH_RING_POINTS; ++k) {
+                const Fixed c = RING_COS[k] / 2, sn = RING_COS[(k + 6) % 8] / 2;
+                for (uint32_t w : {static_cast<uint32_t>(c), static_cast<uint32_t>(sn), z}) put_word(out, w);
+            }
+        }
+        out.insert(out.end(), {'t', 'A', 'N', 'G'});
+        put_word(out, 8 + sections * PATH_ANGLE_BYTES);
+        for (uint32_t i = 0; i < sections * 3; ++i) put_word(out, 0);
+        out.insert(out.end(), {'t', 'T', 'E', 'X'});
+        put_word(out, 8 + 4 * (sections / PATH_GROUP_SECTIONS));
+        for (uint32_t g = 0; g < sections / PATH_GROUP_SECTIONS; ++g) put_word(out, 0x01010101);
+        return out;
+    }();
+    return bytes;
+}
+
+constexpr uint32_t RAIL_PATH_ID = 5;
+constexpr int32_t GATE_RECORD_ID = 9999;  // its items carry the record's id
+
+void put_tag(std::vector<uint8_t>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
+
+// The harness's gate: model 3, the path, the marker path 2, the set.
+const std::vector<uint8_t>& gate_payload() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> out;
+        const std::pair<const char*, uint32_t> slots[] = {{"Cobj", 0}, {"Cobj", 3}, {"Cobj", 0}, {"Cobj", 0},
+                                                          {"Cobj", 0}, {"Cmap", 1}, {"Caph", 2}, {"Ctut", 1}};
+        put_tag(out, "aRSL");
+        put_word(out, 12 + 8 * std::size(slots));
+        put_word(out, GATE_RECORD_ID);
+        for (const auto& [tag, id] : slots) {
+            out.insert(out.end(), tag, tag + 4);
+            put_word(out, id);
+        }
+        std::vector<uint32_t> def(0x44 / 4, 0);
+        def[0] = 25;         // the rail gate
+        def[0x3C / 4] = 40;  // hit value
+        def[0x40 / 4] = RAIL_PATH_ID;
+        put_tag(out, "tACT");
+        put_word(out, static_cast<uint32_t>(12 + 4 * def.size()));
+        put_word(out, GATE_RECORD_ID);
+        for (uint32_t w : def) put_word(out, w);
+        return out;
+    }();
+    return bytes;
+}
+
+// What the game main and the tunnel drawing do each frame of rail flight.
+void rail_frame() {
+    if (flight_mode == FLIGHT_RAIL_REQUESTED) flight_mode = FLIGHT_RAIL;
+    if (flight_mode != FLIGHT_RAIL) return;
+    Vec3 p;
+    Angle yaw, pitch, roll;
+    path_advance(&p, PATH_SECTION_LENGTH / 2, &yaw, &pitch, &roll);
+    viewer_position = player_position = p;
+    path_collect_objects();
+    path_resolve_collisions();
+    path_draw_objects_beyond(INT64_MIN);
+    obj_broadcast(OBJ_MSG_RADAR_RAIL, 0);
+}
+
 void start() {
     build_select_index(0);
     heap_reset();
@@ -126,6 +209,8 @@ void start() {
     script_vars_init(player_ints);
     resident_list_init();
     skyobj_clear();
+    flight_mode = FLIGHT_TERRAIN;
+    player_position = viewer_position = Vec3{0, 0, 0};
 }
 
 void frame(int32_t damage, bool remove_all) {
@@ -149,6 +234,7 @@ void frame(int32_t damage, bool remove_all) {
     obj_broadcast(OBJ_MSG_NEAR, 0);
     obj_broadcast(OBJ_MSG_RADAR, 0);
     grid_draw_list();
+    rail_frame();
 }
 
 }  // namespace
@@ -177,6 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mem_create_object_pool(OBJECT_POOL_ITEM_BYTES, 150);
     obj_system_init(OBJECT_LIST_NODES);
     grid_init(GRID_ENTRIES);
+    if (!path_init()) __builtin_trap();
+    path_set_collect_filter(PATH_NO_PATH);
     // Models 1 and 2 (empty models, as a failed load leaves them; model 2
     // expires in the second frame) and a record of another tag with id 1.
     model_chunk_load(record("Cobj", 1, 0x7FFFFFFF, nullptr, 0));
@@ -185,6 +273,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resident_list_append(record("Caph", 1, 0x7FFFFFFF, nullptr, 0));
     objpath_chunk_load(record("Caph", 2, 0x7FFFFFFF, path_payload().data(), path_payload().size()));
     backdrop_load(record("Cbck", 1, 0x7FFFFFFF, image_payload().data(), image_payload().size()));
+    path_load_textures(record("Cmap", 1, 0x7FFFFFFF, rail_path_payload().data(), rail_path_payload().size()));
+    path_load_textures(record("Ctut", 1, 0x7FFFFFFF, nullptr, 0));
     const int32_t param = load_le_i32(data);
     const int32_t damage = static_cast<int8_t>(data[4]);
     const uint8_t* payload = data + 5;
@@ -194,9 +284,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     actor_spawn_from_chunk(record("Cact", param, 3, payload, length));
     for (int32_t now = 1; now <= 4; ++now) {
         resident_list_expire(now);
+        if (now == 2)
+            actor_spawn_from_chunk(
+                record("Cact", GATE_RECORD_ID, 0x7FFFFFFF, gate_payload().data(), gate_payload().size()));
         frame(damage, now == 4);
     }
     grid_free();
+    path_shutdown();
     resident_list_free_all();
     obj_system_shutdown();
     resident_list_drop_retired();

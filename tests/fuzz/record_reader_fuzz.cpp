@@ -17,7 +17,6 @@
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
 #include "game/game_hooks.h"
-#include "pending/pending.h"
 #include "render/image/horizon.h"
 #include "world/cockpit/hud.h"
 #include "world/player/player.h"

@@ -18,7 +18,6 @@
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
 #include "game/game_hooks.h"
-#include "pending/pending.h"
 #include "render/video/video.h"
 #include "world/cockpit/hud.h"
 #include "world/cockpit/radar.h"

@@ -4,7 +4,6 @@
 
 #include "engine/memory/mem.h"
 #include "engine/stream/resident.h"
-#include "pending/pending.h"
 #include "render/model/model_load.h"
 #include "tests/support/model_fixture.h"
 #include "world/grid/collide.h"

@@ -10,7 +10,6 @@
 #include "engine/input/input.h"
 #include "engine/shell/game_shell.h"
 #include "game/game_main.h"
-#include "pending/pending.h"
 #include "render/view/camera.h"
 #include "tests/support/mission_fixture.h"
 #include "world/cockpit/text.h"

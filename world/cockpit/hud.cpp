@@ -11,7 +11,6 @@
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"
 #include "engine/stream/clip.h"
-#include "pending/pending.h"
 #include "render/colour/colour.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/image/cel.h"

@@ -8,8 +8,8 @@
 #include "engine/maths/vec2.h"
 #include "engine/script/var.h"
 #include "engine/shell/build_settings.h"
-#include "pending/pending.h"
 #include "render/draw2d/canvas_draw.h"
+#include "render/tunnel/path.h"
 #include "world/course/course.h"
 #include "world/player/player.h"
 

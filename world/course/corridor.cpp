@@ -5,7 +5,6 @@
 
 #include "engine/maths/rng.h"
 #include "engine/sound/sound.h"
-#include "pending/pending.h"
 #include "world/cockpit/text.h"
 #include "world/effects/effects.h"
 #include "world/player/player.h"

@@ -9,7 +9,6 @@
 #include "engine/memory/mem.h"
 #include "engine/script/var.h"
 #include "engine/stream/record.h"
-#include "pending/pending.h"
 #include "render/colour/rgb555.h"
 #include "world/player/player.h"
 

@@ -3,7 +3,6 @@
 
 #include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
-#include "pending/pending.h"
 #include "world/cockpit/hud.h"
 
 int32_t thrust_burn_rate = 0;

@@ -5,7 +5,6 @@
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
 #include "engine/sound/sound.h"
-#include "pending/pending.h"
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"
 #include "render/model/model_load.h"

@@ -3,6 +3,10 @@
 #include "world/objects/actor.h"
 #include "world/objects/actordef.h"
 #include "world/objects/base.h"
+#include "world/rail/moving_unit.h"
+#include "world/rail/rail_gate.h"
+#include "world/rail/rail_projectile.h"
+#include "world/rail/rail_unit.h"
 #include "world/units/escort.h"
 #include "world/units/flyer.h"
 #include "world/units/hive.h"
@@ -65,16 +69,16 @@ const ObjectType TYPES[OBJECT_TYPES] = {
     /* 22 burst */ code_only(objtype_handle_burst, 0),
     /* 23 shot */ code_only(objtype_handle_shot, 0),
     /* 24 */ none(OBJTYPE_NO_BASE),
-    /* 25 path trigger */ none(1),
-    /* 26 path unit */ none(1),
+    /* 25 path trigger */ actor_type(objtype_handle_path_trigger, RAIL_GATE_DEF_BYTES),
+    /* 26 path unit */ actor_type(objtype_handle_path_unit, RAIL_UNIT_DEF_BYTES),
     /* 27 popup turret */ actor_type(objtype_handle_popup_turret, POPUP_DEF_BYTES),
     /* 28 spin turret */ actor_type(objtype_handle_spin_turret, SPIN_DEF_BYTES),
     /* 29 supply depot */ {objtype_handle_supply_depot, 1, ACTOR_DEF_BYTES, true},
-    /* 30 moving unit */ none(26),
+    /* 30 moving unit */ {objtype_handle_moving_unit, 26, MOVING_UNIT_DEF_BYTES, true},
     /* 31 dipper */ actor_type(objtype_handle_dipper, DIPPER_DEF_BYTES),
     /* 32 sector gun */ actor_type(objtype_handle_sector_gun, SECTOR_DEF_BYTES),
     /* 33 tractor */ {objtype_handle_tractor, 1, ACTOR_DEF_BYTES, true},
-    /* 34 projectile */ code_only(nullptr, 0),
+    /* 34 projectile */ code_only(objtype_handle_projectile, 0),
     /* 35 flak battery */ actor_type(objtype_handle_flak_battery, FLAK_DEF_BYTES),
     /* 36 hover raider */ row(objtype_handle_hover_raider, 1),
     /* 37 gravity well */ {objtype_handle_gravity_well, 1, ACTOR_DEF_BYTES, true},

@@ -4,7 +4,6 @@
 #include "engine/input/input.h"
 #include "engine/shell/game_shell.h"
 #include "engine/sound/sound.h"
-#include "pending/pending.h"
 #include "world/effects/effects.h"
 #include "world/gauges/gauges.h"
 #include "world/maneuver/maneuver.h"

@@ -1,7 +1,6 @@
 // Missile stock, types, the request on the tick and the launch frame.
 #include "world/weapons/missile.h"
 
-#include "pending/pending.h"
 #include "render/view/camera.h"
 #include "world/cockpit/text.h"
 #include "world/gauges/gauges.h"

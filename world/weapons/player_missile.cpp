@@ -5,7 +5,6 @@
 #include "engine/memory/mem.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/resident.h"
-#include "pending/pending.h"
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"
 #include "render/model/model_load.h"
@@ -14,6 +13,7 @@
 #include "world/objects/base.h"
 #include "world/objects/blast.h"
 #include "world/player/player.h"
+#include "world/rail/rail_missile.h"
 #include "world/weapons/burst.h"
 #include "world/weapons/gun_target.h"
 #include "world/weapons/missile.h"
@@ -107,41 +107,13 @@ void destroy(PlayerMissile* m) {
     m->model_record = nullptr;
 }
 
-// The goal of a homing step, or false when the target is gone (the
-// missile then flies straight).
-bool homing_goal(const PlayerMissile* m, Vec3* goal, GameObject** target) {
-    *target = nullptr;
-    if (m->target_id == MISSILE_TARGET_PLAYER) {
-        *goal = player_position;
-        return true;
-    }
-    GameObject* t = m->target_id > 0 ? obj_find_by_id(static_cast<uint32_t>(m->target_id)) : nullptr;
-    if (t == nullptr || obj_send(t, OBJ_MSG_GET_CENTRE, reinterpret_cast<intptr_t>(goal)) < 0) return false;
-    *target = t;
-    return true;
-}
-
-// Arrival: the target takes the damage; destroyed by it, the missile goes
-// at once without its own explosion (a nuke still blasts). False when the
-// missile is gone.
-bool arrive(PlayerMissile* m, GameObject* target) {
-    m->hit_points = MISSILE_ENDING;
-    if (target == nullptr) return true;
-    obj_send(target, OBJ_MSG_DAMAGE, m->damage);
-    if (obj_send(target, OBJ_MSG_GET_HP, 0) >= 0) return true;
-    m->hit_points = MISSILE_SPENT;
-    if (m->type == MISSILE_TYPE_NUKES) obj_blast_at(m->instance.distance, &m->position);
-    obj_remove(&m->head);
-    return false;
-}
-
 bool fly_homing(PlayerMissile* m, const Vec3& goal, GameObject* target, Fixed step, Fixed ground) {
     Vec3 dir = difference(goal, m->position);
     const Fixed dist = vec3_normalise(&dir);
     const Vec3 old_forward = m->forward;
     vec3_ease_quarter(dir, &m->forward);
     if (step >= dist) {
-        if (!arrive(m, target)) return false;
+        if (!missile_arrive(m, target)) return false;
         step = dist;
     }
     vec3_add_scaled(m->position, dir, step, &m->position);
@@ -157,6 +129,29 @@ bool fly_homing(PlayerMissile* m, const Vec3& goal, GameObject* target, Fixed st
 
 }  // namespace
 
+bool missile_homing_goal(const PlayerMissile* m, Vec3* goal, GameObject** target) {
+    *target = nullptr;
+    if (m->target_id == MISSILE_TARGET_PLAYER) {
+        *goal = player_position;
+        return true;
+    }
+    GameObject* t = m->target_id > 0 ? obj_find_by_id(static_cast<uint32_t>(m->target_id)) : nullptr;
+    if (t == nullptr || obj_send(t, OBJ_MSG_GET_CENTRE, reinterpret_cast<intptr_t>(goal)) < 0) return false;
+    *target = t;
+    return true;
+}
+
+bool missile_arrive(PlayerMissile* m, GameObject* target) {
+    m->hit_points = MISSILE_ENDING;
+    if (target == nullptr) return true;
+    obj_send(target, OBJ_MSG_DAMAGE, m->damage);
+    if (obj_send(target, OBJ_MSG_GET_HP, 0) >= 0) return true;
+    m->hit_points = MISSILE_SPENT;
+    if (m->type == MISSILE_TYPE_NUKES) obj_blast_at(m->instance.distance, &m->position);
+    obj_remove(&m->head);
+    return false;
+}
+
 bool objtype_fly_player_missile(PlayerMissile* m, int32_t ticks) {
     if (m->instance.distance > MISSILE_RANGE) {
         obj_remove(&m->head);
@@ -169,7 +164,7 @@ bool objtype_fly_player_missile(PlayerMissile* m, int32_t ticks) {
     if (m->homing) {
         Vec3 goal;
         GameObject* target;
-        if (homing_goal(m, &goal, &target)) return fly_homing(m, goal, target, step, ground);
+        if (missile_homing_goal(m, &goal, &target)) return fly_homing(m, goal, target, step, ground);
         m->homing = 0;
         vec3_renormalise(&m->forward);
     }

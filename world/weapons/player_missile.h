@@ -64,3 +64,11 @@ struct PlayerMissile {
 int32_t objtype_handle_player_missile(uint32_t message, GameObject* object, int32_t zero, intptr_t argument);
 // One update's flight; false when the missile is gone or ending.
 bool objtype_fly_player_missile(PlayerMissile* missile, int32_t ticks);
+// The homing steps the rail missile shares. The goal of a homing step, or
+// false when the target is gone (it died, or answers that it has no
+// centre): the missile then flies straight.
+bool missile_homing_goal(const PlayerMissile* missile, Vec3* goal, GameObject** target);
+// Arrival: the target takes the damage; destroyed by it, the missile goes
+// at once without its own explosion (a nuke still blasts). False when the
+// missile is gone.
+bool missile_arrive(PlayerMissile* missile, GameObject* target);

@@ -5,7 +5,6 @@
 #include "engine/memory/mem.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/resident.h"
-#include "pending/pending.h"
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"
 #include "render/model/model_load.h"

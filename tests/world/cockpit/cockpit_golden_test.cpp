@@ -14,7 +14,6 @@
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"
 #include "game/game_main.h"
-#include "pending/pending.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/raster/cliprect.h"
 #include "tests/support/cockpit_fixture.h"

@@ -17,7 +17,6 @@
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"
 #include "engine/stream/clip.h"
-#include "pending/pending.h"
 #include "render/colour/colour.h"
 #include "render/draw2d/glyph.h"
 #include "render/image/cel.h"

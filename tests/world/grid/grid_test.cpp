@@ -8,7 +8,6 @@
 
 #include "engine/maths/rng.h"
 #include "game/game_main.h"
-#include "pending/pending.h"
 #include "tests/support/effects_heard.h"
 #include "tests/support/world_fixture.h"
 #include "world/effects/effects.h"

@@ -155,8 +155,9 @@ TEST_F(PlayerMissiles, AFullObjectListMakesNoMissileAndKeepsNoUse) {
     EXPECT_EQ(use_count_of(MODEL_MISSILE), 0u);
 }
 
+// Rail flight launches the rail missile instead (its own tests).
 TEST_F(PlayerMissiles, OtherFlightModesLaunchNothing) {
-    for (int mode : {FLIGHT_RAIL_REQUESTED, FLIGHT_RAIL_FINISHED, FLIGHT_RAIL}) {
+    for (int mode : {FLIGHT_RAIL_REQUESTED, FLIGHT_RAIL_FINISHED}) {
         flight_mode = mode;
         weapon_set_type(MISSILE_TYPE_MISSILES, 6);
         missile_request();
