@@ -158,6 +158,38 @@ class TextureSets(unittest.TestCase):
         self.assertEqual((r.tag, r.param), (CTUT, 3))
 
 
+class Plan(unittest.TestCase):
+    def plan(self):
+        from kit.payloads.tunnel import TunnelIds, TunnelPlan
+        ids = TunnelIds(gate_model=1, turret_model=2, mover_model=3, shot_model=4, path=5, marker=6,
+                        sets=(7, 8, 9), actors_from=20)
+        return TunnelPlan(ids=ids, path=build_path((3.0, 0.2, 4.0), 0, [Stretch(100)], 0.3, WALLS), craft_x=3.0,
+                          gate_z=4.0, exit_z=5.0, turret_sections=(30, 40), turret_hit_points=2, turret_score=7,
+                          turret_gun=Gun(10, 1, 30), mover=(3, 9, 50), mover_gun=Gun(20, 1, 50))
+
+    def test_the_marker_reaches_the_exit_when_rail_flight_ends(self):
+        p = self.plan()
+        flown = 100 - 78
+        end = p.marker_end_z()
+        # The marker moves with the current section over all S sections.
+        self.assertAlmostEqual(4.0 + (end - 4.0) * flown / 100, 5.0)
+
+    def test_records_and_statistics(self):
+        from kit.payloads.paths import parse_segments
+        from kit.payloads.tunnel import tunnel_records
+        p = self.plan()
+        records = tunnel_records(p, explosion_model=99)
+        tags = [r.tag for r in records]
+        self.assertEqual(tags, [COBJ] * 4 + [CTUT] * 3 + [CMAP, CAPH] + ["Cact"] * 4)
+        self.assertEqual([r.param for r in records if r.tag == "Cact"], [20, 21, 22, 23])
+        segment = parse_segments(records[8].payload)[0]
+        self.assertEqual((segment.dz, segment.dx), (ONE, 0))
+        self.assertAlmostEqual(segment.length / ONE, p.marker_end_z() - 4.0, places=4)
+        kinds = [struct.unpack_from("<i", parse_chunk_items(r.payload)[1].data, 0)[0] for r in records[9:]]
+        self.assertEqual(kinds, [25, 26, 26, 30])
+        self.assertEqual(p.statistics(), {13: 4, 12: 7 + 7 + 9})
+
+
 class Defs(unittest.TestCase):
     def words(self, d):
         return d.encode()

@@ -79,6 +79,8 @@ GROUPS_TAG = "aTEX"
 RAIL_GATE = 25
 RAIL_UNIT = 26
 MOVING_UNIT = 30
+# The types above, which the game spawns from "Cact" records.
+RAIL_TYPES = (RAIL_GATE, RAIL_UNIT, MOVING_UNIT)
 GATE_DEF_BYTES = 0x44
 UNIT_DEF_BYTES = 0x68
 MOVING_DEF_BYTES = 0x8C
@@ -446,7 +448,9 @@ def gate_model() -> Model:
 
 def turret(frames: int = 4) -> Model:
     """A wall turret, its base on the wall (+y inward), barrel toward +z:
-    through its frames the barrel housing rises."""
+    a stem holds the gun housing far enough out that its shots start well
+    inside the tunnel (the tracking ends a shot beyond two thirds of the
+    wall's distance). Through its frames the housing rises."""
     materials = [ModelMaterial(FLAT, light=1, base=rgb555(120, 60, 50), light_colour=rgb555(160, 110, 90)),
                  ModelMaterial(FLAT, light=1, base=rgb555(60, 60, 70), light_colour=rgb555(120, 120, 140)),
                  ModelMaterial(FLAT, light=0, base=rgb555(250, 220, 90))]
@@ -455,8 +459,9 @@ def turret(frames: int = 4) -> Model:
         lift = 0.02 * f / max(frames - 1, 1)
         m = Mesh()
         m.box((-0.07, 0.0, -0.07), (0.07, 0.04, 0.07), 0)
-        m.box((-0.04, 0.04 + lift, -0.04), (0.04, 0.09 + lift, 0.05), 1)
-        m.beam((0.0, 0.065 + lift, 0.05), (0.0, 0.065 + lift, 0.14), 0.012, 0.01, 2)
+        m.box((-0.02, 0.04, -0.02), (0.02, 0.1 + lift, 0.02), 1)
+        m.box((-0.05, 0.1 + lift, -0.05), (0.05, 0.17 + lift, 0.06), 0)
+        m.beam((0.0, 0.14 + lift, 0.06), (0.0, 0.14 + lift, 0.16), 0.014, 0.012, 2)
         meshes.append(m)
     out = [m.frame() for m in meshes]
     radius = max(fr.radius for fr in out)
@@ -466,6 +471,127 @@ def turret(frames: int = 4) -> Model:
     muzzle = len(meshes[0].vertices) - 1
     return Model("turret", meshes[0].faces, materials, out, animated=True, gun_points=(muzzle, muzzle))
 
+
+# --- a tunnel's records ------------------------------------------------------------------
+
+# The sets' numbers in a gate's slots 7, 8 and 9, and the group words of
+# plated walls and of rock, both over a grated floor.
+SET_PLATING, SET_GRATING, SET_ROCK = 1, 2, 3
+SET_MATERIALS = ("plating", "grating", "rock")
+WALLS = group_word(SET_PLATING, SET_PLATING, SET_PLATING, SET_GRATING)
+ROCK = group_word(SET_ROCK, SET_ROCK, SET_ROCK, SET_GRATING)
+CEILING = (RING_FLOOR + 4 * RING_STEP) & ANGLE_MASK  # ring point 4
+NEVER = 0x7FFFFFFF
+GATE_HIT_VALUE = 40
+MOVER_SPEED = 14  # 7168 path parameter units a tick: a little faster than the craft
+MOVER_SWAY = Sway(rate=16, amplitude=0.08, side_factor=1, up_factor=1, up_offset=0)
+
+
+@dataclass(frozen=True)
+class TunnelIds:
+    """Record ids of a tunnel's share of a mission."""
+
+    gate_model: int
+    turret_model: int
+    mover_model: int
+    shot_model: int
+    path: int
+    marker: int
+    sets: tuple[int, int, int]
+    actors_from: int  # the gate, then the turrets, then the moving unit
+
+
+@dataclass(frozen=True)
+class TunnelPlan:
+    """A gate on a course along x = craft_x at gate_z, its path, and the
+    units in it: ceiling turrets at the given sections and, when `mover`
+    is given, a moving unit. The craft comes back onto the course at
+    exit_z when rail flight ends."""
+
+    ids: TunnelIds
+    path: TunnelPath
+    craft_x: float
+    gate_z: float
+    exit_z: float
+    turret_sections: tuple[int, ...]
+    turret_hit_points: int
+    turret_score: int
+    turret_gun: Gun
+    mover: tuple[int, int, int] | None = None  # hit points, score, start section
+    mover_gun: Gun | None = None
+    mover_travel: int = 60
+    mover_trigger: int = 30
+
+    def marker_end_z(self) -> float:
+        """The marker moves with the current section over the whole path's
+        S, so its end lies beyond exit_z for the flown share to reach it."""
+        return self.gate_z + (self.exit_z - self.gate_z) * len(self.path.sections) / self.path.flown_sections()
+
+    def actor_defs(self) -> list[tuple[str, ActorDef]]:
+        i = self.ids
+        out = [("the rail gate on the course",
+                gate_def((self.craft_x, 0.0, self.gate_z), facing=0, hit_value=GATE_HIT_VALUE, path_id=i.path))]
+        for section in self.turret_sections:
+            out.append((f"a ceiling turret at section {section}",
+                        rail_unit_def(section=section, ring_position=CEILING, path_id=i.path,
+                                      hit_points=self.turret_hit_points, frame_period=8, anim_mode=1, ping_pong=1,
+                                      gun=self.turret_gun, score=self.turret_score)))
+        if self.mover is not None:
+            hit_points, score, section = self.mover
+            out.append(("a moving unit that flees ahead of the craft",
+                        moving_unit_def(section=section, path_id=i.path, hit_points=hit_points, speed=MOVER_SPEED,
+                                        travel=self.mover_travel, trigger=self.mover_trigger, sway=MOVER_SWAY,
+                                        gun=self.mover_gun, score=score, radar_colour=0x7C1F)))
+        return out
+
+    def statistics(self) -> dict[int, int]:
+        """What the creation of its actors adds to variables 13 and 12."""
+        from kit.payloads.actors import spawn_statistics
+
+        total: dict[int, int] = {}
+        for _, d in self.actor_defs():
+            for var, amount in spawn_statistics(d.encode()).items():
+                total[var] = total.get(var, 0) + amount
+        return total
+
+
+def tunnel_models(ids: TunnelIds) -> list[Record]:
+    from kit.payloads.demo_units import pellet
+    from kit.payloads.model_library import fighter
+    from kit.payloads.models import cobj
+
+    return [
+        cobj(ids.gate_model, gate_model(), expiry=NEVER, note="the rail gate"),
+        cobj(ids.turret_model, turret(), expiry=NEVER, note="the wall turrets"),
+        cobj(ids.mover_model, fighter(), expiry=NEVER, note="the moving unit"),
+        cobj(ids.shot_model, pellet(), expiry=NEVER, note="the rail units' shots"),
+    ]
+
+
+def tunnel_records(plan: TunnelPlan, explosion_model: int) -> list[Record]:
+    """The models, the three sets, the path, the marker route, the gate and
+    the units, all resident to the end ("Cobj" explosion_model, the units'
+    explosion, must be resident too)."""
+    from kit.payloads.actors import cact, model_slots
+    from kit.payloads.paths import caph, route
+    from kit.payloads.units import projectile
+
+    i = plan.ids
+    gate = gate_slots(model_slots(i.gate_model), i.path, i.marker, list(i.sets))
+    units = [*model_slots(i.turret_model, explosion=explosion_model), projectile(i.shot_model)]
+    mover = [*model_slots(i.mover_model, explosion=explosion_model), projectile(i.shot_model)]
+    records = [
+        *tunnel_models(i),
+        *(ctut(set_id, name, expiry=NEVER, note=f"the tunnel's {name}")
+          for set_id, name in zip(i.sets, SET_MATERIALS)),
+        cmap(i.path, plan.path, expiry=NEVER, note=f"the tunnel path, {len(plan.path.sections)} sections"),
+        caph(i.marker, route([(plan.craft_x, plan.gate_z), (plan.craft_x, plan.marker_end_z())], closed=False),
+             expiry=NEVER, note="the map marker's way while the craft rides the rail"),
+    ]
+    for k, (note, d) in enumerate(plan.actor_defs()):
+        slots = gate if k == 0 else (mover if d.type == MOVING_UNIT else units)
+        records.append(cact(i.actors_from + k, slots, d, expiry=NEVER, note=note))
+    return records
 
 # --- the test fixture ----------------------------------------------------------------
 
