@@ -5,40 +5,18 @@
 // Input: a mode byte (bit 0 load as a map, bit 1 load as a tile set, bit 2
 // draw a frame), the tile set's id byte, then the payload.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "engine/config/options.h"
-#include "engine/display/canvas.h"
-#include "engine/memory/heap.h"
-#include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
-#include "engine/stream/resident.h"
 #include "game/game_hooks.h"
-#include "render/colour/shade.h"
-#include "render/draw2d/canvas_draw.h"
 #include "render/frame/render_frame.h"
-#include "render/image/widetex.h"
-#include "render/raster/cliprect.h"
 #include "render/terrain/terrain.h"
 #include "render/terrain/terrain_draw.h"
 #include "render/terrain/terrain_tiles.h"
-#include "render/view/camera.h"
+#include "tests/fuzz/fuzz_view.h"
 #include "world/player/player.h"
 
 namespace {
-
-StreamRecord* record_over(const std::vector<uint8_t>& payload, const char (&tag)[5], int32_t parameter) {
-    auto* r = static_cast<StreamRecord*>(mem_alloc(sizeof(StreamRecord), MEM_MODE_ARENA));
-    if (r == nullptr) return nullptr;
-    std::memset(r, 0, sizeof(StreamRecord));
-    r->payload = payload.data();
-    r->payload_length = static_cast<uint32_t>(payload.size());
-    r->tag = chunk_tag(tag);
-    r->parameter = parameter;
-    r->expiry = 0x7FFFFFFF;
-    return r;
-}
 
 int32_t wrap_i32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
@@ -57,8 +35,6 @@ void probe_heights(const uint8_t* data, size_t size) {
     }
 }
 
-std::vector<uint16_t> canvas_memory;
-
 // One frame seen from a viewpoint the input's first bytes choose.
 void draw_frame(const uint8_t* data, size_t size) {
     uint8_t b[8] = {};
@@ -72,11 +48,7 @@ void draw_frame(const uint8_t* data, size_t size) {
     camera_set_position(p);
     render_frame.viewer_position = {wrap_i32(int64_t{p.x} + (b[6] - 128) * 256), p.y,
                                     wrap_i32(int64_t{p.z} + (b[7] - 128) * 256)};
-    canvas_pixels = reinterpret_cast<uint8_t*>(canvas_memory.data());
-    canvas_pitch = build->screen_width * 2;
-    canvas_build_row_table();
-    terrain_draw();
-    canvas_pixels = nullptr;
+    fuzz_view_draw(terrain_draw);
 }
 
 }  // namespace
@@ -88,19 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        build_select_index(0);
-        heap_reset();
-        widetex_reset();
-        resident_list_init();
-        shade_build_tables(OPTION_GRAY_DEFAULT);
-        camera_reset_list();
-        camera_select(camera_create());
-        canvas_memory.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
-        canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
-        return true;
-    }();
-    (void)ready;
+    fuzz_view_setup();
     if (size < 2) return 0;
     const uint8_t mode = data[0];
     const int32_t id = data[1];
@@ -109,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> tile_payload(data + 2, data + size);
     terrain_init();
     if (mode & 1) {
-        if (StreamRecord* r = record_over(map_payload, "Cptc", 0)) terrain_load_map(r);
+        if (StreamRecord* r = fuzz_record_over(map_payload, "Cptc", 0)) terrain_load_map(r);
         probe_heights(data + 2, size - 2);
     }
     if (mode & 2) {
-        if (StreamRecord* r = record_over(tile_payload, "Ctil", id)) terrain_load_tiles(r);
+        if (StreamRecord* r = fuzz_record_over(tile_payload, "Ctil", id)) terrain_load_tiles(r);
     }
     if (mode & 4) draw_frame(data + 2, size - 2);
     terrain_shutdown();

@@ -6,39 +6,17 @@
 // Input: a mode byte (bit 0 a texture set, bit 1 a path, bit 2 draw a
 // frame), eight bytes that steer the probes, then the payload.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "engine/config/options.h"
-#include "engine/display/canvas.h"
-#include "engine/memory/heap.h"
-#include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
-#include "engine/stream/resident.h"
 #include "game/game_hooks.h"
-#include "render/colour/shade.h"
-#include "render/draw2d/canvas_draw.h"
-#include "render/image/widetex.h"
 #include "render/model/model_instance.h"
-#include "render/raster/cliprect.h"
 #include "render/tunnel/path.h"
 #include "render/tunnel/tunnel_draw.h"
 #include "render/tunnel/tunnel_textures.h"
-#include "render/view/camera.h"
+#include "tests/fuzz/fuzz_view.h"
 
 namespace {
-
-StreamRecord* record_over(const std::vector<uint8_t>& payload, const char (&tag)[5], int32_t parameter) {
-    auto* r = static_cast<StreamRecord*>(mem_alloc(sizeof(StreamRecord), MEM_MODE_ARENA));
-    if (r == nullptr) return nullptr;
-    std::memset(r, 0, sizeof(StreamRecord));
-    r->payload = payload.data();
-    r->payload_length = static_cast<uint32_t>(payload.size());
-    r->tag = chunk_tag(tag);
-    r->parameter = parameter;
-    r->expiry = 0x7FFFFFFF;
-    return r;
-}
 
 int32_t word(const uint8_t* b, int k) {
     return static_cast<int32_t>(uint32_t{b[k]} << 24 | uint32_t{b[k + 1]} << 16 | uint32_t{b[k + 2]} << 8 | b[k + 3]);
@@ -63,19 +41,13 @@ void probe_path(const uint8_t* b) {
     path_outside_ring(word(b, 4) >> 16, v);
 }
 
-std::vector<uint16_t> canvas_memory;
-
 void draw_frame(const uint8_t* b) {
     Vec3 p;
     Angle yaw, pitch, roll;
     path_advance(&p, 0, &yaw, &pitch, &roll);
     camera_set_position(p);
     camera_set_angles(yaw + (b[0] << 3), pitch + (b[1] << 3), roll);
-    canvas_pixels = reinterpret_cast<uint8_t*>(canvas_memory.data());
-    canvas_pitch = build->screen_width * 2;
-    canvas_build_row_table();
-    path_draw();
-    canvas_pixels = nullptr;
+    fuzz_view_draw(path_draw);
 }
 
 }  // namespace
@@ -87,19 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        build_select_index(0);
-        heap_reset();
-        widetex_reset();
-        resident_list_init();
-        shade_build_tables(OPTION_GRAY_DEFAULT);
-        camera_reset_list();
-        camera_select(camera_create());
-        canvas_memory.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
-        canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
-        return true;
-    }();
-    (void)ready;
+    fuzz_view_setup();
     constexpr size_t HEAD = 9;
     if (size < HEAD) return 0;
     const uint8_t mode = data[0];
@@ -110,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!path_init()) return 0;
     StreamRecord* set = nullptr;
     if (mode & 1) {
-        set = record_over(set_payload, "Ctut", 1);
+        set = fuzz_record_over(set_payload, "Ctut", 1);
         if (set) path_load_textures(set);
     }
     if (mode & 2) {
-        if (StreamRecord* r = record_over(path_payload, "Cmap", 2)) {
+        if (StreamRecord* r = fuzz_record_over(path_payload, "Cmap", 2)) {
             path_load_textures(r);
             StreamRecord* sets[3] = {set, set, nullptr};
             if (path_start(r, sets, 3)) {

@@ -56,54 +56,6 @@ std::vector<uint8_t> kit_sprite() {
     return bytes;
 }
 
-// The kit's first install palette (a 6 x 7 x 6 cube and four grays), its
-// map a nearest-colour search, only black at index 0, as the kit writes it.
-void kit_cube_palette_install() {
-    const int levels6[6] = {0, 51, 102, 153, 204, 255};
-    const int levels7[7] = {0, 42, 85, 128, 170, 212, 255};
-    int n = 0;
-    for (int r : levels6)
-        for (int g : levels7)
-            for (int b : levels6) {
-                palette_bytes[3 * n] = static_cast<uint8_t>(r);
-                palette_bytes[3 * n + 1] = static_cast<uint8_t>(g);
-                palette_bytes[3 * n + 2] = static_cast<uint8_t>(b);
-                ++n;
-            }
-    for (int v : {32, 96, 160, 224}) {
-        for (int k = 0; k < 3; ++k) palette_bytes[3 * n + k] = static_cast<uint8_t>(v);
-        ++n;
-    }
-    for (int c = 0; c < INVERSE_COLOUR_MAP_BYTES; ++c) {
-        const int rgb[3] = {c >> 10 & 31, c >> 5 & 31, c & 31};
-        int best = 0, best_d = 1 << 30;
-        for (int i = c == 0 ? 0 : 1; i < 256; ++i) {
-            int d = 0;
-            for (int k = 0; k < 3; ++k) {
-                const int v = rgb[k] << 3 | rgb[k] >> 2;
-                d += (v - palette_bytes[3 * i + k]) * (v - palette_bytes[3 * i + k]);
-            }
-            if (d < best_d) best = i, best_d = d;
-            if (c == 0) break;
-        }
-        InverseColourMap[c] = static_cast<uint8_t>(best);
-    }
-}
-
-// An 8-bit picture shown through palette_bytes, hashed by its indices.
-std::string golden_compare_indices(const std::string& name, const uint8_t* indices, int width, int height) {
-    uint64_t h = 1469598103934665603ull;
-    std::vector<uint32_t> xrgb(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < xrgb.size(); ++i) {
-        h = (h ^ indices[i]) * 1099511628211ull;
-        const uint8_t* e = palette_bytes + 3 * indices[i];
-        xrgb[i] = uint32_t{e[0]} << 16 | uint32_t{e[1]} << 8 | e[2];
-    }
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(h));
-    return golden_compare_xrgb(name, hash, xrgb.data(), width, height);
-}
-
 ScreenQuad quad(double s, std::initializer_list<std::pair<double, double>> corners) {
     ScreenQuad q{};
     int i = 0;
@@ -199,7 +151,7 @@ struct GoldenCase {
 
 class Golden : public ::testing::TestWithParam<GoldenCase> {
 protected:
-    void SetUp() override { kit_cube_palette_install(); }
+    void SetUp() override { golden_install_kit_palette(); }
 };
 
 TEST_P(Golden, SceneMatchesItsPicture) {

@@ -97,6 +97,10 @@ class TunnelDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine_fixture_reset();
+        if (build_index != 0) {  // a palettised build: the palette before the tables and the set
+            build_select_index(build_index);
+            golden_install_kit_palette();
+        }
         widetex_reset();
         tunnel_ops_reset();
         tunnel_ops.end_rail_flight = count_end;
@@ -120,6 +124,8 @@ protected:
         render_frame = RenderFrame{};
         build_select_index(0);
     }
+
+    int build_index = 0;  // set before SetUp
 
     void start(const TestPath& path) {
         StreamRecord* r = records.make("Cmap", ++path_id, path.payload());  // a twin would merge away
@@ -292,8 +298,10 @@ protected:
     }
 };
 
-TEST_P(TunnelGolden, TheBentTunnelMatchesItsPicture) {
-    const GoldenCase c = GetParam();
+// Three frames of the bent tunnel, one under another: before the bend,
+// inside it, before the climb; two texture sets.
+template <class Pixel>
+std::vector<Pixel> bent_tunnel_frames(TestRecords& records, StreamRecord* set) {
     path_reset();
     StreamRecord* second = records.make("Ctut", 2, tunnel_set_payload(16, 8, [](int l, int i, int t) {
                                             return static_cast<uint8_t>(1 + ((t % 8) < 4 ? 10 + l * 5 + i : 40 + i));
@@ -302,12 +310,11 @@ TEST_P(TunnelGolden, TheBentTunnelMatchesItsPicture) {
     StreamRecord* r = records.make("Cmap", 2, bent_tunnel().payload());
     path_load_textures(r);
     StreamRecord* sets[2] = {set, second};
-    ASSERT_TRUE(path_start(r, sets, 2));
+    EXPECT_TRUE(path_start(r, sets, 2));
     const int w = build->screen_width, rows = build->view_rows;
-    std::vector<uint16_t> picture;
+    std::vector<Pixel> picture;
     Vec3 p;
     Angle yaw, pitch, roll;
-    // Before the bend, inside it, before the climb.
     const int stops[] = {14, 34, 70};
     int at = 0;
     for (int stop : stops) {
@@ -315,19 +322,45 @@ TEST_P(TunnelGolden, TheBentTunnelMatchesItsPicture) {
         for (int i = 0; i < 8; ++i) path_advance(&p, 0, &yaw, &pitch, &roll);  // let the smoothing settle
         camera_set_position(p);
         camera_set_angles(yaw, pitch, roll);
-        ScreenCanvas canvas(0);
+        ScreenCanvasOf<Pixel> canvas(0);
         path_draw();
         EXPECT_TRUE(canvas.guards_intact());
         for (int y = 0; y < rows; ++y) {
             for (int x = 0; x < w; ++x) picture.push_back(canvas.at(x, y));
         }
     }
-    EXPECT_EQ(golden_compare(c.name, picture, w, c.rgb565 != 0), "");
+    return picture;
+}
+
+TEST_P(TunnelGolden, TheBentTunnelMatchesItsPicture) {
+    const GoldenCase c = GetParam();
+    const std::vector<uint16_t> picture = bent_tunnel_frames<uint16_t>(records, set);
+    EXPECT_EQ(golden_compare(c.name, picture, build->screen_width, c.rgb565 != 0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TunnelGolden,
                          ::testing::Values(GoldenCase{0, "tunnel_640x480_555"}, GoldenCase{1, "tunnel_640x480_565"}),
                          [](const auto& info) { return std::string(info.param.rgb565 ? "rgb565" : "rgb555"); });
+
+// The 640 x 480 palettised build draws the same walls through the byte
+// path: indices of the kit's palette, the set's colours converted at load.
+class TunnelGolden8 : public TunnelDrawTest {
+protected:
+    void SetUp() override {
+        build_index = 2;
+        TunnelDrawTest::SetUp();
+    }
+};
+
+TEST_F(TunnelGolden8, TheBentTunnelMatchesItsPictureInPaletteIndices) {
+    ASSERT_EQ(build->pixel_bytes, PIXELS_8);
+    const std::vector<uint8_t> picture = bent_tunnel_frames<uint8_t>(records, set);
+    const int w = build->screen_width;
+    int drawn = 0;
+    for (uint8_t index : picture) drawn += index != 0;
+    EXPECT_GT(drawn, static_cast<int>(picture.size()) / 2);  // the walls cover most of the view
+    EXPECT_EQ(golden_compare_indices("tunnel_640x480_8", picture.data(), w, static_cast<int>(picture.size()) / w), "");
+}
 
 // --- the path objects -----------------------------------------------------
 
