@@ -225,6 +225,37 @@ TEST_F(RailTest, AUnitFiresOneShotAnUpdateInItsWindowAndTheShotEndsOnContact) {
     EXPECT_EQ(use_count_of(MODEL_SHOT), uses);
 }
 
+// Its muzzle well inside two thirds of the wall's distance: a narrow
+// tunnel whose rings wind so that a wall unit stands into it.
+TEST_F(RailTest, AShotFliesBackDownThePathTowardTheViewer) {
+    enter_rail(gate());
+    TestPath narrow = TestPath::straight(PATH_SECTIONS, 0x4000);
+    for (TestPathSection& section : narrow.sections) {
+        for (Vec3& r : section.ring) r.y = -r.y;
+    }
+    StreamRecord* path = make_record("Cmap", 5, 0x7FFFFFFF, "", narrow.payload());
+    path_load_textures(path);
+    ASSERT_TRUE(path_start(path, nullptr, 0));
+    viewer_position = path_section_point(1, 0);
+    RailUnit* u = unit(8, 10, 3, 20);  // made in the tunnel: placed at once
+    ASSERT_NE(u, nullptr);
+    ASSERT_EQ(u->unplaced, 0);
+    obj_send(&u->actor.head, OBJ_MSG_TRANSFORM, 0);
+    obj_send(&u->actor.head, OBJ_MSG_UPDATE, 21);
+    std::vector<GameObject*> shots = objects_of(objtype_handle_projectile);
+    ASSERT_EQ(shots.size(), 1u);
+    auto* s = reinterpret_cast<RailProjectile*>(shots[0]);
+    EXPECT_EQ(s->speed, RAIL_SHOT_SPEED << 6);
+    const Vec3 from = s->position;
+    for (int i = 0; i < 4; ++i) obj_send(shots[0], OBJ_MSG_UPDATE, 8);
+    ASSERT_NE(shots[0]->id, 0u);
+    EXPECT_LT(s->position.z, from.z);
+    EXPECT_LT(s->path_parameter, 8 << 16);
+    // On toward the viewer until it walks out of the path's first section.
+    for (int i = 0; i < RAIL_SHOT_LIFE && shots[0]->id != 0; ++i) obj_send(shots[0], OBJ_MSG_UPDATE, 1);
+    EXPECT_EQ(shots[0]->id, 0u);
+}
+
 TEST_F(RailTest, ShotsLiveAtMost128Ticks) {
     enter_rail(gate());
     RailUnit* u = unit(15, 10, 3, 20);
