@@ -15,6 +15,8 @@ from kit.config import read_option_string
 from kit.install import InstallOptions, write_install
 from kit.missions import get_mission, mission_names
 from kit.payloads.actors import DEMO_ACTORS
+from kit.payloads.ground import demo_ground_units
+from kit.payloads.standing import demo_standing_units
 from kit.payloads.weapons import EXPLOSION_MODEL_ID, MISSILE_MODEL_IDS
 from kit.model import player_ints_after_reading
 from kit.mutex import NamedMutex, mutex_address, mutex_exists, scope_for_root
@@ -104,7 +106,7 @@ class Install(unittest.TestCase):
                          [b"Zspl", b"2fnt", b"Zcp2", b"2sig", b"2laz", b"2gol", b"Cnot", b"Cptc"] + [b"Ctil"] * 5
                          + [b"Cplr", b"Cctr", b"Zrst", b"Cend", b"Cbck", b"Chrz"]
                          + [b"Cobj"] * (len(MODELS) + len(WEAPON_MODEL_IDS)) + [b"Cact"] * len(DEMO_ACTORS)
-                         + [r.tag.encode() for r in demo_units()]
+                         + [r.tag.encode() for r in [*demo_units(), *demo_ground_units(), *demo_standing_units()]]
                          + [b"Cctr", b"STRM", b"STRM", b"STRM", b"Cctr", b"Ctxt", b"Cwgr"])
 
     def test_options(self):
@@ -339,7 +341,9 @@ class Missions(unittest.TestCase):
         self.assertEqual(walk.states, ["LOADING", "IDLE", "PLAYING", "OVER", "WAIT_CLIPS"])
         expected = [0] * 36
         expected[5], expected[6], expected[10], expected[11] = 1, 3, 1, 5
-        expected[17], expected[18] = 308, 19  # the actors' and units' scores and count
+        expected[17], expected[18] = 433, 36  # the actors' and units' scores and count
+        expected[24] = -1  # the last item taken, consumed by its wait
+        expected[26], expected[27] = 2, 2  # the two item waits fired (argument 1)
         self.assertEqual(get_mission("demo").expected_player_vars(), expected)
 
     def test_reader_model_agrees_with_the_demo_comment(self):

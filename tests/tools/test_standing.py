@@ -4,9 +4,19 @@ import kitpath  # noqa: F401
 
 from kit.binary import read_i32
 from kit.payloads import standing as s
-from kit.payloads.actors import fixed
+from kit.flight import player_flight
+from kit.missions import Mission
+from kit.missions.flight import FLIGHT_COURSE, flight_landscape
+from kit.payloads.actors import cact, fixed
+from kit.payloads.control import cnot, zrst
+from kit.payloads.model_library import ball
+from kit.payloads.models import cobj
+from kit.payloads.terrain import cptc
+from kit.walk import walk_mission
 
 ORIGIN = (0, 0, 0)
+NEVER = 0x7FFFFFFF
+MODEL = 330
 
 
 def word(definition, offset: int) -> int:
@@ -48,11 +58,69 @@ class StandingDefs(unittest.TestCase):
         self.assertEqual(s.hive_slots(7, 8)[1], ("Cobj", 7))
         self.assertEqual(s.hive_slots(7, 8)[6], ("Cobj", 8))
 
-    def test_the_demo_units_count_six_actors(self):
+    def test_the_demo_units_count_their_actors(self):
         units = s.demo_standing_units()
         kinds = [read_i32(r.payload, r.payload.index(b"tACT") + 12) for r in units]
         actors = [k for k in kinds if k not in (15, 18, 45, 48)]
         self.assertEqual(len(actors), s.demo_standing_vars()[13])
+
+
+def flight_with(*units) -> Mission:
+    """The flight course of kit.missions.flight (along x = 12, flown from
+    z = 11 to the finish at z = 15) with `units` ((record id, slots, def,
+    unload) each) after the record that starts play."""
+    terrain = flight_landscape()
+    flight = player_flight(terrain, FLIGHT_COURSE)
+    records = [cnot(expiry=NEVER), cptc(terrain), cobj(MODEL, ball(), expiry=NEVER), *flight, zrst(expiry=NEVER)]
+    records += [cact(rid, slots, d, expiry=NEVER, unload=unload) for rid, slots, d, unload in units]
+    return Mission("t", "", records)
+
+
+def at(x: float, z: float) -> tuple[int, int, int]:
+    return (fixed(x), 0, fixed(z))
+
+
+def var(walk, v: int) -> int:
+    return walk.player_vars[5 + v]
+
+
+class StandingWalk(unittest.TestCase):
+    def test_a_pickup_on_the_course_sets_off_one_item_wait(self):
+        walk = walk_mission(flight_with(
+            (1, s.unit_slots(MODEL), s.pickup(at(12.0, 12.0), objective=9, radius=0.5), "? 1 + 0 !"),
+            (2, [], s.item_wait(9, delay_ticks=10), "? 1 + 21 !"),
+            (3, [], s.item_wait(9), "? 1 + 22 !"),
+        ))
+        self.assertEqual(walk.result, 0)
+        # The pick-up and the first wait fire (argument 1); the second goes
+        # at the shut-down (argument 0); the item is consumed.
+        self.assertEqual([var(walk, v) for v in (0, 21, 22, 19)], [2, 2, 1, -1])
+
+    def test_a_pickup_is_taken_inside_its_radius_only(self):
+        cases = [(12.0, 0.5, 9), (12.4, 0.5, 9), (12.6, 0.5, 0), (13.0, 0.9, 0), (13.0, 1.1, 9)]
+        for x, radius, last in cases:
+            with self.subTest(x=x, radius=radius):
+                walk = walk_mission(flight_with(
+                    (1, s.unit_slots(MODEL), s.pickup(at(x, 13.0), objective=9, radius=radius), "")))
+                self.assertEqual(var(walk, 19), last)
+
+    def test_an_item_wait_for_another_item_leaves_it(self):
+        walk = walk_mission(flight_with(
+            (1, s.unit_slots(MODEL), s.pickup(at(12.0, 12.0), objective=9, radius=0.5), ""),
+            (2, [], s.item_wait(8), "? 1 + 21 !"),
+        ))
+        self.assertEqual([var(walk, v) for v in (19, 21)], [9, 1])
+
+    def test_actors_count_with_their_model_and_root_types_without_one(self):
+        walk = walk_mission(flight_with(
+            (1, s.unit_slots(MODEL), s.beacon(at(20.0, 20.0)), ""),
+            (2, s.unit_slots(MODEL + 1), s.gravity_well(at(20.0, 20.0), 1.0, 5), ""),  # no such model
+            (3, [], s.arrival_trigger(at(20.0, 20.0), 0.5, 0), "? 0 = 25 !"),
+            (4, [], s.sky_placer(0, 0x100), ""),
+        ))
+        # One actor counted; the trigger, which never fires here, goes at
+        # the shut-down.
+        self.assertEqual([var(walk, v) for v in (13, 25)], [1, 1])
 
 
 if __name__ == "__main__":

@@ -10,11 +10,15 @@ fade). Every frame lasts `TICKS_PER_FRAME` ticks. The course position is
 control of kind 1 or 2: then the player is placed 10 points after the
 course start when play starts and flies on at its normal speed, straight
 along the course, until it reaches the finish, which ends play through
-the end fade. Of the objects only the creation of actors is modelled: a
-"Cact" record of type 1, of a moving unit's type (kit.payloads.units) or
-of a ground mover or emplacement (kit.payloads.ground) whose slot 1
-names a model the walk has seen adds to the statistics variables; deaths
-and unload scripts are not.
+the end fade. Of the objects the creation of actors is modelled: a
+"Cact" record of an actor's type (type 1, a moving unit's of
+kit.payloads.units, a ground mover's or emplacement's of
+kit.payloads.ground, a standing unit's of kit.payloads.standing) whose
+slot 1 names a model the walk has seen adds to the statistics variables;
+the root-based types need no model and count nothing. Of what they do in
+play only the pick-ups and item waits are modelled (kit.walk_objects),
+with the unload scripts of the "Cact" records as they fire or at the
+shut-down; deaths are not.
 Sound, clips and the corridor are not modelled.
 """
 
@@ -39,6 +43,7 @@ from kit.script import (
 from kit.chunks import find_chunk_data
 from kit.stream import Record
 from kit.tags import tag_bytes
+from kit.walk_objects import MissionObjects, course_points, course_xz
 
 LOADING, IDLE, PLAYING, OVER, WAIT_CLIPS, COMPLETE = "LOADING", "IDLE", "PLAYING", "OVER", "WAIT_CLIPS", "COMPLETE"
 TICKS_PER_FRAME = 2
@@ -48,6 +53,7 @@ MAX_FRAMES = 20000
 FIX_ONE = 0x10000
 COURSE_START_LEAD = 10
 TICKS_PER_POINT = 170  # the normal speed 0.375: 1/64 of it a tick
+FINE_PER_TICK = 384  # the same speed in 16.16 course units a tick
 COURSE_FINISH_NONE = 0x40000000
 
 
@@ -57,6 +63,17 @@ class Walk:
     result: int | None = None  # None: the mission never ends by itself
     player_vars: list[int] | None = None
     stuck_in: str | None = None
+
+
+def actor_types() -> tuple[int, ...]:
+    """The types the kit writes that are actors: each needs its model and
+    counts in the statistics."""
+    from kit.payloads.actors import TYPE_ACTOR
+    from kit.payloads.ground import GROUND_TYPES
+    from kit.payloads.standing import STANDING_ACTOR_TYPES
+    from kit.payloads.units import UNIT_TYPES
+
+    return (TYPE_ACTOR, *UNIT_TYPES, *GROUND_TYPES, *STANDING_ACTOR_TYPES)
 
 
 class _Game:
@@ -75,6 +92,8 @@ class _Game:
         self.course_start, self.course_finish = 0, COURSE_FINISH_NONE
         self.course_position = 0
         self.flown_ticks = 0
+        self.course_line: list[tuple[int, int]] = []
+        self.objects = MissionObjects(self.vars)
 
     def set_state(self, state: str) -> None:
         self.state = state
@@ -118,6 +137,7 @@ class _Game:
             self.course_control(rec.payload)
         elif tag == b"Cptc":
             self.has_map = True
+            self.course_line = course_points(rec.payload)
         elif tag == b"Cplr":
             self.has_player = True
         elif tag == b"Cctr" and rec.param == 1:
@@ -130,23 +150,38 @@ class _Game:
             self.spawn_actor(rec)
 
     def spawn_actor(self, rec: Record) -> None:
-        from kit.payloads.actors import ARSL, SLOT_MODEL, TACT, TYPE_ACTOR, spawn_statistics
-        from kit.payloads.units import UNIT_TYPES
-        from kit.payloads.ground import GROUND_TYPES
+        from kit.payloads.actors import spawn_statistics
+
+        # The record stays resident whether or not it makes an object.
+        made = self.actor_definition(rec)
+        if made is None:
+            self.objects.spawn(rec, 0, b"")
+            return
+        kind, definition = made
+        self.objects.spawn(rec, kind, definition)
+        if kind in actor_types():
+            for var, amount in spawn_statistics(definition).items():
+                self.vars.put(var, self.vars.get(var) + amount)
+
+    def actor_definition(self, rec: Record) -> tuple[int, bytes] | None:
+        """(type, def) of a "Cact" that makes an object, else None."""
+        from kit.payloads.actors import ARSL, SLOT_MODEL, TACT
+        from kit.payloads.standing import ROOT_TYPES
 
         if rec.param == 0:
-            return
+            return None
         pairs, definition = find_chunk_data(rec.payload, ARSL, rec.param), find_chunk_data(rec.payload, TACT, rec.param)
         if pairs is None or definition is None or len(definition) < 4:
-            return
-        slot = pairs[8 * SLOT_MODEL:8 * SLOT_MODEL + 8]
+            return None
         kind = int.from_bytes(definition[:4], "little", signed=True)
-        if (kind != TYPE_ACTOR and kind not in UNIT_TYPES and kind not in GROUND_TYPES) or len(slot) < 8 or slot[:4] != b"Cobj":
-            return
+        if kind in ROOT_TYPES:
+            return kind, definition
+        slot = pairs[8 * SLOT_MODEL:8 * SLOT_MODEL + 8]
+        if kind not in actor_types() or len(slot) < 8 or slot[:4] != b"Cobj":
+            return None
         if int.from_bytes(slot[4:], "little", signed=True) not in self.models:
-            return
-        for var, amount in spawn_statistics(definition).items():
-            self.vars.put(var, self.vars.get(var) + amount)
+            return None
+        return kind, definition
 
     def course_control(self, payload: bytes) -> None:
         words = [int.from_bytes(payload[k:k + 4], "little", signed=True) if len(payload) >= k + 4 else 0
@@ -178,6 +213,13 @@ class _Game:
         if self.course_position >= self.course_finish:
             self.end_trigger()
 
+    def craft_xz(self) -> tuple[int, int] | None:
+        """Where the craft is over the course's centre line, if it flies."""
+        if not self.flying():
+            return None
+        placed = self.course_start + COURSE_START_LEAD * FIX_ONE
+        return course_xz(self.course_line, placed + self.flown_ticks * FINE_PER_TICK)
+
     def end_trigger(self) -> None:
         if self.end_fade <= 0:
             self.end_fade = 1
@@ -205,6 +247,7 @@ class _Game:
             first = False
             self.fly(ticks)
             self.dispatch_pass()
+            self.objects.update(ticks, self.craft_xz())
             if self.end_fade > 0:
                 self.end_fade += ticks
                 if self.end_fade > END_FADE_TICKS:
@@ -237,6 +280,7 @@ class _Game:
             result = MISSION_RESULT_SUCCESS
         else:
             result = MISSION_RESULT_FAILURE
+        self.objects.shut_down()
         self.vars.put(VAR_MISSION_RESULT, result)
         self.vars.put(VAR_RADAR_JAM, 0)
         self.walk.result = result

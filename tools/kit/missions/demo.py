@@ -35,8 +35,24 @@ Records, in stream order:
    resident to the end, and the moving enemies with their routes
    (kit.payloads.demo_units: flyers, a sleeper, a gunship, vehicles on a
    road loop and a hill, a tumbler, a convoy escort that a slot raider
-   attacks, a hover raider and a hover chaser); their creation counts
-   them in variable 13 and adds their scores to variable 12.
+   attacks, a hover raider and a hover chaser); the ground units
+   (kit.payloads.ground: the guns' shot model; two pop-ups that the
+   "Ctrg" record dispatched at point 11 wakes as the craft passes, a
+   tracking turret on the western hill, a sector gun at the lake's bridge,
+   a spinning turret, a flak battery over the valley, a bouncer, a dipper,
+   a straight mover and a course pacer in the craft's line past the
+   finish), every gun's shots ending short of the course; and the
+   standing units (kit.payloads.standing: a pick-up of the pacer's item 9,
+   which stops it following the craft, two pick-ups of items 20 and 21 on
+   the course, each with an item wait that consumes it and fires 10 ticks
+   later, a depot beside the course, a beacon over the finish, a weak
+   tractor past the finish and a weak gravity well beside the course,
+   both out of the craft's reach, an arrival trigger at the end of the
+   convoy's road, which the convoy does not reach in the flight, and a
+   sky placer putting the backdrop into the sky). The creation of the
+   actors among them counts them in variable 13 and adds their scores to
+   variable 12; the pick-ups, depot and their sounds come before the
+   monitor's second clip is heard or after the mission's message.
 6. "Cctr" parameter 2 (no effect when dispatched), condition "variable 6 =
    5" holds; load action: variable 1 += 1 (2 -> 3).
 7. The cockpit's share (`kit.payloads.cockpit.demo_cockpit`): its
@@ -59,8 +75,11 @@ Expected written-back PlayerVars (ints; int 5 + k is variable k):
     int 9  (variable 4)  = 0  mission result: success
     int 10 (variable 5)  = 1  the configuration record, as installed
     int 11 (variable 6)  = 5
-    int 17 (variable 12) = 308  the actors' and units' scores
-    int 18 (variable 13) = 19   the actors and units
+    int 17 (variable 12) = 433  the actors' and units' scores
+    int 18 (variable 13) = 36   the actors and units
+    int 24 (variable 19) = -1   the last item taken, consumed by its wait
+    int 26 (variable 21) = 2    the first item wait fired (argument 1)
+    int 27 (variable 22) = 2    the second item wait fired
     every other int      = 0  (as installed)
 """
 
@@ -72,9 +91,11 @@ from kit.payloads.actors import demo_actors
 from kit.payloads.cockpit import demo_cockpit
 from kit.payloads.control import cctr_ignored, cend, cnot, zrst
 from kit.payloads.demo_units import demo_statistics, demo_units
+from kit.payloads.ground import demo_ground_statistics, demo_ground_units
 from kit.payloads.images import backdrop, demo_backdrop_payload, demo_horizon_payload, horizon
 from kit.payloads.model_library import demo_models
 from kit.payloads.sound import demo_samples, zspl
+from kit.payloads.standing import add_statistics, demo_standing_units, demo_standing_vars
 from kit.payloads.terrain import DEMO_STARS
 from kit.payloads.weapons import weapon_models
 from kit.playervars import var_int
@@ -98,6 +119,8 @@ def demo(ctx: BuildContext) -> Mission:
         *weapon_models(),
         *demo_actors(),
         *demo_units(),
+        *demo_ground_units(),
+        *demo_standing_units(),
         cctr_ignored(condition="6 @ 5 =", action="1 @ 1 + 1 !", note="variable 1 = 3"),
         *cockpit.announcements,
     ]
@@ -113,6 +136,7 @@ def demo(ctx: BuildContext) -> Mission:
             var_int(1): 3,
             var_int(VAR_MISSION_RESULT): MISSION_RESULT_SUCCESS,
             var_int(6): 5,
-            **{var_int(v): n for v, n in demo_statistics().items()},
+            **{var_int(v): n for v, n in add_statistics(demo_ground_statistics(demo_statistics()),
+                                                         demo_standing_vars()).items()},
         },
     )

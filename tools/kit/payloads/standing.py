@@ -37,6 +37,12 @@ TYPE_PROXIMITY_TRIGGER = 45
 TYPE_ARRIVAL_TRIGGER = 48
 TYPE_OBJECTIVE_SWITCH = 49
 
+# The actors among them (each needs its model in slot 1 and counts in the
+# statistics), and the root-based types, which need no model.
+STANDING_ACTOR_TYPES = (TYPE_PATH_TRACTOR, TYPE_PATH_TRACTOR + 1, TYPE_BEACON, TYPE_SCENERY, TYPE_SCENERY_GROUND,
+                        TYPE_SUPPLY_DEPOT, TYPE_TRACTOR, TYPE_GRAVITY_WELL, TYPE_PICKUP, TYPE_OBJECTIVE_SWITCH)
+ROOT_TYPES = (TYPE_ITEM_WAIT, TYPE_SKY_PLACER, TYPE_PROXIMITY_TRIGGER, TYPE_ARRIVAL_TRIGGER)
+
 PULL_HUM = 1  # a pull word that hums but does not pull
 PULL_ON = 2
 WELL_ACTIVE = 2
@@ -156,21 +162,37 @@ def unit_slots(model: int, *extra: tuple[str, int], far: int = 0, wreck: int = 0
 
 # --- the demo's standing units ----------------------------------------------------
 
-DEMO_STANDING_IDS_FROM = 450
+DEMO_STANDING_IDS_FROM = 530
 DEMO_ITEM_A, DEMO_ITEM_B = 20, 21
 DEMO_ITEM_VARS = {DEMO_ITEM_A: 21, DEMO_ITEM_B: 22}  # item -> the variable its wait notes
 DEMO_CRAFT_HEIGHT = 0.15
 DEMO_BACKDROP_ID = 1  # the demo's resident backdrop, put into the sky
+DEMO_PICKUP_RADIUS = 0.4
+# Where the craft meets the depot and the pick-ups: their sounds and the
+# words they put on the message line come before the monitor's second
+# clip is heard, or after its third has been and the mission's message
+# has shown.
+DEMO_DEPOT_Z = 13.5
+DEMO_ITEM_A_Z = 14.0
+DEMO_ITEM_B_Z = 15.6
+# The course pacer (kit.payloads.ground) follows the craft's line until
+# its item is taken, early enough to be seen before the others.
+DEMO_PACER_OBJECTIVE = 9
+DEMO_PACER_ITEM_Z = 13.5
+DEMO_ROAD_END = (17.6, 19.5)  # the last point of the convoy's route
+DEMO_ARRIVAL_VAR = 25
 
 
 def demo_standing_units() -> list:
     """The demo's items, forces and markers on the demo's landscape (the
-    course runs along x = 16 from z = 12 to the finish at 16): two
-    pick-ups on the course, each consumed by an item wait whose unload
-    script adds argument + 1 to its variable (21, 22); a depot beside the
+    course runs along x = 16 from z = 12 to the finish at 16): the pick-up
+    that stops the course pacer, then two more on the course, each
+    consumed by an item wait whose unload script adds argument + 1 to its
+    variable (21, 22); a depot beside the
     course; a beacon over the finish; a weak well beside the course and a
-    weak tractor past the finish (its hum faint under the monitor clips); an arrival trigger at the road's end waiting for
-    the unit of target slot 0; the backdrop put into the sky ahead. The
+    weak tractor past the finish (its hum faint under the monitor clips);
+    an arrival trigger at the convoy's road's end waiting for the unit of
+    target slot 0 (firing, it sets variable 25 to 1); the backdrop put into the sky ahead. The
     library's models must be resident first."""
     from kit.flight import demo_landscape
     from kit.payloads.actors import cact, ground_height
@@ -191,31 +213,42 @@ def demo_standing_units() -> list:
     def root(definition: ActorDef, slots: list, unload: str, note: str) -> object:
         return cact(next(ids), slots, definition, expiry=0x7FFFFFFF, unload=unload, note=note)
 
-    out = []
-    # Late on the course, so the pick-up sound stays clear of the monitor clips.
-    for item, z in ((DEMO_ITEM_A, 14.8), (DEMO_ITEM_B, 15.6)):
-        out.append(unit(pickup(at(16.0, z), objective=item, radius=0.6, height=DEMO_CRAFT_HEIGHT), "ball",
-                        note=f"a pick-up of item {item} on the course at z = {z}"))
+    out = [unit(pickup(at(16.0, DEMO_PACER_ITEM_Z), objective=DEMO_PACER_OBJECTIVE, radius=DEMO_PICKUP_RADIUS,
+                       height=DEMO_CRAFT_HEIGHT), "ball",
+                note=f"a pick-up of the pacer's item {DEMO_PACER_OBJECTIVE}: the pacer stops following")]
+    for item, z in ((DEMO_ITEM_A, DEMO_ITEM_A_Z), (DEMO_ITEM_B, DEMO_ITEM_B_Z)):
+        out.append(unit(pickup(at(16.0, z), objective=item, radius=DEMO_PICKUP_RADIUS, height=DEMO_CRAFT_HEIGHT),
+                        "ball", note=f"a pick-up of item {item} on the course at z = {z}"))
         var = DEMO_ITEM_VARS[item]
         out.append(root(item_wait(item, delay_ticks=10), [], f"? 1 + {var} !", f"waits for item {item}"))
     out += [
-        unit(supply_depot(at(16.7, 14.0), radius=1.0, stocks=(100, 100, 100, 100), missiles=2, refills=2,
+        unit(supply_depot(at(16.7, DEMO_DEPOT_Z), radius=1.0, stocks=(100, 100, 100, 100), missiles=2, refills=2,
                           hit_points=1000), "building", note="a depot beside the course"),
         unit(beacon(at(16.0, 16.5)), "beacon", far="ball", note="a beacon over the finish"),
         # Far ahead, so its hum stays faint under the monitor clips.
         unit(tractor(at(16.5, 27.0), PULL_ON, 1.2, 20, yaw=0x400), "tower", note="a weak tractor past the finish"),
         unit(gravity_well(at(14.4, 15.6), 1.2, 20), "showcase", note="a weak gravity well"),
-        root(arrival_trigger(at(13.0, 21.0), 0.5, 0), [], "? { 1 25 ! }", "waits for the convoy at the road's end"),
+        root(arrival_trigger(at(*DEMO_ROAD_END), 0.5, 0), [], f"? {{ 1 {DEMO_ARRIVAL_VAR} ! }}",
+             "waits for the convoy at the road's end"),
         root(sky_placer(0, 0x100), [("Cbck", DEMO_BACKDROP_ID)], "", "puts the backdrop into the sky"),
     ]
     return out
 
 
 def demo_standing_vars() -> dict[int, int]:
-    """What the demo's standing units leave: six actors of score 0 (two
-    pick-ups, the depot, beacon, tractor and well) in variable 13, the
-    last item consumed (variable 19 = -1) and the two item waits' notes."""
-    return {13: 6, 19: -1, **{var: 2 for var in DEMO_ITEM_VARS.values()}}
+    """What the demo's standing units leave: the actors among them (three
+    pick-ups, the depot, beacon, tractor and well, all of score 0) in
+    variable 13, the last item consumed (variable 19 = -1) and the two
+    item waits' notes; the convoy does not reach the road's end in the
+    flight, so its trigger goes unfired at the shut-down."""
+    from kit.chunks import find_chunk_data
+    from kit.payloads.actors import TACT
+
+    actors = 0
+    for rec in demo_standing_units():
+        definition = find_chunk_data(rec.payload, TACT, rec.param) or b""
+        actors += int.from_bytes(definition[:4], "little") in STANDING_ACTOR_TYPES
+    return {13: actors, 19: -1, **{var: 2 for var in DEMO_ITEM_VARS.values()}}
 
 
 def add_statistics(*parts: dict[int, int]) -> dict[int, int]:
