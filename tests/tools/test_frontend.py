@@ -341,8 +341,8 @@ class Missions(unittest.TestCase):
         self.assertEqual(walk.states, ["LOADING", "IDLE", "PLAYING", "OVER", "WAIT_CLIPS"])
         expected = [0] * 36
         expected[5], expected[6], expected[10], expected[11] = 1, 3, 1, 5
-        expected[17], expected[18] = 433, 36  # the actors' and units' scores and count
-        expected[24] = -1  # the last item taken, consumed by its wait
+        expected[17], expected[18] = 458, 39  # the actors' and units' scores and count
+        expected[24] = 22  # the last item taken, which no wait consumes
         expected[26], expected[27] = 2, 2  # the two item waits fired (argument 1)
         self.assertEqual(get_mission("demo").expected_player_vars(), expected)
 

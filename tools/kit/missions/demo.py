@@ -42,14 +42,17 @@ Records, in stream order:
    a spinning turret, a flak battery over the valley, a bouncer, a dipper,
    a straight mover and a course pacer in the craft's line past the
    finish), every gun's shots ending short of the course; and the
-   standing units (kit.payloads.standing: a pick-up of the pacer's item 9,
-   which stops it following the craft, two pick-ups of items 20 and 21 on
-   the course, each with an item wait that consumes it and fires 10 ticks
-   later, a depot beside the course, a beacon over the finish, a weak
-   tractor past the finish and a weak gravity well beside the course,
-   both out of the craft's reach, an arrival trigger at the end of the
-   convoy's road, which the convoy does not reach in the flight, and a
-   sky placer putting the backdrop into the sky). The creation of the
+   standing units (kit.payloads.standing, on the course unless said: a
+   pick-up of item 9, which stops the pacer following the craft and turns
+   a morphing vehicle on a loop beside the course into a tank on a second
+   loop, two pick-ups of items 20 and 21, each with an item wait that
+   consumes it and fires 10 ticks later, a pick-up of item 22 near the
+   finish that wakes a waiting flyer circling its home, a depot beside the
+   course, a beacon over the finish, a weak tractor past the finish and a
+   weak gravity well beside the course, both out of the craft's reach, an
+   arrival trigger at the end of the convoy's road, which the convoy does
+   not reach in the flight, and a sky placer putting the backdrop into
+   the sky; then the two units the pick-ups wake). The creation of the
    actors among them counts them in variable 13 and adds their scores to
    variable 12; the pick-ups, depot and their sounds come before the
    monitor's second clip is heard or after the mission's message.
@@ -75,9 +78,9 @@ Expected written-back PlayerVars (ints; int 5 + k is variable k):
     int 9  (variable 4)  = 0  mission result: success
     int 10 (variable 5)  = 1  the configuration record, as installed
     int 11 (variable 6)  = 5
-    int 17 (variable 12) = 433  the actors' and units' scores
-    int 18 (variable 13) = 36   the actors and units
-    int 24 (variable 19) = -1   the last item taken, consumed by its wait
+    int 17 (variable 12) = 458  the actors' and units' scores
+    int 18 (variable 13) = 39   the actors and units
+    int 24 (variable 19) = 22   the last item taken (the flyer's: no wait)
     int 26 (variable 21) = 2    the first item wait fired (argument 1)
     int 27 (variable 22) = 2    the second item wait fired
     every other int      = 0  (as installed)

@@ -19,6 +19,7 @@ drone hive; the sky placer's slot 0 is its image
 from __future__ import annotations
 
 from kit.payloads.actors import ActorDef, fixed
+from kit.payloads.ground import DEMO_PACER_OBJECTIVE
 from kit.tags import COBJ
 
 TYPE_PATH_TRACTOR = 2
@@ -168,6 +169,7 @@ DEMO_ITEM_VARS = {DEMO_ITEM_A: 21, DEMO_ITEM_B: 22}  # item -> the variable its 
 DEMO_CRAFT_HEIGHT = 0.15
 DEMO_BACKDROP_ID = 1  # the demo's resident backdrop, put into the sky
 DEMO_PICKUP_RADIUS = 0.4
+DEMO_PICKUP_MODEL_ID = 448
 # Where the craft meets the depot and the pick-ups: their sounds and the
 # words they put on the message line come before the monitor's second
 # clip is heard, or after its third has been and the mission's message
@@ -176,8 +178,7 @@ DEMO_DEPOT_Z = 13.5
 DEMO_ITEM_A_Z = 14.0
 DEMO_ITEM_B_Z = 15.6
 # The course pacer (kit.payloads.ground) follows the craft's line until
-# its item is taken, early enough to be seen before the others.
-DEMO_PACER_OBJECTIVE = 9
+# its item is taken, the first.
 DEMO_PACER_ITEM_Z = 13.5
 DEMO_ROAD_END = (17.6, 19.5)  # the last point of the convoy's route
 DEMO_ARRIVAL_VAR = 25
@@ -185,18 +186,23 @@ DEMO_ARRIVAL_VAR = 25
 
 def demo_standing_units() -> list:
     """The demo's items, forces and markers on the demo's landscape (the
-    course runs along x = 16 from z = 12 to the finish at 16): the pick-up
-    that stops the course pacer, then two more on the course, each
+    course runs along x = 16 from z = 12 to the finish at 16), their
+    model resident first: the pick-up that stops the course pacer and
+    changes the morphing vehicle, then two more on the course, each
     consumed by an item wait whose unload script adds argument + 1 to its
-    variable (21, 22); a depot beside the
-    course; a beacon over the finish; a weak well beside the course and a
-    weak tractor past the finish (its hum faint under the monitor clips);
-    an arrival trigger at the convoy's road's end waiting for the unit of
-    target slot 0 (firing, it sets variable 25 to 1); the backdrop put into the sky ahead. The
-    library's models must be resident first."""
+    variable (21, 22); a depot beside the course; a beacon over the
+    finish; a weak well beside the course and a weak tractor past the
+    finish (its hum faint under the monitor clips); an arrival trigger at
+    the convoy's road's end waiting for the unit of target slot 0 (firing,
+    it sets variable 25 to 1); the backdrop put into the sky ahead; the
+    last pick-up, which wakes the waiting flyer; then the two units the
+    pick-ups wake, with the morphing vehicle's loops. The library's models
+    and the enemies' shot model (kit.payloads.demo_units) must be resident
+    first."""
     from kit.flight import demo_landscape
     from kit.payloads.actors import cact, ground_height
-    from kit.payloads.model_library import DEMO_MODEL_IDS
+    from kit.payloads.model_library import DEMO_MODEL_IDS, ball
+    from kit.payloads.models import cobj
 
     terrain = demo_landscape()
     ids = iter(range(DEMO_STANDING_IDS_FROM, DEMO_STANDING_IDS_FROM + 100))
@@ -205,20 +211,23 @@ def demo_standing_units() -> list:
         fx, fz = fixed(x), fixed(z)
         return (fx, ground_height(terrain, fx, fz), fz)
 
-    def unit(definition: ActorDef, model: str, *extra: tuple[str, int], far: str | None = None,
+    def unit(definition: ActorDef, model: str | int, *extra: tuple[str, int], far: str | None = None,
              unload: str = "", note: str = "") -> object:
-        slots = unit_slots(DEMO_MODEL_IDS[model], *extra, wreck=DEMO_MODEL_IDS[far] if far else 0)
+        model_id = model if isinstance(model, int) else DEMO_MODEL_IDS[model]
+        slots = unit_slots(model_id, *extra, wreck=DEMO_MODEL_IDS[far] if far else 0)
         return cact(next(ids), slots, definition, expiry=0x7FFFFFFF, unload=unload, note=note)
 
     def root(definition: ActorDef, slots: list, unload: str, note: str) -> object:
         return cact(next(ids), slots, definition, expiry=0x7FFFFFFF, unload=unload, note=note)
 
-    out = [unit(pickup(at(16.0, DEMO_PACER_ITEM_Z), objective=DEMO_PACER_OBJECTIVE, radius=DEMO_PICKUP_RADIUS,
-                       height=DEMO_CRAFT_HEIGHT), "ball",
+    out = [cobj(DEMO_PICKUP_MODEL_ID, ball(rings=8, segments=8, radius=0.08), expiry=0x7FFFFFFF,
+                note="the pick-ups' model, a small ball"),
+           unit(pickup(at(16.0, DEMO_PACER_ITEM_Z), objective=DEMO_PACER_OBJECTIVE, radius=DEMO_PICKUP_RADIUS,
+                       height=DEMO_CRAFT_HEIGHT), DEMO_PICKUP_MODEL_ID,
                 note=f"a pick-up of the pacer's item {DEMO_PACER_OBJECTIVE}: the pacer stops following")]
     for item, z in ((DEMO_ITEM_A, DEMO_ITEM_A_Z), (DEMO_ITEM_B, DEMO_ITEM_B_Z)):
         out.append(unit(pickup(at(16.0, z), objective=item, radius=DEMO_PICKUP_RADIUS, height=DEMO_CRAFT_HEIGHT),
-                        "ball", note=f"a pick-up of item {item} on the course at z = {z}"))
+                        DEMO_PICKUP_MODEL_ID, note=f"a pick-up of item {item} on the course at z = {z}"))
         var = DEMO_ITEM_VARS[item]
         out.append(root(item_wait(item, delay_ticks=10), [], f"? 1 + {var} !", f"waits for item {item}"))
     out += [
@@ -231,24 +240,70 @@ def demo_standing_units() -> list:
         root(arrival_trigger(at(*DEMO_ROAD_END), 0.5, 0), [], f"? {{ 1 {DEMO_ARRIVAL_VAR} ! }}",
              "waits for the convoy at the road's end"),
         root(sky_placer(0, 0x100), [("Cbck", DEMO_BACKDROP_ID)], "", "puts the backdrop into the sky"),
+        unit(pickup(at(16.0, DEMO_FLYER_ITEM_Z), objective=DEMO_FLYER_ITEM, radius=DEMO_PICKUP_RADIUS,
+                    height=DEMO_CRAFT_HEIGHT), DEMO_PICKUP_MODEL_ID,
+             note=f"a pick-up of item {DEMO_FLYER_ITEM}: wakes the flyer"),
     ]
-    return out
+    return [*out, *_demo_woken_units(next(ids), next(ids))]
+
+
+# The units the pick-ups wake: a waiting flyer circling its home beside
+# the finish until the last item is taken (then it hunts the craft for the
+# last stretch), and a morphing vehicle on a loop beside the course that
+# takes the second model, speed and loop once the pacer's item is taken.
+DEMO_FLYER_ITEM = 22
+DEMO_FLYER_ITEM_Z = 16.0
+DEMO_FLYER_HOME = (17.6, 16.6)
+DEMO_MORPH_LOOPS = ([(15.0, 13.4), (15.0, 15.0), (15.3, 15.0), (15.3, 13.4)],
+                    [(15.1, 15.2), (13.8, 15.2), (13.8, 16.6), (15.1, 16.6)])
+DEMO_WOKEN_PATH_IDS_FROM = 260
+DEMO_WOKEN_SCORES = (15, 10)
+
+
+def _demo_woken_units(flyer_id: int, morph_id: int) -> list:
+    from kit.payloads.actors import cact, model_slots
+    from kit.payloads.demo_units import PELLET_MODEL
+    from kit.payloads.model_library import DEMO_MODEL_IDS
+    from kit.payloads.paths import caph, route
+    from kit.payloads.units import WAITING_FLYER, at, flyer, morph_vehicle, path_slot, projectile
+
+    paths = [caph(DEMO_WOKEN_PATH_IDS_FROM + k, route(loop), expiry=0x7FFFFFFF,
+                  note=f"the morphing vehicle's {'first' if k == 0 else 'second'} loop")
+             for k, loop in enumerate(DEMO_MORPH_LOOPS)]
+    waiting = flyer(WAITING_FLYER, at(*DEMO_FLYER_HOME), steer_gain=0.02, top_speed=0.014, shot_travel=1.5,
+                    shot_period=120, hit_points=6, objective=DEMO_FLYER_ITEM, score=DEMO_WOKEN_SCORES[0],
+                    radar=0x7C00)
+    morph = morph_vehicle(at(*DEMO_MORPH_LOOPS[0][0]), top_speed=0.004, hit_points=5, hit_points_after=8, height=0,
+                          check_period=30, lod_after=0, speed_after=0.008, objective=DEMO_PACER_OBJECTIVE,
+                          score=DEMO_WOKEN_SCORES[1], radar=0x7C00)
+    rover, tank = DEMO_MODEL_IDS["rover"], DEMO_MODEL_IDS["tank"]
+    return [
+        *paths,
+        cact(flyer_id, [*model_slots(DEMO_MODEL_IDS["fighter"]), projectile(PELLET_MODEL)], waiting,
+             expiry=0x7FFFFFFF, note=f"a waiting flyer: item {DEMO_FLYER_ITEM} wakes it"),
+        cact(morph_id, [*model_slots(rover), path_slot(paths[0].param), path_slot(paths[1].param), ("Cobj", 0),
+                        ("Cobj", tank)], morph, expiry=0x7FFFFFFF,
+             note=f"a morphing vehicle: item {DEMO_PACER_OBJECTIVE} turns it into a tank on a second loop"),
+    ]
 
 
 def demo_standing_vars() -> dict[int, int]:
-    """What the demo's standing units leave: the actors among them (three
-    pick-ups, the depot, beacon, tractor and well, all of score 0) in
-    variable 13, the last item consumed (variable 19 = -1) and the two
-    item waits' notes; the convoy does not reach the road's end in the
-    flight, so its trigger goes unfired at the shut-down."""
+    """What the demo's standing units and the units they wake leave: the
+    actors among them (four pick-ups, the depot, beacon, tractor and well,
+    of score 0, the waiting flyer and the morphing vehicle) in variables
+    13 and 12, the last item taken (the flyer's, which no wait consumes)
+    in variable 19 and the two item waits' notes; the convoy does not reach
+    the road's end in the flight, so its trigger goes unfired at the
+    shut-down."""
     from kit.chunks import find_chunk_data
-    from kit.payloads.actors import TACT
+    from kit.payloads.actors import TACT, spawn_statistics
 
-    actors = 0
+    total = {12: 0, 13: 0}
     for rec in demo_standing_units():
-        definition = find_chunk_data(rec.payload, TACT, rec.param) or b""
-        actors += int.from_bytes(definition[:4], "little") in STANDING_ACTOR_TYPES
-    return {13: actors, 19: -1, **{var: 2 for var in DEMO_ITEM_VARS.values()}}
+        definition = find_chunk_data(rec.payload, TACT, rec.param) if rec.tag == "Cact" else None
+        if definition and int.from_bytes(definition[:4], "little") not in ROOT_TYPES:
+            total = add_statistics(total, spawn_statistics(definition))
+    return {**total, 19: DEMO_FLYER_ITEM, **{var: 2 for var in DEMO_ITEM_VARS.values()}}
 
 
 def add_statistics(*parts: dict[int, int]) -> dict[int, int]:
