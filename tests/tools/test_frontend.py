@@ -346,6 +346,12 @@ class Missions(unittest.TestCase):
         expected[26], expected[27] = 2, 2  # the two item waits fired (argument 1)
         self.assertEqual(get_mission("demo").expected_player_vars(), expected)
 
+    def test_the_demos_resident_records_have_ids_of_their_own(self):
+        # A second resident record of one tag and id is merged into the
+        # first: its unit would never be made.
+        keys = [(r.tag, r.param) for r in get_mission("demo").records if r.tag in ("Cact", "Cobj", "Caph")]
+        self.assertEqual(sorted(k for k in set(keys) if keys.count(k) > 1), [])
+
     def test_reader_model_agrees_with_the_demo_comment(self):
         m = get_mission("demo")
         after = player_ints_after_reading(m.records, m.installed_player_vars())

@@ -143,7 +143,7 @@ def ground_def(type_: int, x: int, z: int, tail: list[int], **fields: object) ->
 
 # --- the demo's ground units -------------------------------------------------------
 
-DEMO_GROUND_IDS_FROM = 500
+DEMO_GROUND_IDS_FROM = 450
 DEMO_SHOT_MODEL_ID = 449  # a small ball, the guns' projectile
 DEMO_WAKE_POINT = 11.0  # the "Ctrg" that wakes the pop-ups, as the craft passes z = 13
 DEMO_PACER_OBJECTIVE = 9
