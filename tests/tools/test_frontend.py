@@ -16,7 +16,7 @@ from kit.install import InstallOptions, write_install
 from kit.missions import get_mission, mission_names
 from kit.payloads.actors import DEMO_ACTORS
 from kit.payloads.ground import demo_ground_units
-from kit.payloads.standing import demo_standing_units
+from kit.payloads.standing import demo_standing_late_units, demo_standing_units
 from kit.payloads.weapons import EXPLOSION_MODEL_ID, MISSILE_MODEL_IDS
 from kit.model import player_ints_after_reading
 from kit.mutex import NamedMutex, mutex_address, mutex_exists, scope_for_root
@@ -107,7 +107,8 @@ class Install(unittest.TestCase):
                          + [b"Cplr", b"Cctr", b"Zrst", b"Cend", b"Cbck", b"Chrz"]
                          + [b"Cobj"] * (len(MODELS) + len(WEAPON_MODEL_IDS)) + [b"Cact"] * len(DEMO_ACTORS)
                          + [r.tag.encode() for r in [*demo_units(), *demo_ground_units(), *demo_standing_units()]]
-                         + [b"Cctr", b"STRM", b"STRM", b"STRM", b"Cctr", b"Ctxt", b"Cwgr"])
+                         + [b"Cctr", b"STRM", b"STRM", b"STRM", b"Cctr", b"Ctxt", b"Cwgr"]
+                         + [r.tag.encode() for r in demo_standing_late_units()])
 
     def test_options(self):
         frontend("install", "--root", str(self.root), "--mission", "restart", "--program", "game_320x200_8",

@@ -42,20 +42,16 @@ Records, in stream order:
    a spinning turret, a flak battery over the valley, a bouncer, a dipper,
    a straight mover and a course pacer in the craft's line past the
    finish), every gun's shots ending short of the course; and the
-   standing units (kit.payloads.standing, on the course unless said: a
-   pick-up of item 9, which stops the pacer following the craft and turns
-   a morphing vehicle on a loop beside the course into a tank on a second
-   loop, two pick-ups of items 20 and 21, each with an item wait that
-   consumes it and fires 10 ticks later, a pick-up of item 22 near the
-   finish that wakes a waiting flyer circling its home, a depot beside the
-   course, a beacon over the finish, a weak tractor past the finish and a
-   weak gravity well beside the course, both out of the craft's reach, an
-   arrival trigger at the end of the convoy's road, which the convoy does
-   not reach in the flight, and a sky placer putting the backdrop into
-   the sky; then the two units the pick-ups wake). The creation of the
-   actors among them counts them in variable 13 and adds their scores to
-   variable 12; the pick-ups, depot and their sounds come before the
-   monitor's second clip is heard or after the mission's message.
+   standing units read early (kit.payloads.standing, on the course
+   unless said: a pick-up of item 9, which stops the pacer following the
+   craft and turns a morphing vehicle on a loop beside the course into a
+   tank on a second loop, two pick-ups of items 20 and 21, each with an
+   item wait that consumes it and fires 10 ticks later, a depot beside the
+   course and a weak gravity well beside it, out of the craft's reach).
+   The creation of the actors among these and those of 8 counts them in
+   variable 13 and adds their scores to variable 12; the pick-ups, depot and their sounds
+   come before the monitor's second clip is heard or after the mission's
+   message.
 6. "Cctr" parameter 2 (no effect when dispatched), condition "variable 6 =
    5" holds; load action: variable 1 += 1 (2 -> 3).
 7. The cockpit's share (`kit.payloads.cockpit.demo_cockpit`): its
@@ -64,6 +60,13 @@ Records, in stream order:
    "STRM" records that play the mission's three clips in the monitor,
    then, held back until the clips have played, a "Ctxt" message and a
    monitor picture. No scripts.
+8. The standing units read late, once the clips have played (so the
+   records before them hold the clips back no longer than they must):
+   a beacon over the finish, a weak tractor past it, an arrival trigger
+   at the end of the convoy's road, which the convoy does not reach in
+   the flight, a sky placer putting the backdrop into the sky, and a
+   pick-up of item 22 near the finish that wakes a waiting flyer circling
+   its home.
 Then the zero-tag end record. The "-stars" option words draw a star field
 over the landscape.
 
@@ -98,7 +101,7 @@ from kit.payloads.ground import demo_ground_statistics, demo_ground_units
 from kit.payloads.images import backdrop, demo_backdrop_payload, demo_horizon_payload, horizon
 from kit.payloads.model_library import demo_models
 from kit.payloads.sound import demo_samples, zspl
-from kit.payloads.standing import add_statistics, demo_standing_units, demo_standing_vars
+from kit.payloads.standing import add_statistics, demo_standing_late_units, demo_standing_units, demo_standing_vars
 from kit.payloads.terrain import DEMO_STARS
 from kit.payloads.weapons import weapon_models
 from kit.playervars import var_int
@@ -126,6 +129,7 @@ def demo(ctx: BuildContext) -> Mission:
         *demo_standing_units(),
         cctr_ignored(condition="6 @ 5 =", action="1 @ 1 + 1 !", note="variable 1 = 3"),
         *cockpit.announcements,
+        *demo_standing_late_units(),
     ]
     return Mission(
         name="demo",

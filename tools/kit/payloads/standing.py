@@ -185,20 +185,30 @@ DEMO_ARRIVAL_VAR = 25
 
 
 def demo_standing_units() -> list:
-    """The demo's items, forces and markers on the demo's landscape (the
-    course runs along x = 16 from z = 12 to the finish at 16), their
-    model resident first: the pick-up that stops the course pacer and
-    changes the morphing vehicle, then two more on the course, each
-    consumed by an item wait whose unload script adds argument + 1 to its
-    variable (21, 22); a depot beside the course; a beacon over the
-    finish; a weak well beside the course and a weak tractor past the
-    finish (its hum faint under the monitor clips); an arrival trigger at
-    the convoy's road's end waiting for the unit of target slot 0 (firing,
-    it sets variable 25 to 1); the backdrop put into the sky ahead; the
-    last pick-up, which wakes the waiting flyer; then the two units the
-    pick-ups wake, with the morphing vehicle's loops. The library's models
-    and the enemies' shot model (kit.payloads.demo_units) must be resident
-    first."""
+    """The demo's standing units read before the monitor's clips, with
+    their model first (kit.payloads.standing's demo share, early part):
+    the pick-up that stops the course pacer and changes the morphing
+    vehicle, two more on the course, each consumed by an item wait whose
+    unload script adds argument + 1 to its variable (21, 22), a depot
+    beside the course, a weak well beside it, the morphing vehicle with
+    its loops. The library's models and the enemies' shot model
+    (kit.payloads.demo_units) must be resident first."""
+    return _demo_standing()[0]
+
+
+def demo_standing_late_units() -> list:
+    """The rest, read after the monitor's clips have played (so the clips
+    come no later than they must, and their sound has ended before the
+    mission's end sounds): a beacon over the finish, a weak tractor past
+    it, an arrival trigger at the convoy's road's end waiting for the unit
+    of target slot 0 (firing, it sets variable 25 to 1), the backdrop put
+    into the sky, and the last pick-up with the waiting flyer it wakes."""
+    return _demo_standing()[1]
+
+
+def _demo_standing() -> tuple[list, list]:
+    """(read early, read late) on the demo's landscape (the course runs
+    along x = 16 from z = 12 to the finish at 16)."""
     from kit.flight import demo_landscape
     from kit.payloads.actors import cact, ground_height
     from kit.payloads.model_library import DEMO_MODEL_IDS, ball
@@ -233,18 +243,23 @@ def demo_standing_units() -> list:
     out += [
         unit(supply_depot(at(16.7, DEMO_DEPOT_Z), radius=1.0, stocks=(100, 100, 100, 100), missiles=2, refills=2,
                           hit_points=1000), "building", note="a depot beside the course"),
-        unit(beacon(at(16.0, 16.5)), "beacon", far="ball", note="a beacon over the finish"),
-        # Far ahead, so its hum stays faint under the monitor clips.
-        unit(tractor(at(16.5, 27.0), PULL_ON, 1.2, 20, yaw=0x400), "tower", note="a weak tractor past the finish"),
         unit(gravity_well(at(14.4, 15.6), 1.2, 20), "showcase", note="a weak gravity well"),
+    ]
+    flyer_id, morph_id = next(ids), next(ids)
+    waiting, morph = _demo_woken_units(flyer_id, morph_id)
+    late = [
+        unit(beacon(at(16.0, 16.5)), "beacon", far="ball", note="a beacon over the finish"),
+        # Far ahead, so its hum stays faint.
+        unit(tractor(at(16.5, 27.0), PULL_ON, 1.2, 20, yaw=0x400), "tower", note="a weak tractor past the finish"),
         root(arrival_trigger(at(*DEMO_ROAD_END), 0.5, 0), [], f"? {{ 1 {DEMO_ARRIVAL_VAR} ! }}",
              "waits for the convoy at the road's end"),
         root(sky_placer(0, 0x100), [("Cbck", DEMO_BACKDROP_ID)], "", "puts the backdrop into the sky"),
         unit(pickup(at(16.0, DEMO_FLYER_ITEM_Z), objective=DEMO_FLYER_ITEM, radius=DEMO_PICKUP_RADIUS,
                     height=DEMO_CRAFT_HEIGHT), DEMO_PICKUP_MODEL_ID,
              note=f"a pick-up of item {DEMO_FLYER_ITEM}: wakes the flyer"),
+        waiting,
     ]
-    return [*out, *_demo_woken_units(next(ids), next(ids))]
+    return [*out, *morph], late
 
 
 # The units the pick-ups wake: a waiting flyer circling its home beside
@@ -260,7 +275,8 @@ DEMO_WOKEN_PATH_IDS_FROM = 260
 DEMO_WOKEN_SCORES = (15, 10)
 
 
-def _demo_woken_units(flyer_id: int, morph_id: int) -> list:
+def _demo_woken_units(flyer_id: int, morph_id: int) -> tuple[object, list]:
+    """The waiting flyer's record, and the morphing vehicle's with its loops."""
     from kit.payloads.actors import cact, model_slots
     from kit.payloads.demo_units import PELLET_MODEL
     from kit.payloads.model_library import DEMO_MODEL_IDS
@@ -277,14 +293,14 @@ def _demo_woken_units(flyer_id: int, morph_id: int) -> list:
                           check_period=30, lod_after=0, speed_after=0.008, objective=DEMO_PACER_OBJECTIVE,
                           score=DEMO_WOKEN_SCORES[1], radar=0x7C00)
     rover, tank = DEMO_MODEL_IDS["rover"], DEMO_MODEL_IDS["tank"]
-    return [
-        *paths,
-        cact(flyer_id, [*model_slots(DEMO_MODEL_IDS["fighter"]), projectile(PELLET_MODEL)], waiting,
-             expiry=0x7FFFFFFF, note=f"a waiting flyer: item {DEMO_FLYER_ITEM} wakes it"),
-        cact(morph_id, [*model_slots(rover), path_slot(paths[0].param), path_slot(paths[1].param), ("Cobj", 0),
-                        ("Cobj", tank)], morph, expiry=0x7FFFFFFF,
-             note=f"a morphing vehicle: item {DEMO_PACER_OBJECTIVE} turns it into a tank on a second loop"),
-    ]
+    flyer_record = cact(flyer_id, [*model_slots(DEMO_MODEL_IDS["fighter"]), projectile(PELLET_MODEL)], waiting,
+                        expiry=0x7FFFFFFF, note=f"a waiting flyer: item {DEMO_FLYER_ITEM} wakes it")
+    # Slots 5 and 6 the loops, 7 the far model after the change (none), 8 the model after.
+    morph_slots = [*model_slots(rover), path_slot(paths[0].param), path_slot(paths[1].param), ("Cobj", 0),
+                   ("Cobj", tank)]
+    return flyer_record, [*paths, cact(morph_id, morph_slots, morph, expiry=0x7FFFFFFF,
+                                       note=f"a morphing vehicle: item {DEMO_PACER_OBJECTIVE} turns it into a tank "
+                                            "on a second loop")]
 
 
 def demo_standing_vars() -> dict[int, int]:
@@ -299,7 +315,7 @@ def demo_standing_vars() -> dict[int, int]:
     from kit.payloads.actors import TACT, spawn_statistics
 
     total = {12: 0, 13: 0}
-    for rec in demo_standing_units():
+    for rec in [*demo_standing_units(), *demo_standing_late_units()]:
         definition = find_chunk_data(rec.payload, TACT, rec.param) if rec.tag == "Cact" else None
         if definition and int.from_bytes(definition[:4], "little") not in ROOT_TYPES:
             total = add_statistics(total, spawn_statistics(definition))
