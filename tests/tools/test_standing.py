@@ -59,7 +59,7 @@ class StandingDefs(unittest.TestCase):
         self.assertEqual(s.hive_slots(7, 8)[6], ("Cobj", 8))
 
     def test_the_demo_units_count_their_actors(self):
-        units = [r for r in s.demo_standing_units() if r.tag == "Cact"]
+        units = [r for r in [*s.demo_standing_units(), *s.demo_standing_late_units()] if r.tag == "Cact"]
         kinds = [read_i32(r.payload, r.payload.index(b"tACT") + 12) for r in units]
         actors = [k for k in kinds if k not in (15, 18, 45, 48)]
         self.assertEqual(len(actors), s.demo_standing_vars()[13])
