@@ -342,7 +342,7 @@ class Missions(unittest.TestCase):
         self.assertEqual(walk.states, ["LOADING", "IDLE", "PLAYING", "OVER", "WAIT_CLIPS"])
         expected = [0] * 36
         expected[5], expected[6], expected[10], expected[11] = 1, 3, 1, 5
-        expected[17], expected[18] = 458, 39  # the actors' and units' scores and count
+        expected[17], expected[18] = 458, 40  # the actors' and units' scores and count
         expected[24] = 22  # the last item taken, which no wait consumes
         expected[26], expected[27] = 2, 2  # the two item waits fired (argument 1)
         self.assertEqual(get_mission("demo").expected_player_vars(), expected)

@@ -47,7 +47,9 @@ Records, in stream order:
    craft and turns a morphing vehicle on a loop beside the course into a
    tank on a second loop, two pick-ups of items 20 and 21, each with an
    item wait that consumes it and fires 10 ticks later, a depot beside the
-   course and a weak gravity well beside it, out of the craft's reach).
+   course and a weak gravity well beside it, out of the craft's reach,
+   and a drone hive west of the course whose drones swarm round it,
+   never near enough to the craft to attack).
    The creation of the actors among these and those of 8 counts them in
    variable 13 and adds their scores to variable 12; the pick-ups, depot and their sounds
    come before the monitor's second clip is heard or after the mission's
@@ -82,7 +84,7 @@ Expected written-back PlayerVars (ints; int 5 + k is variable k):
     int 10 (variable 5)  = 1  the configuration record, as installed
     int 11 (variable 6)  = 5
     int 17 (variable 12) = 458  the actors' and units' scores
-    int 18 (variable 13) = 39   the actors and units
+    int 18 (variable 13) = 40   the actors and units
     int 24 (variable 19) = 22   the last item taken (the flyer's: no wait)
     int 26 (variable 21) = 2    the first item wait fired (argument 1)
     int 27 (variable 22) = 2    the second item wait fired

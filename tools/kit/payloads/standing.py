@@ -40,8 +40,9 @@ TYPE_OBJECTIVE_SWITCH = 49
 
 # The actors among them (each needs its model in slot 1 and counts in the
 # statistics), and the root-based types, which need no model.
-STANDING_ACTOR_TYPES = (TYPE_PATH_TRACTOR, TYPE_PATH_TRACTOR + 1, TYPE_BEACON, TYPE_SCENERY, TYPE_SCENERY_GROUND,
-                        TYPE_SUPPLY_DEPOT, TYPE_TRACTOR, TYPE_GRAVITY_WELL, TYPE_PICKUP, TYPE_OBJECTIVE_SWITCH)
+STANDING_ACTOR_TYPES = (TYPE_PATH_TRACTOR, TYPE_PATH_TRACTOR + 1, TYPE_DRONE_HIVE, TYPE_BEACON, TYPE_SCENERY,
+                        TYPE_SCENERY_GROUND, TYPE_SUPPLY_DEPOT, TYPE_TRACTOR, TYPE_GRAVITY_WELL, TYPE_PICKUP,
+                        TYPE_OBJECTIVE_SWITCH)
 ROOT_TYPES = (TYPE_ITEM_WAIT, TYPE_SKY_PLACER, TYPE_PROXIMITY_TRIGGER, TYPE_ARRIVAL_TRIGGER)
 
 PULL_HUM = 1  # a pull word that hums but does not pull
@@ -180,6 +181,11 @@ DEMO_ITEM_B_Z = 15.6
 # The course pacer (kit.payloads.ground) follows the craft's line until
 # its item is taken, the first.
 DEMO_PACER_ITEM_Z = 13.5
+# The hive's drones swarm within about a unit of it and attack only a
+# craft nearer than the attack range: they stay clear of the course.
+DEMO_HIVE_AT = (13.8, 17.6)
+DEMO_HIVE_STOCK = 3
+DEMO_HIVE_ATTACK_RANGE = 1.0
 DEMO_ROAD_END = (17.6, 19.5)  # the last point of the convoy's route
 DEMO_ARRIVAL_VAR = 25
 
@@ -190,8 +196,8 @@ def demo_standing_units() -> list:
     the pick-up that stops the course pacer and changes the morphing
     vehicle, two more on the course, each consumed by an item wait whose
     unload script adds argument + 1 to its variable (21, 22), a depot
-    beside the course, a weak well beside it, the morphing vehicle with
-    its loops. The library's models and the enemies' shot model
+    beside the course, a weak well beside it, a drone hive west of it,
+    the morphing vehicle with its loops. The library's models and the enemies' shot model
     (kit.payloads.demo_units) must be resident first."""
     return _demo_standing()[0]
 
@@ -244,6 +250,9 @@ def _demo_standing() -> tuple[list, list]:
         unit(supply_depot(at(16.7, DEMO_DEPOT_Z), radius=1.0, stocks=(100, 100, 100, 100), missiles=2, refills=2,
                           hit_points=1000), "building", note="a depot beside the course"),
         unit(gravity_well(at(14.4, 15.6), 1.2, 20), "showcase", note="a weak gravity well"),
+        cact(next(ids), hive_slots(DEMO_MODEL_IDS["tower"], DEMO_PICKUP_MODEL_ID),
+             drone_hive(at(*DEMO_HIVE_AT), DEMO_HIVE_STOCK, DEMO_HIVE_ATTACK_RANGE, height=0.6), expiry=0x7FFFFFFF,
+             note="a drone hive west of the course past the lake, its drones the pick-ups' ball"),
     ]
     flyer_id, morph_id = next(ids), next(ids)
     waiting, morph = _demo_woken_units(flyer_id, morph_id)
@@ -305,8 +314,8 @@ def _demo_woken_units(flyer_id: int, morph_id: int) -> tuple[object, list]:
 
 def demo_standing_vars() -> dict[int, int]:
     """What the demo's standing units and the units they wake leave: the
-    actors among them (four pick-ups, the depot, beacon, tractor and well,
-    of score 0, the waiting flyer and the morphing vehicle) in variables
+    actors among them (four pick-ups, the depot, beacon, tractor, well and
+    hive, of score 0, the waiting flyer and the morphing vehicle) in variables
     13 and 12, the last item taken (the flyer's, which no wait consumes)
     in variable 19 and the two item waits' notes; the convoy does not reach
     the road's end in the flight, so its trigger goes unfired at the
