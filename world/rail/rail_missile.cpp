@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int32_t MISSILE_ENDING = -1;  // hit points of a missile that is to end
-constexpr int SPEED_SHIFT = 6;          // x64 speeds
 // The explosion's radius: 1.5 x the missile's.
 constexpr int64_t EXPLOSION_RADIUS_TIMES = 3;
 constexpr int64_t EXPLOSION_RADIUS_OVER = 2;
@@ -30,28 +29,11 @@ RailMissile* as_missile(GameObject* object) { return reinterpret_cast<RailMissil
 
 void create(RailMissile* r, const SpawnRecord* spawn) {
     PlayerMissile* m = &r->missile;
-    objtype_handle_base(OBJ_MSG_CREATE, &m->head, 0, reinterpret_cast<intptr_t>(spawn));
-    const auto* block = static_cast<const MissileSpawnBlock*>(spawn->definition);
-    m->model_record = block->model_record;
-    model_init_instance(&m->instance, model_of_record(m->model_record), nullptr, MISSILE_LOD_DISTANCE);
-    m->instance.object_to_world = block->matrix;
-    m->position = m->previous_position = block->matrix.position;
-    m->forward = block->matrix.row[2];
-    m->speed = block->speed >> SPEED_SHIFT;
-    m->steer = {0, 0, 0};
-    m->homing = block->homing;
-    m->hit_points = block->hit_points;
-    m->damage = block->damage;
-    m->target_id = block->target_id;
-    m->type = block->missile_type;
-    sound_play_effect(m->homing ? MISSILE_HOMING_SOUND : MISSILE_STRAIGHT_SOUND);
-    m->sound_channel = sound_start_channel(MISSILE_FLIGHT_CHANNEL, static_cast<int32_t>(m->head.id),
-                                           CHANNEL_START_VOLUME, CHANNEL_START_PAN);
+    missile_start(m, spawn, viewer_position);
     r->path_id = path_collect_filter();
     r->path_parameter = path_current_section() << PATH_PARAMETER_SHIFT;
     r->life = 0;
     r->span = path_sections_for_length(m->instance.radius);
-    m->instance.distance = vec3_distance_xz_fast(viewer_position, m->position);
 }
 
 void update(RailMissile* r, int32_t ticks) {

@@ -31,26 +31,7 @@ Fixed sum(Fixed a, Fixed b) { return fix_saturate(int64_t{a} + b); }
 
 Vec3 difference(const Vec3& a, const Vec3& b) { return {wrap_sub(a.x, b.x), wrap_sub(a.y, b.y), wrap_sub(a.z, b.z)}; }
 
-void create(PlayerMissile* m, const SpawnRecord* spawn) {
-    objtype_handle_base(OBJ_MSG_CREATE, &m->head, 0, reinterpret_cast<intptr_t>(spawn));
-    const auto* block = static_cast<const MissileSpawnBlock*>(spawn->definition);
-    m->model_record = block->model_record;
-    model_init_instance(&m->instance, model_of_record(m->model_record), nullptr, MISSILE_LOD_DISTANCE);
-    m->instance.object_to_world = block->matrix;
-    m->position = m->previous_position = block->matrix.position;
-    m->forward = block->matrix.row[2];
-    m->speed = block->speed >> SPEED_SHIFT;
-    m->steer = {0, 0, 0};
-    m->homing = block->homing;
-    m->hit_points = block->hit_points;
-    m->damage = block->damage;
-    m->target_id = block->target_id;
-    m->type = block->missile_type;
-    sound_play_effect(m->homing ? MISSILE_HOMING_SOUND : MISSILE_STRAIGHT_SOUND);
-    m->sound_channel = sound_start_channel(MISSILE_FLIGHT_CHANNEL, static_cast<int32_t>(m->head.id),
-                                           CHANNEL_START_VOLUME, CHANNEL_START_PAN);
-    m->instance.distance = vec3_distance_xz_fast(player_position, m->position);
-}
+void create(PlayerMissile* m, const SpawnRecord* spawn) { missile_start(m, spawn, player_position); }
 
 void update(PlayerMissile* m, int32_t ticks) {
     const int32_t id = static_cast<int32_t>(m->head.id);
@@ -171,6 +152,27 @@ bool objtype_fly_player_missile(PlayerMissile* m, int32_t ticks) {
     if (m->position.y < ground) m->hit_points = MISSILE_ENDING;  // into the ground: ends after this step
     vec3_add_scaled(m->position, m->forward, step, &m->position);
     return true;
+}
+
+void missile_start(PlayerMissile* m, const SpawnRecord* spawn, const Vec3& viewer) {
+    objtype_handle_base(OBJ_MSG_CREATE, &m->head, 0, reinterpret_cast<intptr_t>(spawn));
+    const auto* block = static_cast<const MissileSpawnBlock*>(spawn->definition);
+    m->model_record = block->model_record;
+    model_init_instance(&m->instance, model_of_record(m->model_record), nullptr, MISSILE_LOD_DISTANCE);
+    m->instance.object_to_world = block->matrix;
+    m->position = m->previous_position = block->matrix.position;
+    m->forward = block->matrix.row[2];
+    m->speed = block->speed >> SPEED_SHIFT;
+    m->steer = {0, 0, 0};
+    m->homing = block->homing;
+    m->hit_points = block->hit_points;
+    m->damage = block->damage;
+    m->target_id = block->target_id;
+    m->type = block->missile_type;
+    sound_play_effect(m->homing ? MISSILE_HOMING_SOUND : MISSILE_STRAIGHT_SOUND);
+    m->sound_channel = sound_start_channel(MISSILE_FLIGHT_CHANNEL, static_cast<int32_t>(m->head.id),
+                                           CHANNEL_START_VOLUME, CHANNEL_START_PAN);
+    m->instance.distance = vec3_distance_xz_fast(viewer, m->position);
 }
 
 int32_t objtype_handle_player_missile(uint32_t message, GameObject* object, int32_t zero, intptr_t argument) {

@@ -62,6 +62,9 @@ struct PlayerMissile {
 };
 
 int32_t objtype_handle_player_missile(uint32_t message, GameObject* object, int32_t zero, intptr_t argument);
+// CREATE from a missile spawn block: the model, flight, sounds, and the
+// distance from `viewer` that picks its level of detail.
+void missile_start(PlayerMissile* missile, const SpawnRecord* spawn, const Vec3& viewer);
 // One update's flight; false when the missile is gone or ending.
 bool objtype_fly_player_missile(PlayerMissile* missile, int32_t ticks);
 // The homing steps the rail missile shares. The goal of a homing step, or
