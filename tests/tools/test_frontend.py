@@ -24,6 +24,7 @@ from kit.registry import GAME_KEY, load
 from kit.stream import parse_stream
 from kit.walk import walk_mission
 from kit.payloads.demo_units import demo_units
+from kit.payloads.demo_tunnel import demo_tunnel
 from kit.payloads.model_library import LIBRARY as MODELS
 
 WEAPON_MODEL_IDS = (*MISSILE_MODEL_IDS, EXPLOSION_MODEL_ID)
@@ -108,7 +109,7 @@ class Install(unittest.TestCase):
                          + [b"Cobj"] * (len(MODELS) + len(WEAPON_MODEL_IDS)) + [b"Cact"] * len(DEMO_ACTORS)
                          + [r.tag.encode() for r in [*demo_units(), *demo_ground_units(), *demo_standing_units()]]
                          + [b"Cctr", b"STRM", b"STRM", b"STRM", b"Cctr", b"Ctxt", b"Cwgr"]
-                         + [r.tag.encode() for r in demo_standing_late_units()])
+                         + [r.tag.encode() for r in [*demo_standing_late_units(), *demo_tunnel()]])
 
     def test_options(self):
         frontend("install", "--root", str(self.root), "--mission", "restart", "--program", "game_320x200_8",
@@ -342,7 +343,7 @@ class Missions(unittest.TestCase):
         self.assertEqual(walk.states, ["LOADING", "IDLE", "PLAYING", "OVER", "WAIT_CLIPS"])
         expected = [0] * 36
         expected[5], expected[6], expected[10], expected[11] = 1, 3, 1, 5
-        expected[17], expected[18] = 458, 40  # the actors' and units' scores and count
+        expected[17], expected[18] = 508, 44  # the actors' and units' scores and count, the tunnel's among them
         expected[24] = 22  # the last item taken, which no wait consumes
         expected[26], expected[27] = 2, 2  # the two item waits fired (argument 1)
         self.assertEqual(get_mission("demo").expected_player_vars(), expected)

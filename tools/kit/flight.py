@@ -59,12 +59,12 @@ def player_flight(terrain: TerrainMap, plan: CoursePlan) -> list[Record]:
 
 # --- the demo's flight -------------------------------------------------------
 
-DEMO_COURSE = CoursePlan(path=((16.0, 2.0), (16.0, 62.0)), half_width=2.0, start=0, finish=14)
+DEMO_COURSE = CoursePlan(path=((16.0, 2.0), (16.0, 62.0)), half_width=2.0, start=0, finish=20)
 
 
 def demo_landscape() -> TerrainMap:
     """The kit's demo landscape (a valley along the course, hills on its
-    rims, a lake the course crosses near the finish)."""
+    rims, a lake the course crosses before the rail gate)."""
     from kit.payloads.terrain import demo_terrain_map
 
     return demo_terrain_map()

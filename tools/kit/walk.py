@@ -71,9 +71,10 @@ def actor_types() -> tuple[int, ...]:
     from kit.payloads.actors import TYPE_ACTOR
     from kit.payloads.ground import GROUND_TYPES
     from kit.payloads.standing import STANDING_ACTOR_TYPES
+    from kit.payloads.tunnel import RAIL_TYPES
     from kit.payloads.units import UNIT_TYPES
 
-    return (TYPE_ACTOR, *UNIT_TYPES, *GROUND_TYPES, *STANDING_ACTOR_TYPES)
+    return (TYPE_ACTOR, *UNIT_TYPES, *GROUND_TYPES, *STANDING_ACTOR_TYPES, *RAIL_TYPES)
 
 
 class _Game:

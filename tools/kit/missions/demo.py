@@ -16,7 +16,7 @@ Records, in stream order:
    course crosses, with the course's points and edges inside), its five
    "Ctil" tile sets (grass, rock, sand, water, road), "Cplr" (the
    player) and "Cctr" parameter 0, kind 2: the course from point 0 to the
-   finish at point 14 (the player starts at point 10); it arms the start
+   finish at point 20 (the player starts at point 10); it arms the start
    of play. Load action: variable 1 += 2 (0 -> 2).
 3. "Zrst" (a checkpoint table of zeros): the first record visited after
    play is armed, so it starts play (restart position 0 <= its dispatch
@@ -69,13 +69,21 @@ Records, in stream order:
    the flight, a sky placer putting the backdrop into the sky, and a
    pick-up of item 22 near the finish that wakes a waiting flyer circling
    its home.
+9. The tunnel (kit.payloads.demo_tunnel), read last: its models, three
+   "Ctut" texture sets, the "Cmap" path and the marker's route, the
+   rail gate on the course over the lake at z = 16.2, two ceiling
+   turrets and a moving unit; their creation counts them in variable 13
+   and adds their scores to variable 12.
 Then the zero-tag end record. The "-stars" option words draw a star field
-over the landscape.
+over the landscape and show it through the tunnel's open end.
 
-The craft flies the four points to the finish (about 680 ticks), the
-finish starts the end fade, and after 78 more ticks the game is over; it
-then waits for clips (they have played by then, and the stream has
-ended), and the result is success (0).
+The craft flies from point 10 through the gate (about 720 ticks), rides
+the tunnel (its bend, its climb, the turrets' shots taking a shield each,
+the moving unit fleeing ahead, the stars through the open end; about 540
+ticks), comes back onto the course at z = 21 and flies to the finish
+(about 170 ticks); the finish starts the end fade, and after 78 more
+ticks the game is over; it then waits for clips (they have played by
+then, and the stream has ended), and the result is success (0).
 
 Expected written-back PlayerVars (ints; int 5 + k is variable k):
     int 5  (variable 0)  = 1
@@ -83,8 +91,8 @@ Expected written-back PlayerVars (ints; int 5 + k is variable k):
     int 9  (variable 4)  = 0  mission result: success
     int 10 (variable 5)  = 1  the configuration record, as installed
     int 11 (variable 6)  = 5
-    int 17 (variable 12) = 458  the actors' and units' scores
-    int 18 (variable 13) = 40   the actors and units
+    int 17 (variable 12) = 508  the actors' and units' scores
+    int 18 (variable 13) = 44   the actors and units
     int 24 (variable 19) = 22   the last item taken (the flyer's: no wait)
     int 26 (variable 21) = 2    the first item wait fired (argument 1)
     int 27 (variable 22) = 2    the second item wait fired
@@ -98,6 +106,7 @@ from kit.missions import BuildContext, Mission, mission
 from kit.payloads.actors import demo_actors
 from kit.payloads.cockpit import demo_cockpit
 from kit.payloads.control import cctr_ignored, cend, cnot, zrst
+from kit.payloads.demo_tunnel import demo_tunnel, demo_tunnel_statistics
 from kit.payloads.demo_units import demo_statistics, demo_units
 from kit.payloads.ground import demo_ground_statistics, demo_ground_units
 from kit.payloads.images import backdrop, demo_backdrop_payload, demo_horizon_payload, horizon
@@ -132,6 +141,7 @@ def demo(ctx: BuildContext) -> Mission:
         cctr_ignored(condition="6 @ 5 =", action="1 @ 1 + 1 !", note="variable 1 = 3"),
         *cockpit.announcements,
         *demo_standing_late_units(),
+        *demo_tunnel(),
     ]
     return Mission(
         name="demo",
@@ -146,6 +156,6 @@ def demo(ctx: BuildContext) -> Mission:
             var_int(VAR_MISSION_RESULT): MISSION_RESULT_SUCCESS,
             var_int(6): 5,
             **{var_int(v): n for v, n in add_statistics(demo_ground_statistics(demo_statistics()),
-                                                         demo_standing_vars()).items()},
+                                                         demo_standing_vars(), demo_tunnel_statistics()).items()},
         },
     )
