@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/memory/mem.h"
 #include "render/terrain/terrain.h"
@@ -151,14 +152,16 @@ StreamRecord* TestRecords::make(const char (&tag)[5], int32_t parameter, const P
     return r;
 }
 
-bool load_kit_terrain(TestRecords& records) {
-    FILE* f = std::fopen(BL_SOURCE_DIR "/tests/render/data/kit_terrain.bin", "rb");
+bool read_kit_fixture(
+    const char* relative_path,
+    const std::function<void(const char* tag, int32_t parameter, const PayloadBytes& payload)>& each) {
+    const std::string path = std::string(BL_SOURCE_DIR "/") + relative_path;
+    FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     PayloadBytes bytes(1 << 20);
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
     std::fclose(f);
     size_t pos = 0;
-    int loaded = 0;
     while (pos + 12 <= bytes.size()) {
         char tag[5] = {};
         std::memcpy(tag, &bytes[pos], 4);
@@ -168,15 +171,23 @@ bool load_kit_terrain(TestRecords& records) {
         std::memcpy(&length, &bytes[pos + 8], 4);
         pos += 12;
         if (length > bytes.size() - pos) return false;
-        const PayloadBytes payload(bytes.begin() + static_cast<long>(pos),
-                                   bytes.begin() + static_cast<long>(pos + length));
+        each(tag, parameter,
+             PayloadBytes(bytes.begin() + static_cast<long>(pos), bytes.begin() + static_cast<long>(pos + length)));
         pos += length;
-        if (std::strcmp(tag, "Cptc") == 0) {
-            terrain_load_map(records.make("Cptc", parameter, payload));
-        } else {
-            terrain_load_tiles(records.make("Ctil", parameter, payload));
-        }
-        ++loaded;
     }
-    return loaded == 6;
+    return true;
+}
+
+bool load_kit_terrain(TestRecords& records) {
+    int loaded = 0;
+    const bool read = read_kit_fixture("tests/render/data/kit_terrain.bin",
+                                       [&](const char* tag, int32_t parameter, const PayloadBytes& payload) {
+                                           if (std::strcmp(tag, "Cptc") == 0) {
+                                               terrain_load_map(records.make("Cptc", parameter, payload));
+                                           } else {
+                                               terrain_load_tiles(records.make("Ctil", parameter, payload));
+                                           }
+                                           ++loaded;
+                                       });
+    return read && loaded == 6;
 }

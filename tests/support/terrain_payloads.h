@@ -54,6 +54,11 @@ PayloadBytes tile_palette_item(int colours);
 PayloadBytes concat(std::initializer_list<PayloadBytes> parts);
 
 class TestRecords;
+// Reads a kit fixture file under the source folder (per record: tag,
+// parameter, payload length, payload) and hands each record on; false when
+// the file is missing or a record runs past its end.
+bool read_kit_fixture(const char* relative_path,
+                      const std::function<void(const char* tag, int32_t parameter, const PayloadBytes& payload)>& each);
 // The kit's terrain fixture (tests/render/data/kit_terrain.bin: the demo's
 // map and tile sets) through the map and tile loaders; false when the file
 // is missing or short.

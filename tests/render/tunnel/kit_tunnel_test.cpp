@@ -61,36 +61,20 @@ protected:
         render_frame = RenderFrame{};
     }
 
-    // Per record: tag, parameter, payload length, payload.
+    // The kit's tunnel fixture: its path and texture sets.
     bool load() {
-        FILE* f = std::fopen(BL_SOURCE_DIR "/tests/render/data/kit_tunnel.bin", "rb");
-        if (!f) return false;
-        PayloadBytes bytes(1 << 20);
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-        std::fclose(f);
-        size_t pos = 0;
-        while (pos + 12 <= bytes.size()) {
-            char tag[5] = {};
-            std::memcpy(tag, &bytes[pos], 4);
-            int32_t parameter;
-            uint32_t length;
-            std::memcpy(&parameter, &bytes[pos + 4], 4);
-            std::memcpy(&length, &bytes[pos + 8], 4);
-            pos += 12;
-            if (length > bytes.size() - pos) return false;
-            const PayloadBytes payload(bytes.begin() + static_cast<long>(pos),
-                                       bytes.begin() + static_cast<long>(pos + length));
-            pos += length;
-            StreamRecord* r = std::strcmp(tag, "Cmap") == 0 ? records.make("Cmap", parameter, payload)
-                                                            : records.make("Ctut", parameter, payload);
-            path_load_textures(r);
-            if (std::strcmp(tag, "Cmap") == 0) {
-                path = r;
-            } else {
-                sets.push_back(r);
-            }
-        }
-        return path != nullptr && sets.size() == KIT_SETS;
+        const bool read = read_kit_fixture(
+            "tests/render/data/kit_tunnel.bin", [&](const char* tag, int32_t parameter, const PayloadBytes& payload) {
+                const bool is_path = std::strcmp(tag, "Cmap") == 0;
+                StreamRecord* r = records.make(is_path ? "Cmap" : "Ctut", parameter, payload);
+                path_load_textures(r);
+                if (is_path) {
+                    path = r;
+                } else {
+                    sets.push_back(r);
+                }
+            });
+        return read && path != nullptr && sets.size() == KIT_SETS;
     }
 
     void ride_to(int32_t s) {
