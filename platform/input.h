@@ -27,8 +27,21 @@ constexpr int VK_F4 = 0x73;
 // Whether the key is down at this moment (any thread).
 bool key_async_down(int vk);
 
-// The cursor in screen coordinates of the display mode (the window covers
-// the screen; the program never moves the cursor).
+// The screen the cursor moves on: the desktop the game was made for,
+// whatever the display mode, the window's place and its size. The picture
+// in the window stands for the whole of it, so the window's centre is the
+// screen's centre. A display mode 400 rows tall had a screen of its own
+// size.
+constexpr int CURSOR_SCREEN_WIDTH = 640;
+constexpr int CURSOR_SCREEN_HEIGHT = 480;
+constexpr int CURSOR_SCREEN_HEIGHT_400 = 400;
+// The cursor screen's height while a display mode of this height is set
+// (0: none yet).
+int cursor_screen_height(int display_height);
+
+// The cursor in cursor-screen coordinates, within the screen (the program
+// never moves the cursor). A dialog's window reports its own client
+// coordinates instead.
 void mouse_position(int* x, int* y);
 
 // While on, the cursor is kept inside the program's window whenever the

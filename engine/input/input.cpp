@@ -21,6 +21,8 @@ uint32_t joystick_buttons = 0;
 
 namespace {
 
+// The middle of the cursor's screen, which the platform keeps 640 wide in
+// every display mode (platform/input.h).
 constexpr int MOUSE_CENTRE_COLUMN = 320;
 constexpr int THROTTLE_MAX = 255;
 constexpr int VAR_CONTROL_DEVICE = 20;
@@ -151,8 +153,8 @@ void joystick_init() {
 
 void mouse_read() {
     const TickSample& s = readings();
-    mouse_x = clamp((s.mouse_x - MOUSE_CENTRE_COLUMN) / 2, AXIS_MIN, AXIS_MAX);
-    mouse_y = clamp(s.mouse_y - mouse_centre_row, AXIS_MIN, AXIS_MAX);
+    mouse_x = clamp((int64_t{s.mouse_x} - MOUSE_CENTRE_COLUMN) / 2, AXIS_MIN, AXIS_MAX);
+    mouse_y = clamp(int64_t{s.mouse_y} - mouse_centre_row, AXIS_MIN, AXIS_MAX);
 }
 
 void joystick_read() {

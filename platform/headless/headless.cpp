@@ -6,7 +6,10 @@
 // ticks at the same points of its work on every run.
 #include "platform/headless.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -149,7 +152,9 @@ uint64_t last_frame_hash() {
     return last.hash;
 }
 FILE* hashes = nullptr;
-int screen_w = DESKTOP_WIDTH, screen_h = DESKTOP_HEIGHT;
+// The desktop until a display mode is set, then the mode (read by the
+// scripted input's thread too).
+std::atomic<int> screen_w{DESKTOP_WIDTH}, screen_h{DESKTOP_HEIGHT};
 
 long env_long(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -164,14 +169,26 @@ std::string env_text(const char* name) {
     return v ? v : "";
 }
 
+// A scripted pointer position is a place on the cursor screen, where the
+// cursor stays; a dialog's is a point of its client area, as given.
+void mouse_move(int64_t x, int64_t y) {
+    const Window* w = window_main();
+    if (w && w->dialog) {
+        event_mouse_move(static_cast<int>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
+                         static_cast<int>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
+        return;
+    }
+    const int64_t height = cursor_screen_height(screen_h.load());
+    event_mouse_move(static_cast<int>(std::clamp<int64_t>(x, 0, CURSOR_SCREEN_WIDTH - 1)),
+                     static_cast<int>(std::clamp<int64_t>(y, 0, height - 1)));
+}
+
 void apply_event(const ScriptEvent& e) {
     switch (e.kind) {
         case ScriptEventKind::KeyDown: event_key(e.key, true, false); break;
         case ScriptEventKind::KeyRepeat: event_key(e.key, true, true); break;
         case ScriptEventKind::KeyUp: event_key(e.key, false, false); break;
-        case ScriptEventKind::MouseMove:
-            event_mouse_move(static_cast<int>(e.args[0]), static_cast<int>(e.args[1]));
-            break;
+        case ScriptEventKind::MouseMove: mouse_move(e.args[0], e.args[1]); break;
         case ScriptEventKind::MouseDown: event_mouse_button(static_cast<int>(e.args[0]), true); break;
         case ScriptEventKind::MouseUp: event_mouse_button(static_cast<int>(e.args[0]), false); break;
         case ScriptEventKind::JoyConnect:
@@ -350,13 +367,13 @@ void hl_window_toggle_fullscreen(Window*) { fullscreen.store(!fullscreen.load())
 void hl_pointer_confine(bool on) { confine_wanted.store(on); }
 
 void hl_screen_size(int* w, int* h) {
-    *w = screen_w;
-    *h = screen_h;
+    *w = screen_w.load();
+    *h = screen_h.load();
 }
 
 void hl_display_mode_set(int w, int h, int) {
-    screen_w = w;
-    screen_h = h;
+    screen_w.store(w);
+    screen_h.store(h);
 }
 
 // A dialog waits for its input with no periodic timer: when nothing is

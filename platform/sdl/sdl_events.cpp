@@ -37,7 +37,7 @@ bool wake_pending = false;  // under wake_mutex
 
 void pointer_moved(int wx, int wy) {
     int x = 0, y = 0;
-    sdl_window_point_to_mode(wx, wy, &x, &y);
+    sdl_window_point_to_screen(wx, wy, &x, &y);
     event_mouse_move(x, y);
 }
 
@@ -45,7 +45,7 @@ void mouse_button(const SDL_MouseButtonEvent& b, bool down) {
     const int button = b.button == SDL_BUTTON_LEFT ? MOUSE_LEFT : b.button == SDL_BUTTON_RIGHT ? MOUSE_RIGHT : -1;
     if (button < 0) return;
     int x = 0, y = 0;
-    sdl_window_point_to_mode(b.x, b.y, &x, &y);
+    sdl_window_point_to_screen(b.x, b.y, &x, &y);
     mouse_position_set(x, y);
     event_mouse_button(button, down);
 }
@@ -62,9 +62,13 @@ void window_event(const SDL_WindowEvent& w) {
             sdl_pointer_apply_confine();
             break;
         case SDL_WINDOWEVENT_ENTER: sdl_pointer_refresh(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // A pointer that stands still is somewhere else on the screen.
+            sdl_window_redraw();
+            sdl_pointer_refresh();
+            break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED: sdl_window_redraw(); break;
         default: break;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/common/display/present.h"
+#include "platform/input.h"
 #include "platform/sdl/letterbox.h"
 #include "platform/sdl/sdl_events.h"
 
@@ -328,17 +329,20 @@ void sdl_window_show_newest() {
 
 void sdl_window_redraw() { render(); }
 
-void sdl_window_point_to_mode(int wx, int wy, int* x, int* y) {
+void sdl_window_point_to_cursor_screen(int win_w, int win_h, int display_height, int wx, int wy, int* x, int* y) {
+    letterbox_point_to_mode(letterbox_fit(win_w, win_h), CURSOR_SCREEN_WIDTH, cursor_screen_height(display_height), wx,
+                            wy, x, y);
+}
+
+void sdl_window_point_to_screen(int wx, int wy, int* x, int* y) {
     int win_w = 0, win_h = 0;
     if (sdl_window) SDL_GetWindowSize(sdl_window, &win_w, &win_h);
-    int mw = mode_w.load(), mh = mode_h.load();
-    if (mw <= 0 || mh <= 0) {
-        // No mode yet: the window is the screen.
+    if (dialog_style) {
         *x = std::clamp(wx, 0, std::max(win_w - 1, 0));
         *y = std::clamp(wy, 0, std::max(win_h - 1, 0));
         return;
     }
-    letterbox_point_to_mode(letterbox_fit(win_w, win_h), mw, mh, wx, wy, x, y);
+    sdl_window_point_to_cursor_screen(win_w, win_h, mode_h.load(), wx, wy, x, y);
 }
 
 uint64_t sdl_window_pictures_posted() {

@@ -43,9 +43,14 @@ void sdl_present(const PresentFrame& frame);
 // current one again (the window was exposed or resized).
 void sdl_window_show_newest();
 void sdl_window_redraw();
-// A point in window coordinates as display-mode coordinates, through the
-// letterbox and clamped to the picture.
-void sdl_window_point_to_mode(int wx, int wy, int* x, int* y);
+// A point in window coordinates as the cursor's position: through the
+// picture's letterbox onto the cursor screen of platform/input.h, clamped
+// to the picture, whatever the window's size; a dialog's window is its
+// own screen (clamped to the window).
+void sdl_window_point_to_screen(int wx, int wy, int* x, int* y);
+// The same for a picture window of this size while a display mode of this
+// height is set (0: none yet).
+void sdl_window_point_to_cursor_screen(int win_w, int win_h, int display_height, int wx, int wy, int* x, int* y);
 
 // Pictures handed over, taken by the window thread, and replaced before
 // it took them (the flip's wait ran out).

@@ -102,6 +102,29 @@ TEST_F(MessageLoop, AltEnterTogglesFullScreen) {
     EXPECT_TRUE(plat::headless::window_fullscreen());
 }
 
+// A scripted pointer is a place on the 640 x 480 cursor screen; places
+// off the screen stop at its edge, as a real cursor would.
+TEST_F(MessageLoop, TheScriptedPointerStaysOnTheCursorScreen) {
+    struct Case {
+        const char* script;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"1 mouse move 320 240\n", 320, 240},
+        {"1 mouse move 0 479\n", 0, 479},
+        {"1 mouse move -5 480\n", 0, 479},
+        {"1 mouse move 640 -1\n", 639, 0},
+        {"1 mouse move -9999999999 9999999999\n", 0, 479},
+    };
+    for (const Case& c : cases) {
+        dispatch_script(c.script, 50);
+        int x = -1, y = -1;
+        plat::mouse_position(&x, &y);
+        EXPECT_EQ(x, c.x) << c.script;
+        EXPECT_EQ(y, c.y) << c.script;
+    }
+}
+
 // The cursor is held only while asked for and while the window has the
 // focus; the focus coming back holds it again.
 TEST_F(MessageLoop, TheCursorIsConfinedWhileAskedAndFocused) {

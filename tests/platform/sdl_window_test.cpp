@@ -18,6 +18,7 @@
 
 #include "platform/common/backend.h"
 #include "platform/common/system/close_signal.h"
+#include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_events.h"
 
@@ -304,6 +305,44 @@ TEST_F(SdlWindow, JoystickCapsAndPositionAgree) {
         EXPECT_EQ(caps.y_max, 65535u);
         EXPECT_LE(pos.x, 65535u);
         EXPECT_LE(pos.y, 65535u);
+    }
+}
+
+struct ScreenPointCase {
+    int win_w, win_h, display_h, wx, wy, x, y;
+};
+
+// Wherever the pointer is in the window, whatever the window's size and
+// the display mode, it lands on the 640 x 480 cursor screen through the
+// picture's letterbox: the window's centre is the screen's centre.
+TEST(SdlPointer, WindowPointsLandOnTheCursorScreen) {
+    const ScreenPointCase cases[] = {
+        // A 640x480 window and the 320-wide modes: the window is the screen.
+        {640, 480, 240, 320, 240, 320, 240},
+        {640, 480, 200, 320, 240, 320, 240},
+        {640, 480, 240, 0, 0, 0, 0},
+        {640, 480, 240, 639, 479, 639, 479},
+        // Full screen on a wide desktop: the picture is 1440x1080 at x 240.
+        {1920, 1080, 200, 960, 540, 320, 240},
+        {1920, 1080, 240, 100, 540, 0, 240},  // in the left bar: the screen's edge
+        {1920, 1080, 480, 1919, 1079, 639, 479},
+        // A window of some other size, wide and tall.
+        {1000, 500, 240, 500, 250, 320, 240},
+        {800, 900, 480, 400, 450, 320, 240},
+        {1280, 960, 480, 960, 720, 480, 360},
+        // A mode 400 rows tall had its own 640x400 screen.
+        {1280, 960, 400, 640, 480, 320, 200},
+        // No mode yet; no window.
+        {1024, 768, 0, 512, 384, 320, 240},
+        {0, 0, 240, 10, 10, 0, 0},
+    };
+    for (const ScreenPointCase& c : cases) {
+        int x = -1, y = -1;
+        plat::sdl_window_point_to_cursor_screen(c.win_w, c.win_h, c.display_h, c.wx, c.wy, &x, &y);
+        SCOPED_TRACE(::testing::Message() << c.win_w << "x" << c.win_h << " display height " << c.display_h << " point "
+                                          << c.wx << "," << c.wy);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
     }
 }
 

@@ -12,6 +12,10 @@ delivered, before that tick's timer work:
     T joystick buttons MASK
     T activate | T deactivate | T close
 
+A game program's mouse positions are places on the cursor's 640 x 480
+screen, (320, 240) its centre, whatever the program's display mode; a
+dialog's are its client coordinates (docs/FRONTEND.md).
+
 `InputScript` builds such a script with every name and number checked;
 `parse_input_script` checks a script written by hand.
 """

@@ -65,6 +65,10 @@ void event_activate(bool active) {
 
 void event_close() { post_to_game(WM_CLOSE, 0, 0); }
 
+int cursor_screen_height(int display_height) {
+    return display_height == CURSOR_SCREEN_HEIGHT_400 ? CURSOR_SCREEN_HEIGHT_400 : CURSOR_SCREEN_HEIGHT;
+}
+
 void mouse_position_set(int x, int y) {
     cursor_x.store(x);
     cursor_y.store(y);

@@ -17,7 +17,8 @@ void event_mouse_move(int x, int y);
 void event_activate(bool active);
 void event_close();
 
-// The cursor position the devices report (set by the backend).
+// The cursor position the devices report (set by the backend, in
+// cursor-screen coordinates of platform/input.h).
 void mouse_position_set(int x, int y);
 void mouse_position_common(int* x, int* y);
 
