@@ -53,16 +53,22 @@ void pointer_confine(bool on);
 
 // Joystick 1, with the value ranges of the classic multimedia joystick
 // calls: axes report 0..65535 unless the caps say otherwise.
+// Each stick connected gets a new connection number (from 1, counting
+// every connection since the start), which its caps and its positions
+// carry: a position of another number than the caps read belongs to
+// another stick, with ranges of its own.
 struct JoyCaps {
     uint32_t x_min = 0, x_max = 0;
     uint32_t y_min = 0, y_max = 0;
     uint32_t z_min = 0, z_max = 0;
     bool has_z = false;
     int buttons = 0;
+    uint32_t connection = 0;
 };
 struct JoyPos {
     uint32_t x = 0, y = 0, z = 0;
     uint32_t buttons = 0;  // bit 0 = button 1
+    uint32_t connection = 0;
 };
 // Both fail (return false, leaving *out as given) when no joystick exists.
 bool joystick_caps(JoyCaps* out);

@@ -1,6 +1,7 @@
 // The input devices, read once a tick into counters and axes.
 #include "engine/input/input.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "engine/config/config.h"
@@ -37,15 +38,69 @@ constexpr uint32_t JOY_BUTTON_BOOST = 1u << 2;
 
 bool pointer_held = false;  // what the platform was last asked for
 
-int32_t joy_x_range = 0, joy_y_range = 0;
-int32_t joy_x_divisor = 1, joy_y_divisor = 1, joy_throttle_divisor = 0;
+// The ranges of the stick whose caps were read last (game thread once the
+// game runs: a stick that arrives later is taken at its first reading).
+// Connection 0 is none.
+struct JoyRanges {
+    uint32_t connection = 0;
+    int64_t x_min = 0, x_range = 0, y_min = 0, y_range = 0, z_min = 0;
+    int64_t x_divisor = 1, y_divisor = 1, throttle_divisor = 0;
+};
+JoyRanges joy;
 
 int32_t clamp(int64_t v, int32_t lo, int32_t hi) { return static_cast<int32_t>(v < lo ? lo : v > hi ? hi : v); }
 
 int32_t abs32(int32_t v) { return v < 0 ? -v : v; }
 
 // A device range's divisor: the range shifted down, at least 1.
-int32_t range_divisor(int32_t range, int shift) { return (range >> shift) ? (range >> shift) : 1; }
+int64_t range_divisor(int64_t range, int shift) { return (range >> shift) ? (range >> shift) : 1; }
+
+// A caps range; a maximum at or below the minimum (a broken driver's
+// caps) is no range at all.
+int64_t caps_range(uint32_t lo, uint32_t hi) { return hi > lo ? int64_t{hi} - lo : 0; }
+
+JoyRanges ranges_from_caps(const plat::JoyCaps& caps) {
+    JoyRanges r;
+    r.connection = caps.connection;
+    r.x_min = caps.x_min;
+    r.y_min = caps.y_min;
+    r.x_range = caps_range(caps.x_min, caps.x_max);
+    r.y_range = caps_range(caps.y_min, caps.y_max);
+    r.x_divisor = range_divisor(r.x_range, JOY_AXIS_RANGE_SHIFT);
+    r.y_divisor = range_divisor(r.y_range, JOY_AXIS_RANGE_SHIFT);
+    if (caps.has_z) {
+        r.z_min = caps.z_min;
+        r.throttle_divisor = range_divisor(caps_range(caps.z_min, caps.z_max), JOY_THROTTLE_RANGE_SHIFT);
+    }
+    return r;
+}
+
+// The ranges of the stick this connection is (a new stick, or one
+// plugged in again): false while its caps cannot be read, or are already
+// another stick's.
+bool joystick_take_ranges(uint32_t connection) {
+    if (connection != 0 && connection == joy.connection) return true;
+    plat::JoyCaps caps;
+    if (!plat::joystick_caps(&caps) || caps.connection != connection) return false;
+    joy = ranges_from_caps(caps);
+    return true;
+}
+
+// A stick at rest: centred, no buttons, and the throttle as a stick
+// without one reads it, pulled back, so the craft keeps its normal speed
+// instead of boosting.
+void joystick_centre() {
+    joystick_x = joystick_y = 0;
+    joystick_throttle = THROTTLE_MAX;
+    joystick_buttons = 0;
+}
+
+// One axis: its place from the range's middle, in divisor steps; an axis
+// without a range stays in the middle.
+int32_t joystick_axis(uint32_t position, int64_t min, int64_t range, int64_t divisor) {
+    if (range == 0) return 0;
+    return clamp((int64_t{position} - min - range / 2) / divisor, AXIS_MIN, AXIS_MAX);
+}
 
 const TickSample& readings() {
     static TickSample live;
@@ -134,19 +189,7 @@ void mouse_init() {
 
 void joystick_init() {
     plat::JoyCaps caps;
-    joy_x_range = joy_y_range = 0;
-    joy_x_divisor = joy_y_divisor = 1;
-    joy_throttle_divisor = 0;
-    if (plat::joystick_caps(&caps)) {
-        joy_x_range = static_cast<int32_t>(caps.x_max - caps.x_min);
-        joy_y_range = static_cast<int32_t>(caps.y_max - caps.y_min);
-        joy_x_divisor = range_divisor(joy_x_range, JOY_AXIS_RANGE_SHIFT);
-        joy_y_divisor = range_divisor(joy_y_range, JOY_AXIS_RANGE_SHIFT);
-        if (caps.has_z) {
-            const int32_t z_range = static_cast<int32_t>(caps.z_max - caps.z_min);
-            joy_throttle_divisor = range_divisor(z_range, JOY_THROTTLE_RANGE_SHIFT);
-        }
-    }
+    joy = plat::joystick_caps(&caps) ? ranges_from_caps(caps) : JoyRanges{};
     joystick_x = joystick_y = joystick_throttle = 0;
     joystick_buttons = 0;
 }
@@ -159,19 +202,16 @@ void mouse_read() {
 
 void joystick_read() {
     const TickSample& s = readings();
-    if (!s.joy_ok) {
-        // No joystick (or no reading): centred, no buttons, and the throttle
-        // as a stick without one reads it, pulled back, so the craft keeps
-        // its normal speed instead of boosting.
-        joystick_x = joystick_y = 0;
-        joystick_throttle = THROTTLE_MAX;
-        joystick_buttons = 0;
+    // No stick, or one whose ranges are not known yet: at rest.
+    if (!s.joy_ok || !joystick_take_ranges(s.joy_connection)) {
+        joystick_centre();
         return;
     }
-    joystick_x = clamp((int64_t{s.joy_x} - joy_x_range / 2) / joy_x_divisor, AXIS_MIN, AXIS_MAX);
-    joystick_y = clamp((int64_t{s.joy_y} - joy_y_range / 2) / joy_y_divisor, AXIS_MIN, AXIS_MAX);
-    if (joy_throttle_divisor) {
-        joystick_throttle = clamp(s.joy_z / static_cast<uint32_t>(joy_throttle_divisor), 0, THROTTLE_MAX);
+    joystick_x = joystick_axis(s.joy_x, joy.x_min, joy.x_range, joy.x_divisor);
+    joystick_y = joystick_axis(s.joy_y, joy.y_min, joy.y_range, joy.y_divisor);
+    if (joy.throttle_divisor) {
+        const int64_t z = std::max<int64_t>(int64_t{s.joy_z} - joy.z_min, 0);
+        joystick_throttle = clamp(z / joy.throttle_divisor, 0, THROTTLE_MAX);
     } else {
         joystick_throttle = THROTTLE_MAX;
     }

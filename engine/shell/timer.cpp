@@ -43,6 +43,7 @@ void timer_sample_devices(TickSample* s) {
         s->joy_y = pos.y;
         s->joy_z = pos.z;
         s->joy_buttons = pos.buttons;
+        s->joy_connection = pos.connection;
     }
     for (int vk = 0; vk < VIRTUAL_KEYS; ++vk) {
         if (plat::key_async_down(vk)) s->keys_down[vk >> 3] |= static_cast<uint8_t>(1u << (vk & 7));

@@ -15,8 +15,9 @@ struct TickSample {
     uint32_t mouse_buttons;        // MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT
     uint32_t joy_x, joy_y, joy_z;  // joystick 1 position
     uint32_t joy_buttons;
-    bool joy_ok;            // the position could be read
-    uint8_t keys_down[32];  // bit per virtual key
+    uint32_t joy_connection;  // which stick the position is of
+    bool joy_ok;              // the position could be read
+    uint8_t keys_down[32];    // bit per virtual key
 };
 
 constexpr int FIRST_TICK_POLLS = 180;

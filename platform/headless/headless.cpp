@@ -94,6 +94,7 @@ std::mutex script_mutex;
 std::vector<ScriptEvent> script;
 size_t script_next = 0;
 bool joy_connected = false;
+uint32_t joy_connections = 0;  // sticks connected so far
 JoyCaps joy_caps;
 JoyPos joy_pos;
 
@@ -205,8 +206,10 @@ void apply_event(const ScriptEvent& e) {
                 joy_caps.z_min = static_cast<uint32_t>(e.args[4]);
                 joy_caps.z_max = static_cast<uint32_t>(e.args[5]);
             }
+            joy_caps.connection = ++joy_connections;
             joy_pos =
-                JoyPos{(joy_caps.x_min + joy_caps.x_max) / 2, (joy_caps.y_min + joy_caps.y_max) / 2, joy_caps.z_min, 0};
+                JoyPos{joy_caps.x_min + (joy_caps.x_max - joy_caps.x_min) / 2,
+                       joy_caps.y_min + (joy_caps.y_max - joy_caps.y_min) / 2, joy_caps.z_min, 0, joy_caps.connection};
             break;
         case ScriptEventKind::JoyDisconnect: joy_connected = false; break;
         case ScriptEventKind::JoyMove:
@@ -578,8 +581,9 @@ bool input_script_set(const std::string& text, std::string* error) {
 void joystick_set(bool connected, uint32_t x_max, uint32_t y_max, bool has_z, uint32_t z_max) {
     std::lock_guard<std::mutex> lock(script_mutex);
     joy_connected = connected;
-    joy_caps = JoyCaps{0, x_max, 0, y_max, 0, z_max, has_z, 4};
-    joy_pos = JoyPos{x_max / 2, y_max / 2, 0, 0};
+    if (!connected) return;
+    joy_caps = JoyCaps{0, x_max, 0, y_max, 0, z_max, has_z, 4, ++joy_connections};
+    joy_pos = JoyPos{x_max / 2, y_max / 2, 0, 0, joy_caps.connection};
 }
 
 bool window_fullscreen() { return fullscreen.load(); }

@@ -15,6 +15,7 @@ constexpr int BUTTON_BITS = 32;
 
 SDL_Joystick* joystick = nullptr;  // window thread only
 SDL_JoystickID joystick_id = -1;
+uint32_t connections = 0;  // sticks opened so far (window thread)
 
 std::mutex state_mutex;  // guards the copy below
 bool state_open = false;
@@ -39,13 +40,14 @@ void open_device(int device_index) {
     const int axes = SDL_JoystickNumAxes(joy);
     joystick = joy;
     joystick_id = SDL_JoystickInstanceID(joy);
-    JoyCaps caps{0, JOY_AXIS_MAX, 0, JOY_AXIS_MAX, 0, 0, false, 0};
+    JoyCaps caps{0, JOY_AXIS_MAX, 0, JOY_AXIS_MAX, 0, 0, false, 0, ++connections};
     if (axes > AXIS_Z) {
         caps.has_z = true;
         caps.z_max = JOY_AXIS_MAX;
     }
     caps.buttons = std::min(std::max(SDL_JoystickNumButtons(joy), 0), BUTTON_BITS);
-    const JoyPos pos = read_position(joy, caps.has_z);
+    JoyPos pos = read_position(joy, caps.has_z);
+    pos.connection = caps.connection;
     std::lock_guard<std::mutex> lock(state_mutex);
     state_open = true;
     state_caps = caps;
@@ -75,11 +77,14 @@ void sdl_joystick_removed(int instance_id) {
 void sdl_joystick_refresh() {
     if (!joystick) return;
     bool has_z;
+    uint32_t connection;
     {
         std::lock_guard<std::mutex> lock(state_mutex);
         has_z = state_caps.has_z;
+        connection = state_caps.connection;
     }
-    const JoyPos pos = read_position(joystick, has_z);
+    JoyPos pos = read_position(joystick, has_z);
+    pos.connection = connection;
     std::lock_guard<std::mutex> lock(state_mutex);
     state_pos = pos;
 }
@@ -91,6 +96,12 @@ void sdl_joystick_close() {
     std::lock_guard<std::mutex> lock(state_mutex);
     state_open = false;
 }
+
+int sdl_joystick_attach_for_test(int axes, int buttons) {
+    return SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, 0);
+}
+
+bool sdl_joystick_detach_for_test(int device_index) { return SDL_JoystickDetachVirtual(device_index) == 0; }
 
 bool sdl_joystick_caps(JoyCaps* out) {
     std::lock_guard<std::mutex> lock(state_mutex);

@@ -21,6 +21,11 @@ void sdl_joystick_removed(int instance_id);
 void sdl_joystick_refresh();
 void sdl_joystick_close();
 
+// Tests: a virtual stick plugged in (its device index, -1 when SDL has no
+// virtual sticks) and pulled out again, as a device would come and go.
+int sdl_joystick_attach_for_test(int axes, int buttons);
+bool sdl_joystick_detach_for_test(int device_index);
+
 // Any thread: false when no joystick is open.
 bool sdl_joystick_caps(JoyCaps* out);
 bool sdl_joystick_position(JoyPos* out);

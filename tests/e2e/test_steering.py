@@ -1,8 +1,13 @@
-"""The mouse steering the real game programs, headless, on the kit's
+"""The pointing devices in the real game programs, headless, on the kit's
 "flight" mission (flown without input it holds the course to the
-finish): the input script's pointer is a place on the 640 x 480 cursor
-screen in every program, so at its centre the craft flies straight to the
-finish and to its right the craft circles."""
+finish):
+
+- the mouse: the input script's pointer is a place on the 640 x 480
+  cursor screen in every program, so at its centre the craft flies
+  straight to the finish and to its right the craft circles;
+- the joystick: a stick plugged in after the start, pulled out and plugged
+  in again with other ranges reads centred at rest each time, and a stick
+  held right keeps the craft circling."""
 
 from __future__ import annotations
 
@@ -16,11 +21,13 @@ from kit.playervars import var_int
 from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_SUCCESS
 from kit.script import VAR_CONTROL_DEVICE
 
-CONTROL_MOUSE = 1
+CONTROL_MOUSE, CONTROL_JOYSTICK = 1, 2
 FRAME_MS = "100"  # six ticks a frame: few frames to draw, the same flight
+PLAY_TICK = 400  # the start countdown is over (as in test_flight and test_weapons)
 SCREEN_CENTRE = (320, 240)
 RIGHT_OF_CENTRE = (560, 240)
 CLOSE_TICK = 2000  # well after a straight flight's finish (near tick 900)
+GAME = "game_640x480_16"
 
 
 class Steering(unittest.TestCase):
@@ -43,6 +50,22 @@ class Steering(unittest.TestCase):
                 with self.subTest(program=program, pointer=(x, y)):
                     script = InputScript().mouse_move(1, x, y).close(CLOSE_TICK)
                     self.assertEqual(self.fly(program, CONTROL_MOUSE, script).result, result)
+
+    def test_a_joystick_plugged_in_after_the_start_reads_its_own_ranges(self):
+        cases = {
+            "never connected": (InputScript(), MISSION_RESULT_SUCCESS),
+            "plugged in": (InputScript().joystick_connect(1), MISSION_RESULT_SUCCESS),
+            "ranges away from 0": (InputScript().joystick_connect(1, (1000, 3000, 1000, 3000)), MISSION_RESULT_SUCCESS),
+            "out and in again during play": (
+                InputScript().joystick_connect(1).joystick_disconnect(PLAY_TICK + 50)
+                .joystick_connect(PLAY_TICK + 100, (0, 1000, 0, 1000, 0, 255)),
+                MISSION_RESULT_SUCCESS),
+            "moved right": (InputScript().joystick_connect(1).joystick_move(PLAY_TICK, 65535, 32767),
+                            MISSION_RESULT_ABORTED),
+        }
+        for what, (script, result) in cases.items():
+            with self.subTest(what):
+                self.assertEqual(self.fly(GAME, CONTROL_JOYSTICK, script.close(CLOSE_TICK)).result, result)
 
 
 if __name__ == "__main__":

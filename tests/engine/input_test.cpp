@@ -127,11 +127,33 @@ TEST(InputControls, MouseButtonsAndPosition) {
     EXPECT_EQ(mouse_centre_row, 200);
 }
 
+// The devices as a tick samples them now.
+TickSample sampled() {
+    TickSample s;
+    timer_sample_devices(&s);
+    return s;
+}
+
+struct JoyReading {
+    int32_t x, y, throttle;
+};
+
+JoyReading read_joystick(const TickSample& s) {
+    timer_with_sample(s, joystick_read);
+    return {joystick_x, joystick_y, joystick_throttle};
+}
+
+void expect_reading(const JoyReading& got, const JoyReading& want, const char* what) {
+    EXPECT_EQ(got.x, want.x) << what;
+    EXPECT_EQ(got.y, want.y) << what;
+    EXPECT_EQ(got.throttle, want.throttle) << what;
+}
+
 TEST(InputControls, JoystickRangesThrottleAndMissingStick) {
     plat::headless::joystick_set(true, 65535, 65535, false, 0);
     joystick_init();
-    TickSample s{};
-    s.joy_ok = true;
+    TickSample s = sampled();
+    ASSERT_TRUE(s.joy_ok);
     s.joy_x = 0;
     s.joy_y = 65535;
     s.joy_buttons = 5;
@@ -145,6 +167,7 @@ TEST(InputControls, JoystickRangesThrottleAndMissingStick) {
     EXPECT_EQ(joystick_x, 10);
     plat::headless::joystick_set(true, 65535, 65535, true, 511);
     joystick_init();  // z range 511: divisor 1
+    s = sampled();
     s.joy_z = 300;
     timer_with_sample(s, joystick_read);
     EXPECT_EQ(joystick_throttle, 255);
@@ -156,6 +179,48 @@ TEST(InputControls, JoystickRangesThrottleAndMissingStick) {
     EXPECT_EQ(joystick_x, 0);
     EXPECT_EQ(joystick_buttons, 0u);
     EXPECT_EQ(joystick_throttle, 255);
+    plat::headless::joystick_set(false, 0, 0, false, 0);
+}
+
+// A stick plugged in after the start is read by its own ranges from its
+// first reading on; one pulled out reads centred; one plugged in again
+// (other ranges) is a new stick, and a reading of the old one that comes
+// after it is at rest.
+TEST(InputJoystick, HotPlugTakesEachSticksOwnRanges) {
+    constexpr JoyReading centred = {0, 0, 255};
+    plat::headless::joystick_set(false, 0, 0, false, 0);
+    joystick_init();  // nothing at the start
+    expect_reading(read_joystick(sampled()), centred, "absent");
+
+    plat::headless::joystick_set(true, 1000, 1000, false, 0);
+    TickSample first = sampled();
+    ASSERT_TRUE(first.joy_ok);
+    expect_reading(read_joystick(first), centred, "arrived, at rest");
+    first.joy_x = 1000;  // hard right, range 1000: divisor 1
+    first.joy_y = 500 - 40;
+    expect_reading(read_joystick(first), {255, -40, 255}, "arrived, moved");
+
+    plat::headless::joystick_set(false, 0, 0, false, 0);
+    expect_reading(read_joystick(sampled()), centred, "gone");
+
+    plat::headless::joystick_set(true, 65535, 65535, true, 511);
+    TickSample second = sampled();
+    second.joy_x = 32767 + 127 * 10;  // range 65535: divisor 127
+    second.joy_z = 77;
+    expect_reading(read_joystick(second), {10, 0, 77}, "plugged in again");
+    expect_reading(read_joystick(first), centred, "a reading of the stick that went");
+    plat::headless::joystick_set(false, 0, 0, false, 0);
+}
+
+// Caps without a range (a maximum at the minimum) give no axis to read:
+// the stick stays centred however it is moved.
+TEST(InputJoystick, CapsWithoutARangeReadCentred) {
+    plat::headless::joystick_set(true, 0, 0, false, 0);
+    joystick_init();
+    TickSample s = sampled();
+    s.joy_x = 65535;
+    s.joy_y = 40000;
+    expect_reading(read_joystick(s), {0, 0, 255}, "no range");
     plat::headless::joystick_set(false, 0, 0, false, 0);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_joystick.h"
 
 namespace {
 
@@ -305,6 +306,33 @@ TEST_F(SdlWindow, JoystickCapsAndPositionAgree) {
         EXPECT_EQ(caps.y_max, 65535u);
         EXPECT_LE(pos.x, 65535u);
         EXPECT_LE(pos.y, 65535u);
+    }
+}
+
+// A stick plugged in while the program runs is opened and answers as a
+// new connection; pulled out, it is gone; plugged in again, it is yet
+// another connection.
+TEST_F(SdlWindow, AJoystickPluggedInLaterIsANewConnection) {
+    open_window_and_display(MODE_W, MODE_H);
+    plat::JoyCaps caps;
+    plat::JoyPos pos;
+    if (plat::joystick_caps(&caps)) GTEST_SKIP() << "a real joystick is connected";
+    uint32_t last = 0;
+    for (int round = 0; round < 2; ++round) {
+        const int index = plat::sdl_joystick_attach_for_test(3, 4);
+        if (index < 0) GTEST_SKIP() << "SDL has no virtual joysticks here";
+        const Clock::time_point start = Clock::now();
+        while (!plat::joystick_caps(&caps) && ms_since(start) < 2000) plat::backend_ops().wait_events(10);
+        ASSERT_TRUE(plat::joystick_caps(&caps)) << round;
+        EXPECT_GT(caps.connection, last) << round;
+        EXPECT_TRUE(caps.has_z);
+        EXPECT_EQ(caps.x_max, 65535u);
+        ASSERT_TRUE(plat::joystick_position(&pos));
+        EXPECT_EQ(pos.connection, caps.connection);
+        last = caps.connection;
+        ASSERT_TRUE(plat::sdl_joystick_detach_for_test(index));
+        while (plat::joystick_caps(&caps) && ms_since(start) < 4000) plat::backend_ops().wait_events(10);
+        EXPECT_FALSE(plat::joystick_position(&pos)) << round;
     }
 }
 
