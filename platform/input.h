@@ -22,6 +22,7 @@ constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_F1 = 0x70;
 constexpr int VK_F4 = 0x73;
+constexpr int VK_F11 = 0x7A;
 // Letters and digits are their upper-case ASCII codes ('A' 0x41, '0' 0x30).
 
 // Whether the key is down at this moment (any thread).

@@ -39,6 +39,9 @@ constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
 // Our own: the backend asks the window to come to the front (another
 // instance's one-instance check). Handled by the default procedure.
 constexpr uint32_t WM_APP_BRING_TO_FRONT = 0x8001;
+// Our own: F11 asks the window to switch between full screen and a window
+// (as Alt+Enter does). Handled by the default procedure.
+constexpr uint32_t WM_APP_TOGGLE_FULLSCREEN = 0x8002;
 
 constexpr intptr_t KEY_LPARAM_SCAN_SHIFT = 16;
 constexpr intptr_t KEY_LPARAM_EXTENDED = intptr_t{1} << 24;

@@ -1,6 +1,6 @@
 """The game program in a real SDL window under a virtual X server (Xvfb):
-the window opens and shows its picture; Alt+Enter takes it to desktop
-full screen and back, the picture keeping its 4:3 letterbox; while the
+the window opens and shows its picture; Alt+Enter and F11 take it to
+desktop full screen and back, the picture keeping its 4:3 letterbox; while the
 mouse steers, the cursor stays inside the window until the focus goes,
 the game pauses or the program ends; a close from the keyboard (Alt+F4)
 or from the system (SIGTERM, SIGHUP) ends the program with 0 after the
@@ -110,10 +110,11 @@ def key_held(key: str) -> None:
     time.sleep(KEY_HOLD_S)
 
 
-def toggle_full_screen(window: str, out: dict[str, object], shot: Path) -> None:
-    """Alt+Enter twice: the geometry and a screenshot after each."""
+def toggle_full_screen(window: str, out: dict[str, object], shot: Path, keys: str) -> None:
+    """The keys (Alt+Enter, F11) twice: the geometry and a screenshot after
+    each."""
     for step in ("full_screen", "windowed"):
-        xdotool("key", "--clearmodifiers", "alt+Return")
+        xdotool("key", "--clearmodifiers", keys)
         before = out.get("geometry")
         deadline = time.monotonic() + SETTLE_WAIT_S
         geometry = settled_geometry(window)
@@ -170,7 +171,7 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
                 out["geometry"] = settled
                 out["painted"] = wait_painted(shot, settled)
             if args.get("scenario") == "toggle":
-                toggle_full_screen(window, out, shot)
+                toggle_full_screen(window, out, shot, str(args.get("keys", "alt+Return")))
             elif args.get("scenario") == "confine":
                 confine_steps(window, out)
             if args["close"] == "keys":
@@ -198,10 +199,11 @@ class SdlWindowRun(unittest.TestCase):
         self.addCleanup(self.inst.cleanup)
         self.root = self.inst.root
 
-    def run_game(self, screen: str, windowed: bool, close: str, scenario: str = "") -> tuple[dict[str, object], Path]:
+    def run_game(self, screen: str, windowed: bool, close: str, scenario: str = "",
+                 keys: str = "alt+Return") -> tuple[dict[str, object], Path]:
         shot = self.inst.dir / "shot.xwd"
         args = {"root": str(self.root), "program": str(self.program), "windowed": windowed, "close": close,
-                "shot": str(shot), "scenario": scenario}
+                "shot": str(shot), "scenario": scenario, "keys": keys}
         proc = run_inside_xvfb(__file__, args, ["-screen", "0", f"{screen}x24", "-wr"], RUN_LIMIT_S)
         lines = proc.stdout.strip().splitlines()
         self.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
@@ -247,9 +249,17 @@ class SdlWindowRun(unittest.TestCase):
         self.assertTrue(shows_picture(dump, [(640, 360), (640, 20)], [(2, 2), (1277, 717)]))
         self.assert_clean_end(result, before)
 
-    def test_alt_enter_goes_full_screen_and_back_keeping_the_letterbox(self) -> None:
+    def test_alt_enter_and_f11_go_full_screen_and_back_keeping_the_letterbox(self) -> None:
+        for keys in ("alt+Return", "F11"):
+            with self.subTest(keys=keys):
+                self.toggle_with(keys)
+
+    def toggle_with(self, keys: str) -> None:
+        self.inst = Install("never_ends", PROGRAM)  # a fresh install for each run
+        self.addCleanup(self.inst.cleanup)
+        self.root = self.inst.root
         before = self.inst.registry_path.stat()
-        result, shot = self.run_game("1280x720", windowed=True, close="SIGHUP", scenario="toggle")
+        result, shot = self.run_game("1280x720", windowed=True, close="SIGHUP", scenario="toggle", keys=keys)
         self.assertIn("windowed", result, result)
         size = lambda g: (int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"]))  # noqa: E731
         self.assertEqual(size(result["geometry"]), (320, 120, 640, 480))

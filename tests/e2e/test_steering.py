@@ -1,13 +1,15 @@
-"""The pointing devices in the real game programs, headless, on the kit's
-"flight" mission (flown without input it holds the course to the
-finish):
+"""The pointing devices and the window keys in the real game programs,
+headless, on the kit's "flight" mission (flown without input it holds the
+course to the finish) and "weapons" mission:
 
 - the mouse: the input script's pointer is a place on the 640 x 480
   cursor screen in every program, so at its centre the craft flies
   straight to the finish and to its right the craft circles;
 - the joystick: a stick plugged in after the start, pulled out and plugged
   in again with other ranges reads centred at rest each time, and a stick
-  held right keeps the craft circling."""
+  held right keeps the craft circling;
+- F11 switches full screen and fires nothing; Alt+Enter, whose Alt is the
+  missile key, still fires."""
 
 from __future__ import annotations
 
@@ -17,16 +19,18 @@ from harness import EXIT_OK, Install, require_program
 
 from kit.builds import BUILDS
 from kit.inputscript import InputScript
+from kit.missions.weapons import LASER_TARGET
 from kit.playervars import var_int
 from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_SUCCESS
 from kit.script import VAR_CONTROL_DEVICE
 
-CONTROL_MOUSE, CONTROL_JOYSTICK = 1, 2
+CONTROL_KEYBOARD, CONTROL_MOUSE, CONTROL_JOYSTICK = 0, 1, 2
 FRAME_MS = "100"  # six ticks a frame: few frames to draw, the same flight
 PLAY_TICK = 400  # the start countdown is over (as in test_flight and test_weapons)
 SCREEN_CENTRE = (320, 240)
 RIGHT_OF_CENTRE = (560, 240)
 CLOSE_TICK = 2000  # well after a straight flight's finish (near tick 900)
+FIX_ONE = 65536
 GAME = "game_640x480_16"
 
 
@@ -66,6 +70,27 @@ class Steering(unittest.TestCase):
         for what, (script, result) in cases.items():
             with self.subTest(what):
                 self.assertEqual(self.fly(GAME, CONTROL_JOYSTICK, script.close(CLOSE_TICK)).result, result)
+
+    def test_f11_fires_nothing_and_alt_enter_still_fires(self):
+        # A missile at PLAY_TICK kills the nearest target on its line, the
+        # laser target, before z = 12.2; without one the craft rams it at
+        # z = 12.8.
+        cases = {
+            "F11": (InputScript().key_tap(PLAY_TICK, "F11").key_tap(PLAY_TICK + 20, "F11"), False),
+            "Alt+Enter": (InputScript().key_down(PLAY_TICK, "Alt").key_tap(PLAY_TICK + 2, "Enter")
+                          .key_up(PLAY_TICK + 6, "Alt"), True),
+        }
+        for what, (script, fired) in cases.items():
+            with self.subTest(what):
+                report = self.fly(GAME, CONTROL_KEYBOARD, script, mission="weapons")
+                self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
+                v = LASER_TARGET[-1]
+                at, died = report.player_vars[var_int(v)] / FIX_ONE, report.player_vars[var_int(v + 1)]
+                self.assertEqual(died, 1)
+                if fired:
+                    self.assertLess(at, 12.2)
+                else:
+                    self.assertGreater(at, 12.5)
 
 
 if __name__ == "__main__":

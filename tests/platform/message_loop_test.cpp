@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -13,7 +14,17 @@
 
 namespace {
 
+struct KeyMessage {
+    uint32_t msg;
+    uintptr_t wparam;
+};
+std::vector<KeyMessage> keys_seen;  // the key and character messages the window got
+
 intptr_t quiet_proc(plat::Window* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
+    if (msg == plat::WM_KEYDOWN || msg == plat::WM_KEYUP || msg == plat::WM_CHAR || msg == plat::WM_SYSKEYDOWN ||
+        msg == plat::WM_SYSKEYUP) {
+        keys_seen.push_back({msg, wp});
+    }
     return plat::window_default_proc(w, msg, wp, lp);
 }
 
@@ -100,6 +111,32 @@ TEST_F(MessageLoop, AltEnterTogglesFullScreen) {
         "6 key up LAlt\n",
         200);
     EXPECT_TRUE(plat::headless::window_fullscreen());
+}
+
+// F11 switches full screen once a press, held or not, with or without
+// Alt, and is no key to the program: no key message and no character.
+TEST_F(MessageLoop, F11TogglesFullScreenAndIsNoKeyToTheProgram) {
+    struct Case {
+        const char* script;
+        bool fullscreen_after;
+    };
+    const Case cases[] = {
+        {"1 key tap F11\n", false},
+        {"1 key tap F11\n", true},
+        {"1 key down F11\n2 key repeat F11\n3 key repeat F11\n4 key up F11\n", false},
+        {"1 key down LAlt\n2 key tap F11\n3 key up LAlt\n", true},
+    };
+    ASSERT_TRUE(plat::headless::window_fullscreen());
+    for (const Case& c : cases) {
+        keys_seen.clear();
+        dispatch_script(c.script, 100);
+        EXPECT_EQ(plat::headless::window_fullscreen(), c.fullscreen_after) << c.script;
+        // At most Alt's own down and up.
+        for (const KeyMessage& k : keys_seen) {
+            EXPECT_EQ(k.wparam, static_cast<uintptr_t>(plat::VK_MENU)) << c.script << " message " << k.msg;
+        }
+    }
+    EXPECT_FALSE(plat::key_async_down(plat::VK_MENU));
 }
 
 // A scripted pointer is a place on the 640 x 480 cursor screen; places

@@ -31,6 +31,12 @@ void post_to_game(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
 void event_key(const KeyInfo* key, bool down, bool repeat) {
     if (!key) return;
     const bool was_down = key_physical_set(key, down) || (down && repeat);
+    if (key->vk == VK_F11) {
+        // The window's own key: it switches full screen once a press and
+        // reaches no program as a key (a dialog ignores the switch).
+        if (down && !was_down) post_to_game(WM_APP_TOGGLE_FULLSCREEN, 0, 0);
+        return;
+    }
     // Alt itself and keys pressed while Alt is held are system keys.
     const bool system = key_async_down(VK_MENU) && !key_async_down(VK_CONTROL);
     if (down) {

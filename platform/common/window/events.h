@@ -9,7 +9,8 @@ namespace plat {
 // A physical key went down (repeat: an auto-repeat) or up. Posts
 // WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP for Alt and keys held
 // with Alt) to the game window and, on a key-down, WM_CHAR for the
-// character the key types.
+// character the key types. F11 posts only WM_APP_TOGGLE_FULLSCREEN, once
+// a press.
 void event_key(const KeyInfo* key, bool down, bool repeat);
 // Mouse buttons: 0 left, 1 right.
 void event_mouse_button(int button, bool down);

@@ -217,16 +217,24 @@ intptr_t message_dispatch(const Message& message) {
     return message.window->proc(message.window, message.msg, message.wparam, message.lparam);
 }
 
+namespace {
+
+// A dialog keeps its one size.
+void toggle_fullscreen(Window* window) {
+    if (window_is_live(window) && !window->dialog) backend_ops().window_toggle_fullscreen(window);
+}
+
+}  // namespace
+
 intptr_t window_default_proc(Window* window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     switch (msg) {
         case WM_CLOSE: window_destroy(window); return 0;
         case WM_SYSKEYDOWN:
             if (wparam == VK_F4) window_post(window, WM_CLOSE, 0, 0);
             // Alt+Enter, as the well-kept ports of the period's games have it.
-            if (wparam == VK_RETURN && !(lparam & KEY_LPARAM_REPEAT) && window_is_live(window) && !window->dialog) {
-                backend_ops().window_toggle_fullscreen(window);
-            }
+            if (wparam == VK_RETURN && !(lparam & KEY_LPARAM_REPEAT)) toggle_fullscreen(window);
             return 0;
+        case WM_APP_TOGGLE_FULLSCREEN: toggle_fullscreen(window); return 0;
         case WM_APP_BRING_TO_FRONT:
             if (window_is_live(window) && window->dialog) {
                 dialog_bring_to_front(window);
