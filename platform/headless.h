@@ -41,8 +41,9 @@ CapturedFrame last_frame();
 CapturedFrame last_dialog_picture();
 
 // The game window's state as the program left it: full screen (the
-// start, unless BL_WINDOWED=1) or a window, toggled by Alt+Enter; whether
-// the cursor is confined (pointer_confine, and the window has the focus).
+// start, unless BL_WINDOWED=1) or a window, toggled by Alt+Enter and F11;
+// whether the cursor is confined (pointer_confine, and the window has the
+// focus).
 bool window_fullscreen();
 bool pointer_confined();
 
