@@ -36,7 +36,7 @@ constexpr int KEY_SCAN_MASK = 0x7F;
 
 plat::Thread* game_thread = nullptr;
 int exit_code = GAME_EXIT_OK;
-bool mission_never_ran = false;  // display or timer failure: the result is "aborted"
+bool mission_never_ran = false;  // window, display or timer failure: the result is "aborted"
 
 uint8_t key_entry(intptr_t lparam) {
     return static_cast<uint8_t>((lparam >> plat::KEY_LPARAM_SCAN_SHIFT) & KEY_SCAN_MASK);
@@ -143,6 +143,7 @@ void start_window_and_game() {
     game_window = plat::window_create(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE, screen_w, screen_h);
     if (!game_window) {
         game_set_exit_code(GAME_EXIT_STARTUP);
+        mission_never_ran = true;
         return;
     }
     plat::window_show(game_window);

@@ -7,7 +7,7 @@ import unittest
 from frames import read_flip_ticks, read_frames
 from harness import DEMO_TIMEOUT, EXIT_CONFIG, EXIT_OK, Install, require_program
 
-from kit.palette import PALETTE_BYTES, encode_colors, exact_palette
+from kit.palette import COLORS_RECORD_BYTES, PALETTE_BYTES, encode_colors, exact_palette
 
 CAPTION = "Brasslark (Game) Error"
 PROGRAMS_8 = ("game_640x480_8", "game_320x240_8", "game_320x200_8")
@@ -35,6 +35,41 @@ class MissingPaletteFile(unittest.TestCase):
         inst, report = self.run_without_colors("game_320x240_16")
         self.assertEqual(report.exit, EXIT_OK, report.stderr)
         self.assertEqual(inst.messages(), [])
+
+
+class BadPaletteRecord(unittest.TestCase):
+    """A "COLORS.INF" that ends inside the chosen record (its palette is
+    there, its colour map is not)."""
+
+    CONFIG_RECORD_INT = 10  # script variable 5 in PlayerVars
+
+    def run_with_a_short_record(self, program):
+        require_program(program)
+        inst = Install(SHORT_MISSION, program)
+        self.addCleanup(inst.cleanup)
+        record = inst.manifest()["player_vars"][self.CONFIG_RECORD_INT]
+        colors = inst.root / "drive/BRASSLAR/COLORS.INF"
+        colors.write_bytes(colors.read_bytes()[:(record - 1) * COLORS_RECORD_BYTES + PALETTE_BYTES])
+        return inst, record, inst.run("--messages", str(inst.messages_file()), timeout=60)
+
+    def test_the_16_bit_programs_trace_it_and_play(self):
+        for program in ("game_640x480_16", "game_320x240_16"):
+            with self.subTest(program=program):
+                inst, record, report = self.run_with_a_short_record(program)
+                self.assertEqual(report.exit, EXIT_OK, report.stderr)
+                self.assertEqual(report.player_vars, inst.manifest()["expected_player_vars"])
+                self.assertEqual(inst.messages(), [])
+                self.assertIn(f"palette: record {record} of 'C:\\BRASSLAR\\COLORS.INF' cannot be read: skipped",
+                              report.trace)
+
+    def test_the_8_bit_programs_tell_it_and_end_with_1(self):
+        for program in PROGRAMS_8:
+            with self.subTest(program=program):
+                inst, record, report = self.run_with_a_short_record(program)
+                self.assertEqual(report.exit, EXIT_CONFIG, report.stderr)
+                self.assertIsNone(report.result)
+                self.assertEqual(inst.messages(),
+                                 [(CAPTION, f"Cannot read palette record {record} of 'C:\\BRASSLAR\\COLORS.INF'")])
 
 
 def install_exact_palette(inst):

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/common/backend.h"
+#include "platform/common/faults.h"
 #include "platform/common/system/close_signal.h"
 #include "platform/common/system/named.h"
 #include "platform/common/window/events.h"
@@ -82,8 +83,8 @@ Window* window_create_with(const char* class_name, const char* title, int width,
     w->width = width;
     w->height = height;
     w->dialog = dialog;
-    const bool opened =
-        proc && (dialog ? dialog_open(w) : backend_ops().window_open(w, w->title.c_str(), width, height));
+    const bool opened = proc && !fault_hit("window") &&
+                        (dialog ? dialog_open(w) : backend_ops().window_open(w, w->title.c_str(), width, height));
     if (!opened) {
         if (dialog) dialog_close(w);
         delete w;
