@@ -19,6 +19,7 @@ TRACE_PREFIX = "bl-trace: "
 TRACE_LINES_KEPT = 20
 FILE_TRACE_AREA = "file: "
 
+GAME_EXIT_CONFIG = 1
 GAME_EXITS = {
     1: "the configuration is missing or unreadable",
     2: "the display could not be opened",
@@ -36,7 +37,6 @@ MOVIE_EXITS = {
     6: "no AVI file was given",
     7: "the movie file could not be opened",
 }
-GAME_EXIT_CONFIG = 1
 SETUP_EXITS = {
     0: "the second stage started, the restart was asked for, or the dialog was cancelled",
     1: "the platform, the window class or the dialog could not start",

@@ -17,10 +17,10 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from kit import outcome
+from kit.binary import wrap_i32
 from kit.install import InstallPaths
 from kit.mutex import NamedMutex, mutex_exists, scope_for_root
 from kit.playervars import SCRIPT_VAR_BASE, decode_player_vars
-from kit.binary import wrap_i32
 from kit.registry import GAME_KEY, RegistryStore, load as load_registry
 from kit.script import VAR_MISSION_RESULT
 from kit.setupdialog import STATUS
