@@ -1,6 +1,7 @@
 #include "movieplayer/movie_shell.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 #include "engine/config/config.h"
 #include "engine/shell/game_shell.h"
@@ -52,6 +53,16 @@ int run_message_loop() {
             plat::message_wait(MOVIE_INACTIVE_WAIT_MS);
         }
     }
+}
+
+// Started by hand: without the front end's mutex the player does nothing,
+// and one line says so and how to start it.
+int step_aside() {
+    std::fprintf(stderr,
+                 "movieplayer: no front end is running (the named mutex \"%s\" is missing): it steps aside; "
+                 "start it with tools/frontend.py run --root DIR movieplayer MOVIE.AVI\n",
+                 FRONT_END_MUTEX);
+    return MOVIE_EXIT_OK;
 }
 
 }  // namespace
@@ -147,7 +158,7 @@ intptr_t movie_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam,
 
 int movie_win_main(const char* command_line) {
     if (plat::window_bring_existing_to_front(MOVIE_WINDOW_CLASS, MOVIE_WINDOW_TITLE)) return MOVIE_EXIT_OK;
-    if (!plat::mutex_exists(FRONT_END_MUTEX)) return MOVIE_EXIT_OK;
+    if (!plat::mutex_exists(FRONT_END_MUTEX)) return step_aside();
     if (!command_line || !*command_line) {
         movie_show_error("No AVI file specified!");
         return MOVIE_EXIT_NO_FILE;

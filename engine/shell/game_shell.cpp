@@ -182,11 +182,21 @@ void clean_up() {
     if (no_interrupts.load()) game_show_error("No interrupts!");
 }
 
+// Started by hand: without the front end's mutex the program does nothing,
+// and one line says so and how to start it.
+int step_aside() {
+    std::fprintf(stderr,
+                 "%s: no front end is running (the named mutex \"%s\" is missing): it steps aside; "
+                 "start it with tools/frontend.py run --root DIR %s\n",
+                 build->program_name, FRONT_END_MUTEX, build->program_name);
+    return GAME_EXIT_OK;
+}
+
 }  // namespace
 
 int game_win_main() {
     if (plat::window_bring_existing_to_front(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE)) return GAME_EXIT_OK;
-    if (!plat::mutex_exists(FRONT_END_MUTEX)) return GAME_EXIT_OK;
+    if (!plat::mutex_exists(FRONT_END_MUTEX)) return step_aside();
     if (!config_load()) return GAME_EXIT_CONFIG;
     if (!plat::window_register_class(GAME_WINDOW_CLASS, game_window_proc)) return GAME_EXIT_STARTUP;
     plat::cursor_show(false);

@@ -343,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, TunnelGolden,
                          [](const auto& info) { return std::string(info.param.rgb565 ? "rgb565" : "rgb555"); });
 
 // The 640 x 480 palettised build draws the same walls through the byte
-// path: indices of the kit's palette, the set's colours converted at load.
+// path: indices of the kit's colour cube palette, the set's colours
+// converted at load.
 class TunnelGolden8 : public TunnelDrawTest {
 protected:
     void SetUp() override {
