@@ -10,6 +10,7 @@
 
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
+#include "engine/display/colour.h"
 #include "engine/maths/rng.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
@@ -163,6 +164,43 @@ TEST_F(TunnelDrawTest, AStraightTunnelCoversTheViewAndKeepsRailFlight) {
     EXPECT_GT(covered, view * 6 / 10) << covered << " of " << view;
     const int w = build->screen_width / 2, h = build->view_rows / 2;
     EXPECT_EQ(canvas.count_not(w / 2, h / 2, w, h, 0x7C00), w * h);  // the middle wholly
+}
+
+// What rail flight fills the view with before the walls is the colour the
+// frame's cap shows (seen down the middle of a straight tunnel): the fog of
+// the far end, of the last walled segment when the path opens nearer,
+// under the frame's flash.
+TEST_F(TunnelDrawTest, TheViewFillIsTheColourOfTheFramesCap) {
+    EXPECT_EQ(tunnel_fill_colour(), 0);  // no path yet
+    struct Case {
+        const char* what;
+        int open_from_group;  // groups from this one on have no walls
+        int32_t ride;
+        int gray;
+        int flash;
+        uint16_t colour;
+    } cases[] = {
+        {"walled to the far end, 72 past the base", 99, 11, 16, 0, 0},
+        {"walled to the far end, 69 past the base", 99, 14, 31, 0, 2 << 5 | 2},
+        {"walls end 40 sections on", 5, 13, 16, 0, 16 << 5 | 16},
+        {"the same under flash 3", 5, 13, 16, 3, 12 << 10 | 28 << 5 | 28},
+        {"the same at gray 31", 5, 13, 31, 0, 31 << 5 | 31},
+    };
+    for (const Case& c : cases) {
+        path_reset();
+        TestPath p = TestPath::straight(200, RADIUS, group_word(1, 1, 1, 1));
+        for (size_t g = static_cast<size_t>(c.open_from_group); g < p.groups.size(); ++g) p.groups[g] = 0;
+        start(p);
+        ride_to(c.ride);
+        render_frame.gray_level = c.gray;
+        render_frame.flash_level = c.flash;
+        ScreenCanvas canvas(0x7C00);
+        path_draw();
+        EXPECT_EQ(tunnel_fill_colour(), c.colour) << c.what;
+        EXPECT_EQ(canvas.at(build->projection_centre_x, build->projection_centre_y),
+                  colour_to_display(tunnel_fill_colour()))
+            << c.what;
+    }
 }
 
 TEST_F(TunnelDrawTest, ShortPathsEndRailFlightAndReadNoSectionPastTheEnd) {
