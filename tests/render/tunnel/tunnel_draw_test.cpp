@@ -15,6 +15,7 @@
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/colour/shade.h"
+#include "render/draw2d/canvas_draw.h"
 #include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
 #include "render/sky/stars.h"
@@ -337,7 +338,8 @@ protected:
 };
 
 // Three frames of the bent tunnel, one under another: before the bend,
-// inside it, before the climb; two texture sets.
+// inside it, before the climb; two texture sets. Each is drawn over the
+// view's fill, as in rail flight.
 template <class Pixel>
 std::vector<Pixel> bent_tunnel_frames(TestRecords& records, StreamRecord* set) {
     path_reset();
@@ -361,6 +363,7 @@ std::vector<Pixel> bent_tunnel_frames(TestRecords& records, StreamRecord* set) {
         camera_set_position(p);
         camera_set_angles(yaw, pitch, roll);
         ScreenCanvasOf<Pixel> canvas(0);
+        canvas_fill_rect(0, 0, w, rows, tunnel_fill_colour());  // as rail flight fills the view first
         path_draw();
         EXPECT_TRUE(canvas.guards_intact());
         for (int y = 0; y < rows; ++y) {
