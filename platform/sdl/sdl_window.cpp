@@ -39,6 +39,7 @@ int shown_w = 0, shown_h = 0;
 
 std::atomic<int> mode_w{0}, mode_h{0};
 std::atomic<bool> confine_wanted{false};
+bool box_up = false;  // window thread
 
 // The hand-over between the game thread and the window thread.
 std::mutex frame_mutex;
@@ -252,13 +253,21 @@ void sdl_pointer_confine(bool on) {
 // grab of a window without the focus for when it comes back).
 void sdl_pointer_apply_confine() {
     if (!sdl_window) return;
-    const bool grab = confine_wanted.load() && (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    const bool grab =
+        confine_wanted.load() && !box_up && (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     if ((SDL_GetWindowMouseGrab(sdl_window) == SDL_TRUE) != grab) {
         SDL_SetWindowMouseGrab(sdl_window, grab ? SDL_TRUE : SDL_FALSE);
     }
 }
 
 void sdl_cursor_show(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+SDL_Window* sdl_window_handle() { return sdl_window; }
+
+void sdl_window_set_box_up(bool up) {
+    box_up = up;
+    sdl_pointer_apply_confine();
+}
 
 void sdl_screen_size(int* width, int* height) {
     if (mode_w.load() > 0) {
