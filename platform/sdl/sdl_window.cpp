@@ -285,6 +285,18 @@ void sdl_window_close(Window*) {
     have_picture = false;
 }
 
+void sdl_window_set_icon(Window*, const Icon& icon) {
+    if (!sdl_window || icon.width <= 0 || icon.height <= 0) return;
+    if (icon.argb.size() != static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height)) return;
+    // SDL copies the pixels; the surface only lends them.
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.argb.data()), icon.width, icon.height, 32,
+                                           icon.width * XRGB_BYTES, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(sdl_window, surface);
+    SDL_FreeSurface(surface);
+}
+
 void sdl_bring_to_front(Window*) {
     if (!sdl_window) return;
     if (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(sdl_window);

@@ -21,6 +21,7 @@ bool sdl_window_open_dialog(const char* title, int width, int height);
 void sdl_window_move(int x, int y);
 void sdl_window_show(Window* window);
 void sdl_window_close(Window* window);
+void sdl_window_set_icon(Window* window, const Icon& icon);
 void sdl_bring_to_front(Window* window);
 void sdl_cursor_show(bool visible);
 // Window thread: the open window (game or dialog), or null; a message box
