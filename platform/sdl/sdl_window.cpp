@@ -88,25 +88,6 @@ void windowed_size(int* w, int* h) {
     *h = WINDOWED_BASE_H * scale;
 }
 
-bool ensure_texture(int w, int h) {
-    if (!renderer) return false;
-    if (texture && texture_w == w && texture_h == h) return true;
-    if (texture) SDL_DestroyTexture(texture);
-    upscaled_current = false;
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    texture_w = texture ? w : 0;
-    texture_h = texture ? h : 0;
-    have_picture = false;
-    if (!texture) std::fprintf(stderr, "cannot make a %dx%d display texture: %s\n", w, h, SDL_GetError());
-    return texture != nullptr;
-}
-
-void upload_shown() {
-    if (!ensure_texture(shown_w, shown_h)) return;
-    have_picture = SDL_UpdateTexture(texture, nullptr, shown_pixels.data(), shown_w * XRGB_BYTES) == 0;
-    upscaled_current = false;
-}
-
 void drop_upscaled() {
     if (upscaled) SDL_DestroyTexture(upscaled);
     upscaled = nullptr;
@@ -129,31 +110,65 @@ bool ensure_upscaled(int w, int h) {
     return true;
 }
 
+// The size of the upscaled copy the sharp scaling makes for a letterbox:
+// false when none is needed (smooth scaling, a dialog, whole multiples
+// that fill the letterbox exactly, or none that fit).
+bool upscaled_size_for(const PictureRect& r, int* w, int* h) {
+    if (scaling != PictureScaling::Sharp || dialog_style || texture_w <= 0 || texture_h <= 0) return false;
+    const ScaleMultiples m = sharp_scale_multiples(texture_w, texture_h, r, max_texture_w, max_texture_h);
+    *w = texture_w * m.x;
+    *h = texture_h * m.y;
+    if (*w == r.w && *h == r.h) return false;
+    return m.x > 1 || m.y > 1;
+}
+
+// Made with the picture's texture, for the window's present size, so that
+// the first picture is not held up by it (a target texture can take long
+// to make).
+void prepare_upscaled() {
+    int out_w = 0, out_h = 0, w = 0, h = 0;
+    if (!renderer || SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0) return;
+    if (upscaled_size_for(letterbox_fit(out_w, out_h), &w, &h)) ensure_upscaled(w, h);
+}
+
+bool ensure_texture(int w, int h) {
+    if (!renderer) return false;
+    if (texture && texture_w == w && texture_h == h) return true;
+    if (texture) SDL_DestroyTexture(texture);
+    upscaled_current = false;
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    texture_w = texture ? w : 0;
+    texture_h = texture ? h : 0;
+    have_picture = false;
+    if (!texture) {
+        std::fprintf(stderr, "cannot make a %dx%d display texture: %s\n", w, h, SDL_GetError());
+        return false;
+    }
+    prepare_upscaled();
+    return true;
+}
+
+void upload_shown() {
+    if (!ensure_texture(shown_w, shown_h)) return;
+    have_picture = SDL_UpdateTexture(texture, nullptr, shown_pixels.data(), shown_w * XRGB_BYTES) == 0;
+    upscaled_current = false;
+}
+
 // The texture that goes to the letterbox, with the scaling it goes there
 // by: sharp scaling copies the picture to whole multiples by the nearest
 // pixel first (into the upscaled texture, unless the multiples fill the
 // letterbox exactly) and smooths only what is left; smooth scaling, a
 // dialog and a letterbox smaller than the picture take it as it is.
 SDL_Texture* texture_for(const PictureRect& r) {
-    const bool sharp = scaling == PictureScaling::Sharp && !dialog_style;
-    SDL_SetTextureScaleMode(texture, sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    if (!sharp) return texture;
-    const ScaleMultiples m = sharp_scale_multiples(texture_w, texture_h, r, max_texture_w, max_texture_h);
-    const int w = texture_w * m.x, h = texture_h * m.y;
-    if (w == r.w && h == r.h) return texture;
-    if (m.x == 1 && m.y == 1) {
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        return texture;
-    }
-    if (!ensure_upscaled(w, h)) {
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        return texture;
-    }
+    const bool sharp = scaling == PictureScaling::Sharp && !dialog_style && texture_w > 0 && texture_h > 0;
+    // Whole multiples that land on the letterbox itself need no copy.
+    const bool whole = sharp && r.w >= texture_w && r.h >= texture_h && r.w % texture_w == 0 && r.h % texture_h == 0;
+    SDL_SetTextureScaleMode(texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    int w = 0, h = 0;
+    if (whole || !upscaled_size_for(r, &w, &h) || !ensure_upscaled(w, h)) return texture;
     if (!upscaled_current) {
-        if (SDL_SetRenderTarget(renderer, upscaled) != 0) {
-            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-            return texture;
-        }
+        if (SDL_SetRenderTarget(renderer, upscaled) != 0) return texture;
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_SetRenderTarget(renderer, nullptr);
         upscaled_current = true;

@@ -35,7 +35,7 @@ SETUP_TITLE = r"^Brasslark \(Setup\)$"
 SIGN_RED = 0xE00000  # the error sign's disc
 SETUP_EXIT_RUNTIME = 2
 TIMEOUT_EXPIRED = 124  # what timeout(1) ends with when the time ran out
-TIMEOUT_S = 8
+TIMEOUT_S = 15  # long enough for the box to come up first on a loaded machine
 # A program whose box a signal closed ends at once; generous for a loaded
 # machine, far below the five minutes a box could hang.
 END_WAIT_S = 8
@@ -48,6 +48,11 @@ def windows_left() -> list[str]:
     """Every window still titled as one of the programs' or their boxes."""
     found = subprocess.run(["xdotool", "search", "--name", "^Brasslark"], capture_output=True, text=True, timeout=30)
     return found.stdout.split()
+
+
+def find_window_now(pattern: str) -> bool:
+    found = subprocess.run(["xdotool", "search", "--name", pattern], capture_output=True, text=True, timeout=30)
+    return bool(found.stdout.split())
 
 
 def gone_soon() -> list[str]:
@@ -75,7 +80,8 @@ def box_drawn(window: str, shot: Path) -> bool:
 
 
 def press_ok_in_setup(dialog: str) -> None:
-    """Clicks setup's OK, a few times if the first click comes too early."""
+    """Clicks setup's OK (run_inside clicks again while no box comes: a
+    click sent while the dialog was still settling may be lost)."""
     x, y = dlg.item_box(dlg.OK).centre
     subprocess.run(["xdotool", "mousemove", "--window", dialog, str(x), str(y), "click", "1"], timeout=30,
                    capture_output=True)
@@ -126,11 +132,6 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
         return finish(proc, out, 0)
     finally:
         mutex.close()
-
-
-def find_window_now(pattern: str) -> bool:
-    found = subprocess.run(["xdotool", "search", "--name", pattern], capture_output=True, text=True, timeout=30)
-    return bool(found.stdout.split())
 
 
 class MessageBoxWindowRun(unittest.TestCase):
