@@ -6,6 +6,7 @@
 #include "engine/config/config.h"
 #include "engine/shell/game_shell.h"
 #include "movieplayer/movie_display.h"
+#include "movieplayer/movie_icon.h"
 #include "movieplayer/movie_sound.h"
 #include "movieplayer/movie_stream.h"
 #include "platform/input.h"
@@ -164,7 +165,8 @@ int movie_win_main(const char* command_line) {
         return MOVIE_EXIT_NO_FILE;
     }
     movie_file_path = command_line;
-    if (!plat::window_register_class(MOVIE_WINDOW_CLASS, movie_window_proc)) return MOVIE_EXIT_STARTUP;
+    const plat::Icon icon = plat::icon_load(MOVIE_ICON_ART);
+    if (!plat::window_register_class(MOVIE_WINDOW_CLASS, movie_window_proc, &icon)) return MOVIE_EXIT_STARTUP;
     plat::cursor_show(false);
     int width = 0, height = 0;
     plat::screen_size(&width, &height);

@@ -13,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/engine_hooks.h"
+#include "engine/shell/game_icon.h"
 #include "engine/shell/timer.h"
 #include "platform/platform.h"
 
@@ -198,7 +199,8 @@ int game_win_main() {
     if (plat::window_bring_existing_to_front(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE)) return GAME_EXIT_OK;
     if (!plat::mutex_exists(FRONT_END_MUTEX)) return step_aside();
     if (!config_load()) return GAME_EXIT_CONFIG;
-    if (!plat::window_register_class(GAME_WINDOW_CLASS, game_window_proc)) return GAME_EXIT_STARTUP;
+    const plat::Icon icon = plat::icon_load(GAME_ICON_ART);
+    if (!plat::window_register_class(GAME_WINDOW_CLASS, game_window_proc, &icon)) return GAME_EXIT_STARTUP;
     plat::cursor_show(false);
     // The 8-bit builds draw palette indices: without the palette record
     // every picture would be index 0.

@@ -482,6 +482,9 @@ bool hl_joystick_position(JoyPos* out) {
     return true;
 }
 
+// The window keeps its icon (window_icon); there is nothing to show it on.
+void hl_window_set_icon(Window*, const Icon&) {}
+
 void hl_message_box(const char* caption, const char* text) { std::fprintf(stderr, "[%s] %s\n", caption, text); }
 
 }  // namespace
@@ -493,6 +496,7 @@ const BackendOps HEADLESS_BACKEND = {
     .window_open = hl_window_open,
     .window_show = hl_window_show,
     .window_close = hl_window_close,
+    .window_set_icon = hl_window_set_icon,
     .wait_events = hl_wait_events,
     .wake = hl_wake,
     .bring_to_front = hl_bring_to_front,
