@@ -113,7 +113,9 @@ void trace_failed_attempt(const char* driver) {
 // Opens the output through one driver (null: SDL's own choice, from
 // SDL_AUDIODRIVER); label names the attempt in the trace.
 bool open_device(const char* driver, const char* label) {
-    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    // Over the environment's value: an empty SDL_AUDIODRIVER still counts
+    // as set for SDL.
+    if (driver) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
     alsa_collect(true);
     bool opened = false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {

@@ -95,9 +95,7 @@ TEST(SdlSound, DriversAreTriedTheLikelyFirstAndNeverThoseThatPlayToNobody) {
 TEST(SdlSound, FailedAttemptsSayNothingButInTheTrace) {
     const std::string dir = test_support::make_temp_dir("sdl_sound_none");
     test_support::write_file(dir + "/alsa.conf", "");
-    const char* chosen = std::getenv("SDL_AUDIODRIVER");
-    const std::string user_driver = chosen ? chosen : "";
-    unsetenv("SDL_AUDIODRIVER");
+    test_support::ScopedEnv driver("SDL_AUDIODRIVER", "");  // empty: none chosen
     test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", dir);
     test_support::ScopedEnv pulse("PULSE_SERVER", "unix:" + dir + "/no-pulse");
     test_support::ScopedEnv pipewire("PIPEWIRE_REMOTE", dir + "/no-pipewire");
@@ -131,7 +129,6 @@ TEST(SdlSound, FailedAttemptsSayNothingButInTheTrace) {
         ASSERT_NE(alsa_line, lines.end());
         EXPECT_NE(alsa_line->find("libasound: "), std::string::npos) << *alsa_line;
     }
-    if (!user_driver.empty()) setenv("SDL_AUDIODRIVER", user_driver.c_str(), 1);
 }
 
 // Run under the thread sanitizer, this shows that buffer calls from the
