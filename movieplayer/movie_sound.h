@@ -28,7 +28,6 @@ constexpr const char* MOVIE_NO_SOUND_LINE = "no sound device: the movie plays in
 // 1 with the ring, or with no device at all (the movie then plays in
 // silence on the steady clock); 0 when the device opened but refused the
 // ring's buffer.
-
 int movie_open_sound();
 void movie_close_sound();
 

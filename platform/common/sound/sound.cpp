@@ -38,6 +38,7 @@ struct SoundBuffer {
 namespace {
 
 constexpr int MIX_CHUNK_FRAMES = 1024;
+constexpr uint64_t MS_PER_SECOND = 1000;
 
 std::mutex service_mutex;
 std::mutex device_mutex;               // orders creating and releasing; the mixer never takes it
@@ -100,7 +101,7 @@ bool capture_open() {
 // The silence since the attempt that found no device (service lock held).
 void silent_capture_catch_up() {
     const uint32_t now = time_get_ms();
-    const uint64_t frames = uint64_t{now - silent_since_ms} * SOUND_RATE / 1000;
+    const uint64_t frames = uint64_t{now - silent_since_ms} * SOUND_RATE / MS_PER_SECOND;
     silent_since_ms = now;
     for (uint64_t done = 0; done < frames;) {
         const int n = static_cast<int>(std::min<uint64_t>(frames - done, MIX_CHUNK_FRAMES));
