@@ -146,6 +146,9 @@ intptr_t movie_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam,
             movie_active = wparam ? 1 : 0;
             // A looping buffer left playing would replay the ring.
             movie_pause_sound(!movie_active);
+            // No cursor over the playing movie; over a window in the
+            // background the cursor is the desktop's.
+            plat::cursor_show(!movie_active);
             break;
         case plat::WM_KEYDOWN:
             if (!(lparam & plat::KEY_LPARAM_REPEAT) && (wparam == plat::VK_ESCAPE || wparam == plat::VK_SPACE)) {

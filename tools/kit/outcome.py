@@ -32,7 +32,7 @@ MOVIE_EXITS = {
     0: "the movie played to its end or was stopped by a key",
     1: "the mode records are unreadable or hold no movie mode",
     2: "the display could not be opened",
-    3: "no sound device or buffer",
+    3: "the sound device refused the movie's sound buffer",
     5: "the platform or the window could not start",
     6: "no AVI file was given",
     7: "the movie file could not be opened",
