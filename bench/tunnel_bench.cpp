@@ -1,6 +1,7 @@
-// A whole tunnel frame at 640 x 480: 26 to 28 sections of a textured path
-// projected, the walls far to near and the cap, no objects, from three
-// points of a tunnel with a bend and a climb.
+// A whole tunnel frame at 640 x 480: the view's fill in the cap's colour,
+// 26 to 28 sections of a textured path projected, the walls far to near
+// and the cap, no objects, from three points of a tunnel with a bend and a
+// climb.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -170,6 +171,8 @@ void BM_TunnelFrame(benchmark::State& state) {
     static constexpr int STOPS[3] = {10, 34, 80};  // a straight, in the bend, in the climb
     s.ride_to(STOPS[state.range(0)]);
     for (auto _ : state) {
+        // The display fill of rail flight, here into the plain canvas.
+        canvas_fill_rect(0, 0, 640, 336, tunnel_fill_colour());
         path_draw();
         benchmark::DoNotOptimize(s.canvas.data());
     }
@@ -179,5 +182,19 @@ void BM_TunnelFrame(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(VIEW_PIXELS), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_TunnelFrame)->DenseRange(0, 2);
+
+// The fill alone: what it adds to a frame.
+void BM_TunnelViewFill(benchmark::State& state) {
+    Scene& s = scene();
+    s.ride_to(10);
+    for (auto _ : state) {
+        canvas_fill_rect(0, 0, 640, 336, tunnel_fill_colour());
+        benchmark::DoNotOptimize(s.canvas.data());
+    }
+    canvas_pixels = nullptr;
+    state.counters["pixels/s"] =
+        benchmark::Counter(static_cast<double>(VIEW_PIXELS), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_TunnelViewFill);
 
 }  // namespace

@@ -201,7 +201,10 @@ void frame_flight_mode() {
 
 void frame_world(MainLoopLocals* l) {
     if (rail_flight()) {
-        view_fill_background(0);
+        // Not view_fill_background(0), which leaves the view: the walls
+        // that pass the camera are never drawn, and the view's corners
+        // would keep the picture of two flips ago.
+        path_fill_view();
     } else {
         view_fill_background(1);
         if (stars_enabled) {

@@ -1,10 +1,12 @@
 #include "movieplayer/movie_shell.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 #include "engine/config/config.h"
 #include "engine/shell/game_shell.h"
 #include "movieplayer/movie_display.h"
+#include "movieplayer/movie_icon.h"
 #include "movieplayer/movie_sound.h"
 #include "movieplayer/movie_stream.h"
 #include "platform/input.h"
@@ -52,6 +54,16 @@ int run_message_loop() {
             plat::message_wait(MOVIE_INACTIVE_WAIT_MS);
         }
     }
+}
+
+// Started by hand: without the front end's mutex the player does nothing,
+// and one line says so and how to start it.
+int step_aside() {
+    std::fprintf(stderr,
+                 "movieplayer: no front end is running (the named mutex \"%s\" is missing): it steps aside; "
+                 "start it with tools/frontend.py run --root DIR movieplayer MOVIE.AVI\n",
+                 FRONT_END_MUTEX);
+    return MOVIE_EXIT_OK;
 }
 
 }  // namespace
@@ -134,6 +146,9 @@ intptr_t movie_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam,
             movie_active = wparam ? 1 : 0;
             // A looping buffer left playing would replay the ring.
             movie_pause_sound(!movie_active);
+            // No cursor over the playing movie; over a window in the
+            // background the cursor is the desktop's.
+            plat::cursor_show(!movie_active);
             break;
         case plat::WM_KEYDOWN:
             if (!(lparam & plat::KEY_LPARAM_REPEAT) && (wparam == plat::VK_ESCAPE || wparam == plat::VK_SPACE)) {
@@ -147,13 +162,14 @@ intptr_t movie_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam,
 
 int movie_win_main(const char* command_line) {
     if (plat::window_bring_existing_to_front(MOVIE_WINDOW_CLASS, MOVIE_WINDOW_TITLE)) return MOVIE_EXIT_OK;
-    if (!plat::mutex_exists(FRONT_END_MUTEX)) return MOVIE_EXIT_OK;
+    if (!plat::mutex_exists(FRONT_END_MUTEX)) return step_aside();
     if (!command_line || !*command_line) {
         movie_show_error("No AVI file specified!");
         return MOVIE_EXIT_NO_FILE;
     }
     movie_file_path = command_line;
-    if (!plat::window_register_class(MOVIE_WINDOW_CLASS, movie_window_proc)) return MOVIE_EXIT_STARTUP;
+    const plat::Icon icon = plat::icon_load(MOVIE_ICON_ART);
+    if (!plat::window_register_class(MOVIE_WINDOW_CLASS, movie_window_proc, &icon)) return MOVIE_EXIT_STARTUP;
     plat::cursor_show(false);
     int width = 0, height = 0;
     plat::screen_size(&width, &height);

@@ -32,7 +32,7 @@ enum MovieExitCode : int {
     MOVIE_EXIT_OK = 0,
     MOVIE_EXIT_CONFIG = 1,   // the registry's mode records, or no movie mode among them
     MOVIE_EXIT_DISPLAY = 2,  // the display could not be opened
-    MOVIE_EXIT_SOUND = 3,    // no sound device or ring buffer
+    MOVIE_EXIT_SOUND = 3,    // the sound device refused the ring's buffer
     MOVIE_EXIT_STARTUP = 5,  // the platform, the window class or the window
     MOVIE_EXIT_NO_FILE = 6,  // "No AVI file specified!"
     MOVIE_EXIT_AVI = 7,      // the file cannot be opened or played

@@ -1,6 +1,7 @@
 #include "movieplayer/movie_sound.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "movieplayer/movie_clock.h"
@@ -40,8 +41,14 @@ void write_at_writer(const uint8_t* pcm, uint32_t bytes) {
 int movie_open_sound() {
     written = 0;
     started = paused = false;
-    movie_clock_init(&clock, MOVIE_RING_BYTES, MOVIE_SOUND_BYTES_PER_SECOND);
-    if (!plat::ds_create()) return 0;
+    movie_clock_init(&clock, MOVIE_RING_BYTES, MOVIE_SOUND_BYTES_PER_SECOND, plat::MOVIE_PCM_FRAME_BYTES);
+    if (!plat::ds_create()) {
+        // Nothing to play the sound on: the pictures keep their time on
+        // the steady clock and the sound is read and dropped by it.
+        std::fprintf(stderr, "%s\n", MOVIE_NO_SOUND_LINE);
+        movie_clock_without_device(&clock);
+        return 1;
+    }
     plat::ds_set_cooperative_level(movie_window, plat::DSSCL_NORMAL);
     plat::SoundBufferDesc desc;
     desc.bytes = MOVIE_RING_BYTES;
@@ -76,7 +83,10 @@ uint32_t movie_ring_room(uint64_t* dropped) {
     const uint64_t behind = late / plat::MOVIE_PCM_FRAME_BYTES * plat::MOVIE_PCM_FRAME_BYTES;
     written += behind;
     if (dropped) *dropped = behind;
-    const uint64_t limit = now + MOVIE_RING_AHEAD_BYTES;
+    // The steady clock's readings are not whole frames either: the room is
+    // (a part frame of room would be neither filled nor zero, and the top-up
+    // would read on).
+    const uint64_t limit = (now + MOVIE_RING_AHEAD_BYTES) / plat::MOVIE_PCM_FRAME_BYTES * plat::MOVIE_PCM_FRAME_BYTES;
     return limit > written ? static_cast<uint32_t>(limit - written) : 0;
 }
 
@@ -114,5 +124,11 @@ void movie_stop_sound() {
 uint64_t movie_sound_clock() {
     uint32_t cursor = 0;
     const bool have = ring && plat::sound_buffer_get_position(ring, &cursor, nullptr) == plat::DS_OK;
-    return movie_clock_read(&clock, have, cursor, plat::time_get_ms());
+    const uint64_t played = movie_clock_read(&clock, have, cursor, plat::time_get_ms());
+    uint32_t offset = 0;
+    if (ring && movie_clock_take_seek(&clock, &offset) &&
+        plat::sound_buffer_set_position(ring, offset) != plat::DS_OK) {
+        movie_clock_seek_failed(&clock, cursor);
+    }
+    return played;
 }

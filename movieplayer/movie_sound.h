@@ -1,6 +1,7 @@
 // The movie's sound: one looping 16-bit stereo 22050 Hz buffer used as a
 // ring of MOVIE_RING_SLOTS slots of MOVIE_BLOCK_BYTES, and its play cursor
-// as the movie's clock.
+// as the movie's clock. Without any sound device there is no ring: the
+// clock is the steady one and the sound is dropped as it falls due.
 //
 // The writer is the count of bytes queued since the ring was made; byte b
 // of the movie's sound sits at b modulo the ring and plays when the clock
@@ -21,7 +22,12 @@ constexpr uint32_t MOVIE_RING_AHEAD_BYTES = MOVIE_RING_AHEAD_SLOTS * MOVIE_BLOCK
 constexpr uint32_t MOVIE_SOUND_BYTES_PER_SECOND = 88200;
 constexpr uint32_t MOVIE_FRAMES_PER_SECOND = 15;
 constexpr uint32_t MOVIE_BYTES_PER_FRAME = MOVIE_SOUND_BYTES_PER_SECOND / MOVIE_FRAMES_PER_SECOND;
+// Said once on standard error when no sound device opens at all.
+constexpr const char* MOVIE_NO_SOUND_LINE = "no sound device: the movie plays in silence";
 
+// 1 with the ring, or with no device at all (the movie then plays in
+// silence on the steady clock); 0 when the device opened but refused the
+// ring's buffer.
 int movie_open_sound();
 void movie_close_sound();
 

@@ -43,8 +43,9 @@ CapturedFrame last_dialog_picture();
 // The game window's state as the program left it: full screen (the
 // start, unless BL_WINDOWED=1) or a window, toggled by Alt+Enter and F11;
 // whether the cursor is confined (pointer_confine, and the window has the
-// focus).
+// focus); whether the cursor is shown (cursor_show, shown at start).
 bool window_fullscreen();
 bool pointer_confined();
+bool cursor_shown();
 
 }  // namespace plat::headless

@@ -8,8 +8,9 @@
 // Both backends mix every playing buffer with one common mixer into 16-bit
 // stereo at 22050 Hz. SDL mixes in its audio callback; headless mixes as
 // the virtual clock moves (each call first mixes up to the clock's "now"),
-// so play cursors and everything heard are exact and repeatable. Headless,
-// BL_AUDIO names a WAV file that receives everything mixed.
+// so play cursors and everything heard are exact and repeatable. BL_AUDIO
+// names a WAV file that receives everything mixed; when no device opens it
+// gets silence from the attempt to ds_release.
 //
 // Locks hand out a private copy of the locked bytes; unlock writes them
 // back under the mixer's lock, so the game's writes never race the mixer.
@@ -18,7 +19,9 @@
 // Faults: "ds_create" (no device), "ds_buffer" / "ds_buffer@N" (buffer
 // creation fails), "ds_lock" / "ds_lock@N" (lock fails), "ds_play" /
 // "ds_play@N" (play fails: the buffer stays stopped, as on a device that
-// never plays).
+// never plays), "ds_stall:AT+FOR" (headless: from AT ms after the device
+// was created, for FOR ms, the device plays nothing: cursors stand and the
+// output is silent).
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "platform/icon.h"
+
 namespace plat {
 
 constexpr uint32_t WM_NULL = 0x0000;
@@ -60,13 +62,16 @@ struct Message {
 };
 
 // Classes. Registration fails for an empty name, a null procedure or a
-// name already registered.
-bool window_register_class(const char* class_name, WindowProc proc);
+// name already registered. The class's icon (none: null or empty) is
+// copied; every window of the class wears it.
+bool window_register_class(const char* class_name, WindowProc proc, const Icon* icon = nullptr);
 
 // A full-screen popup window of the given client size. Creating it also
 // publishes it for the one-instance check of other processes.
 Window* window_create(const char* class_name, const char* title, int width, int height);
 void window_show(Window* window);
+// The icon the window wears (its class's), or null for none.
+const Icon* window_icon(const Window* window);
 // Sends WM_DESTROY to the window's procedure, then frees the window.
 void window_destroy(Window* window);
 

@@ -185,7 +185,8 @@ void setup_reset() {
 
 int setup_win_main(const char*, int) {
     if (plat::window_bring_existing_to_front(SETUP_WINDOW_CLASS, SETUP_WINDOW_TITLE)) return SETUP_EXIT_OK;
-    if (!plat::window_register_class(SETUP_WINDOW_CLASS, setup_window_proc)) return SETUP_EXIT_STARTUP;
+    const plat::Icon icon = plat::icon_load(SETUP_ICON_ART);
+    if (!plat::window_register_class(SETUP_WINDOW_CLASS, setup_window_proc, &icon)) return SETUP_EXIT_STARTUP;
     if (!setup_open_dialog()) return SETUP_EXIT_STARTUP;
     return setup_run_message_loop();
 }

@@ -1,9 +1,12 @@
-// The setup program's dialog (resource 101) and its texts.
+// The setup program's dialog (resource 101), its icon (resource 102) and
+// its texts.
 #pragma once
 
 #include "platform/dialog.h"
+#include "platform/icon.h"
 
 constexpr int SETUP_DIALOG_ID = 101;
+constexpr int SETUP_ICON_ID = 102;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDC_SETUP_STATUS = 1001;
@@ -28,3 +31,5 @@ constexpr const char* SETUP_ERROR_REBOOT =
     "Cannot restart the computer. Please restart it yourself to continue installation of Brasslark Vellicor.";
 
 extern const plat::DialogTemplate SETUP_DIALOG;
+// Icon 102, which the window class wears: a brass arrow into a box.
+extern const plat::IconArt SETUP_ICON_ART;

@@ -98,13 +98,19 @@ def _settings(a: argparse.Namespace) -> RunSettings:
     )
 
 
+def _runnable(path: str) -> bool:
+    """An executable file (the source folder's movieplayer/ and setup/ are
+    folders of the same names)."""
+    return os.path.isfile(path) and os.access(path, os.X_OK)
+
+
 def resolve_program(program: str) -> str:
     """A bare program name is looked up in $BL_BIN_DIR, then build/bin."""
-    if "/" in program or os.access(program, os.X_OK):
+    if "/" in program or _runnable(program):
         return program
     source = Path(__file__).resolve().parent.parent
     for folder in (os.environ.get("BL_BIN_DIR"), str(source / "build" / "bin")):
-        if folder and os.access(os.path.join(folder, program), os.X_OK):
+        if folder and _runnable(os.path.join(folder, program)):
             return os.path.join(folder, program)
     return program
 
@@ -114,7 +120,7 @@ def cmd_run(a: argparse.Namespace) -> int:
     if not (Path(a.root) / "registry.reg").is_file() and not second_stage_path(a.root).parent.is_dir():
         print(f"frontend: no install or setup media under {a.root} (run install or media first)", file=sys.stderr)
         return 2
-    if not os.access(a.program, os.X_OK):
+    if not _runnable(a.program):
         print(f"frontend: {a.program} is not an executable program", file=sys.stderr)
         return 2
     if a.input and not a.input_unchecked:

@@ -4,6 +4,7 @@
 #include "engine/shell/build_settings.h"
 #include "engine/shell/game_shell.h"
 #include "platform/files.h"
+#include "platform/trace.h"
 
 uint8_t palette_bytes[PALETTE_BYTES] = {};
 uint8_t InverseColourMap[INVERSE_COLOUR_MAP_BYTES] = {};
@@ -32,7 +33,13 @@ bool colors_load() {
                     plat::file_read(f, scratch, sizeof scratch) == int64_t{sizeof scratch};
     plat::file_close(f);
     if (!ok) {
-        game_show_error("Cannot read palette record %d of '%s'", record, path);
+        // Only the 8-bit builds draw with the record; the 16-bit ones go on
+        // without it.
+        if (build->pixel_bytes == PIXELS_8) {
+            game_show_error("Cannot read palette record %d of '%s'", record, path);
+        } else {
+            plat::trace("palette", "record %d of '%s' cannot be read: skipped", record, path);
+        }
         return false;
     }
     for (int i = 0; i < PALETTE_BYTES; ++i) palette_bytes[i] = scratch[i];

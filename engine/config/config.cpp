@@ -8,6 +8,7 @@
 #include "engine/shell/game_shell.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/trace.h"
 
 int32_t player_vars[PLAYER_VAR_INTS] = {};
 char install_dir[PATH_BYTES] = {};
@@ -50,6 +51,10 @@ bool read_registry() {
     ok = ok && query_exact(key, "ModeNum", &mode_num, sizeof mode_num);
     ok = ok && query_exact(key, "PlayerVars", player_vars, PLAYER_VARS_BYTES);
     plat::reg_close_key(key);
+    if (ok && (mode_num < 0 || mode_num >= MODE_LIST_ENTRIES)) {
+        plat::trace("config", "\"ModeNum\" %d refused: the mode list has entries 0 to %d", mode_num,
+                    MODE_LIST_ENTRIES - 1);
+    }
     if (!ok || mode_num < 0 || mode_num >= MODE_LIST_ENTRIES) return false;
     current_mode = &mode_list[mode_num];
     return true;

@@ -32,7 +32,7 @@ extern char option_string[OPTION_STRING_BYTES + 1];
 int config_load();
 // Writes "PlayerVars" back; false when it could not be written.
 bool config_save_player_vars();
-// The mission never ran (display or timer failure): the written-back
+// The mission never ran (window, display or timer failure): the written-back
 // result says aborted instead of the previous mission's.
 void config_set_result_aborted();
 

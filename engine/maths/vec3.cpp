@@ -12,12 +12,13 @@
 namespace {
 
 constexpr Fixed RENORMALISE_THREE_HALVES = 98304;  // 1.5
-// The Newton step converges only near unit length: squared lengths within
-// 1/8 of 1.0, and components small enough that the coarse square does not
-// wrap. Anything else is normalised exactly.
-constexpr Fixed RENORMALISE_BAND = FIX_ONE / 8;
-constexpr Fixed RENORMALISE_COMPONENT_LIMIT = 2 * FIX_ONE;
-constexpr int POW2_TARGET_BIT = 15;  // approximate length in [2^15, 2^16)
+// The Newton step k = 1.5 - s / 2 moves every squared length s in (0, 3)
+// toward 1.0; at 3.0 it collapses the vector and beyond it flips it. The
+// coarse square is a 32-bit product: a component whose quarter is above
+// 46340 (about 2.83) wraps it, and the sum it gives means nothing.
+constexpr Fixed RENORMALISE_SQ_LIMIT = 3 * FIX_ONE;
+constexpr Fixed COARSE_QUARTER_LIMIT = 46340;  // the largest whose square fits 31 bits
+constexpr int POW2_TARGET_BIT = 15;            // approximate length in [2^15, 2^16)
 
 uint64_t isqrt64(uint64_t n) {
     uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
@@ -42,11 +43,10 @@ void normalise_wide(Vec3* v) {
     v->z = static_cast<Fixed>(z * FIX_ONE / l);
 }
 
-bool near_unit(const Vec3& v) {
-    const auto small = [](Fixed c) { return c > -RENORMALISE_COMPONENT_LIMIT && c < RENORMALISE_COMPONENT_LIMIT; };
-    if (!small(v.x) || !small(v.y) || !small(v.z)) return false;
-    const Fixed sq = vec3_length_sq_coarse(v);
-    return sq >= FIX_ONE - RENORMALISE_BAND && sq <= FIX_ONE + RENORMALISE_BAND;
+// Whether one Newton step moves v toward unit length.
+bool newton_converges(const Vec3& v) {
+    const auto fits = [](Fixed c) { return c >> 2 >= -COARSE_QUARTER_LIMIT && c >> 2 <= COARSE_QUARTER_LIMIT; };
+    return fits(v.x) && fits(v.y) && fits(v.z) && vec3_length_sq_coarse(v) < RENORMALISE_SQ_LIMIT;
 }
 
 Fixed coarse_square(Fixed c) {
@@ -116,7 +116,7 @@ Fixed vec3_normalise_exact(Vec3* v) {
 }
 
 void vec3_renormalise(Vec3* v) {
-    if (!near_unit(*v)) {
+    if (!newton_converges(*v)) {
         normalise_wide(v);
         return;
     }

@@ -37,8 +37,10 @@ Fixed vec3_normalise(Vec3* v);  // too short: becomes (1, 0, 0)
 Fixed vec3_normalise_negated(Vec3* v);
 Fixed vec3_normalise_precise(Vec3* v);
 Fixed vec3_normalise_exact(Vec3* v);
-// Newton step toward unit length for rows that drifted a little; a vector
-// far from unit length is normalised exactly instead.
+// One Newton step toward unit length (k = 1.5 - coarse squared length / 2)
+// wherever the step converges; a vector whose coarse squared length is 3.0
+// or more, or whose components wrap the coarse square, would collapse or
+// flip and is normalised exactly instead.
 void vec3_renormalise(Vec3* v);
 // Shifts all components so that the approximate length lies in [0.5, 1.0);
 // returns the approximate length measured before.

@@ -13,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/engine_hooks.h"
+#include "engine/shell/game_icon.h"
 #include "engine/shell/timer.h"
 #include "platform/platform.h"
 
@@ -36,7 +37,7 @@ constexpr int KEY_SCAN_MASK = 0x7F;
 
 plat::Thread* game_thread = nullptr;
 int exit_code = GAME_EXIT_OK;
-bool mission_never_ran = false;  // display or timer failure: the result is "aborted"
+bool mission_never_ran = false;  // window, display or timer failure: the result is "aborted"
 
 uint8_t key_entry(intptr_t lparam) {
     return static_cast<uint8_t>((lparam >> plat::KEY_LPARAM_SCAN_SHIFT) & KEY_SCAN_MASK);
@@ -143,6 +144,7 @@ void start_window_and_game() {
     game_window = plat::window_create(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE, screen_w, screen_h);
     if (!game_window) {
         game_set_exit_code(GAME_EXIT_STARTUP);
+        mission_never_ran = true;
         return;
     }
     plat::window_show(game_window);
@@ -181,13 +183,24 @@ void clean_up() {
     if (no_interrupts.load()) game_show_error("No interrupts!");
 }
 
+// Started by hand: without the front end's mutex the program does nothing,
+// and one line says so and how to start it.
+int step_aside() {
+    std::fprintf(stderr,
+                 "%s: no front end is running (the named mutex \"%s\" is missing): it steps aside; "
+                 "start it with tools/frontend.py run --root DIR %s\n",
+                 build->program_name, FRONT_END_MUTEX, build->program_name);
+    return GAME_EXIT_OK;
+}
+
 }  // namespace
 
 int game_win_main() {
     if (plat::window_bring_existing_to_front(GAME_WINDOW_CLASS, GAME_WINDOW_TITLE)) return GAME_EXIT_OK;
-    if (!plat::mutex_exists(FRONT_END_MUTEX)) return GAME_EXIT_OK;
+    if (!plat::mutex_exists(FRONT_END_MUTEX)) return step_aside();
     if (!config_load()) return GAME_EXIT_CONFIG;
-    if (!plat::window_register_class(GAME_WINDOW_CLASS, game_window_proc)) return GAME_EXIT_STARTUP;
+    const plat::Icon icon = plat::icon_load(GAME_ICON_ART);
+    if (!plat::window_register_class(GAME_WINDOW_CLASS, game_window_proc, &icon)) return GAME_EXIT_STARTUP;
     plat::cursor_show(false);
     // The 8-bit builds draw palette indices: without the palette record
     // every picture would be index 0.

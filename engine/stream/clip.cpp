@@ -10,6 +10,7 @@
 #include "engine/sound/sound.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/file_ops.h"
+#include "platform/trace.h"
 
 ClipQueue clip_queue{};
 
@@ -22,6 +23,8 @@ int64_t clip_file_bytes = 0;
 ClipIndexEntry clip_index[CLIP_INDEX_ENTRIES];
 int64_t next_block_offset = 0;
 bool clip_reading = false;
+int32_t current_clip = -1;
+uint32_t current_block = 0;  // of the current clip, the next one read
 
 // A file that is not there is not waited for: most missions have no clips,
 // and each would otherwise start seconds late.
@@ -52,9 +55,11 @@ bool read_index() {
 }
 
 // A clip of no blocks has nothing to play: it is passed over like one
-// that lies outside the file.
+// that lies outside the file. Every block must begin inside the file; the
+// last may be cut short (its missing bytes play as silence).
 bool entry_playable(const ClipIndexEntry& e) {
-    return e.block_count > 0 && int64_t{e.byte_offset} + int64_t{e.block_count} * FILE_BLOCK_BYTES <= clip_file_bytes;
+    return e.block_count > 0 &&
+           int64_t{e.byte_offset} + (int64_t{e.block_count} - 1) * FILE_BLOCK_BYTES < clip_file_bytes;
 }
 
 void queue_empty() {
@@ -106,6 +111,8 @@ bool clip_start(int32_t n) {
     file_ops->seek(clip_file, next_block_offset);
     clip_ring.blocks_left = entry.block_count;
     clip_reading = true;
+    current_clip = n;
+    current_block = 0;
     return true;
 }
 
@@ -136,9 +143,15 @@ void clip_read_block() {
         clip_stop_reading();
         return;
     }
-    if (got < FILE_BLOCK_BYTES) std::memset(slot + got, 0, FILE_BLOCK_BYTES - got);
+    if (got < FILE_BLOCK_BYTES) {
+        // A block the file cuts short: what is missing plays as silence.
+        plat::trace("clip", "clip %d block %u cut short: %lld of %u bytes read, the rest silence", current_clip,
+                    current_block, static_cast<long long>(got), FILE_BLOCK_BYTES);
+        std::memset(slot + got, SOUND_SILENCE, FILE_BLOCK_BYTES - got);
+    }
     block_ring_commit(clip_ring);
     --clip_ring.blocks_left;
+    ++current_block;
     next_block_offset += FILE_BLOCK_BYTES;
 }
 

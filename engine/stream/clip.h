@@ -40,16 +40,17 @@ bool clip_file_open(const char* path);
 void clip_file_close();
 bool clip_file_is_open();
 // Positions reading at clip n; false (nothing read) for a number without
-// an index entry, an entry of no blocks or one that lies outside the
-// file, or no file.
+// an index entry, an entry of no blocks or one with a block that begins
+// past the file's end, or no file. A last block the file cuts short is
+// read as far as it goes and the rest is silence (traced).
 bool clip_start(int32_t n);
 // Called by the monitor video at a clip's end and when it is stopped.
 void clip_stop_reading();
 bool clip_is_reading();
 // One block of the current clip into the ring if there is room.
 void clip_read_block();
-// Copies n bytes of the current clip into dst, reading on demand; what the
-// clip's blocks cannot give is zeros. Returns the clip bytes delivered.
+// Copies n bytes of the current clip into dst, reading on demand; past the
+// clip's blocks dst gets zeros. Returns the clip bytes delivered.
 uint32_t clip_read(void* dst, uint32_t n);
 
 void clip_queue_next();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/icon.h"
 #include "platform/input.h"
 #include "platform/time.h"
 
@@ -39,6 +40,8 @@ struct BackendOps {
     bool (*window_open)(Window* window, const char* title, int width, int height);
     void (*window_show)(Window* window);
     void (*window_close)(Window* window);
+    // The window's icon, once it is open (window thread).
+    void (*window_set_icon)(Window* window, const Icon& icon);
     void (*wait_events)(int timeout_ms);
     void (*wake)();
     void (*bring_to_front)(Window* window);

@@ -82,4 +82,14 @@ bool fault_hit(const char* name, const char* argument) {
     return false;
 }
 
+bool fault_argument(const char* name, std::string* argument) {
+    std::lock_guard<std::mutex> lock(fault_mutex);
+    for (const Fault& f : faults) {
+        if (strcasecmp(f.name.c_str(), name) != 0) continue;
+        if (argument) *argument = f.argument;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace plat

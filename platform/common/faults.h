@@ -15,5 +15,8 @@ bool fault_set(const char* name, const char* argument = nullptr);
 // Counts one occurrence of the operation and says whether it fails: always
 // for a fault without @N, only on the Nth occurrence for one with it.
 bool fault_hit(const char* name, const char* argument = nullptr);
+// The argument of the first fault of that name ("ds_stall:1500+300"
+// gives "1500+300"); false when none is set.
+bool fault_argument(const char* name, std::string* argument);
 
 }  // namespace plat

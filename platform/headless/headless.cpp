@@ -76,10 +76,12 @@ uint64_t script_origin_ms = 0;
 uint32_t clock_tick_index = 0;
 
 // The window's state for tests (there is no window to change): full
-// screen or not, the cursor's confinement asked for, the focus.
+// screen or not, the cursor's confinement asked for, the focus, whether
+// the cursor is shown.
 std::atomic<bool> fullscreen{true};
 std::atomic<bool> confine_wanted{false};
 std::atomic<bool> focused{true};
+std::atomic<bool> cursor_visible{true};
 
 // The window thread's handshake.
 std::mutex window_mutex;
@@ -289,6 +291,7 @@ bool hl_start() {
     fullscreen.store(!(windowed && std::strcmp(windowed, "1") == 0));
     confine_wanted.store(false);
     focused.store(true);
+    cursor_visible.store(true);
     {
         std::lock_guard<std::recursive_mutex> advance(advance_mutex);
         timer_ever_started = false;
@@ -364,7 +367,7 @@ void hl_wake() {
 }
 
 void hl_bring_to_front(Window*) {}
-void hl_cursor_show(bool) {}
+void hl_cursor_show(bool visible) { cursor_visible.store(visible); }
 
 void hl_window_toggle_fullscreen(Window*) { fullscreen.store(!fullscreen.load()); }
 void hl_pointer_confine(bool on) { confine_wanted.store(on); }
@@ -502,6 +505,9 @@ bool hl_joystick_position(JoyPos* out) {
     return true;
 }
 
+// The window keeps its icon (window_icon); there is nothing to show it on.
+void hl_window_set_icon(Window*, const Icon&) {}
+
 void hl_message_box(const char* caption, const char* text) { std::fprintf(stderr, "[%s] %s\n", caption, text); }
 
 }  // namespace
@@ -513,6 +519,7 @@ const BackendOps HEADLESS_BACKEND = {
     .window_open = hl_window_open,
     .window_show = hl_window_show,
     .window_close = hl_window_close,
+    .window_set_icon = hl_window_set_icon,
     .wait_events = hl_wait_events,
     .wake = hl_wake,
     .bring_to_front = hl_bring_to_front,
@@ -589,6 +596,8 @@ void joystick_set(bool connected, uint32_t x_max, uint32_t y_max, bool has_z, ui
 bool window_fullscreen() { return fullscreen.load(); }
 
 bool pointer_confined() { return confine_wanted.load() && focused.load() && window_main() != nullptr; }
+
+bool cursor_shown() { return cursor_visible.load(); }
 
 uint64_t frames_presented() {
     std::lock_guard<std::mutex> lock(frame_mutex);

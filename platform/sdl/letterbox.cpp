@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace plat {
 namespace {
@@ -12,7 +13,28 @@ int map_axis(int p, int origin, int extent, int mode_extent) {
     return static_cast<int>(std::clamp<int64_t>(v, 0, mode_extent - 1));
 }
 
+// The whole multiple of one axis: as many as fit, at least one, and no
+// more than the texture limit allows.
+int axis_multiple(int mode_extent, int picture_extent, int max_extent) {
+    if (mode_extent <= 0) return 1;
+    int n = std::max(picture_extent / mode_extent, 1);
+    if (max_extent > 0) n = std::min(n, std::max(max_extent / mode_extent, 1));
+    return n;
+}
+
 }  // namespace
+
+ScaleMultiples sharp_scale_multiples(int mode_w, int mode_h, const PictureRect& picture, int max_w, int max_h) {
+    return {axis_multiple(mode_w, picture.w, max_w), axis_multiple(mode_h, picture.h, max_h)};
+}
+
+PictureScaling picture_scaling_from(const char* value, bool* valid) {
+    *valid = true;
+    if (!value || !*value || std::strcmp(value, "sharp") == 0) return PictureScaling::Sharp;
+    if (std::strcmp(value, "smooth") == 0) return PictureScaling::Smooth;
+    *valid = false;
+    return PictureScaling::Sharp;
+}
 
 PictureRect letterbox_fit(int area_w, int area_h) {
     PictureRect r;

@@ -13,6 +13,7 @@
 #include "platform/common/window/events.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_joystick.h"
+#include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_timer.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -44,6 +45,7 @@ bool sdl_start() {
         return false;
     }
     video_started = true;
+    sdl_message_box_start();
     sdl_events_start();
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
         joystick_started = true;
@@ -65,15 +67,19 @@ void sdl_stop() {
 
 void sdl_mouse_position(int* x, int* y) { mouse_position_common(x, y); }
 
-// Shown from the calling thread with no owner window, so it works from the
-// game thread and after the window is gone; the text also goes to stderr,
-// where it survives a display that cannot show the box.
+// The box is a window of this process, shown by the window thread (also
+// for the game thread, and after the program's window is gone); the text
+// also goes to stderr, where it survives a display that cannot show it.
 void sdl_message_box(const char* caption, const char* text) {
     std::fprintf(stderr, "[%s] %s\n", caption, text);
     if (!video_started) return;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0) {
-        std::fprintf(stderr, "(the message box could not be shown: %s)\n", SDL_GetError());
-    }
+    sdl_message_box_show(caption, text);
+}
+
+// The window thread's waits also show the boxes other threads hand over.
+void sdl_wait(int timeout_ms) {
+    sdl_wait_events(timeout_ms);
+    sdl_message_box_serve();
 }
 
 }  // namespace
@@ -85,7 +91,8 @@ const BackendOps SDL_BACKEND = {
     .window_open = sdl_window_open,
     .window_show = sdl_window_show,
     .window_close = sdl_window_close,
-    .wait_events = sdl_wait_events,
+    .window_set_icon = sdl_window_set_icon,
+    .wait_events = sdl_wait,
     .wake = sdl_wake,
     .bring_to_front = sdl_bring_to_front,
     .cursor_show = sdl_cursor_show,
@@ -103,7 +110,7 @@ const BackendOps SDL_BACKEND = {
     .joystick_caps = sdl_joystick_caps,
     .joystick_position = sdl_joystick_position,
     .message_box = sdl_message_box,
-    .wait_idle = sdl_wait_events,
+    .wait_idle = sdl_wait,
 };
 
 }  // namespace plat

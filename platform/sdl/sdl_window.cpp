@@ -34,12 +34,21 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 int texture_w = 0, texture_h = 0;
 bool have_picture = false;
+// Sharp scaling: the picture scaled up by whole multiples with the nearest
+// pixel, redone only for a new picture or size, then smoothed to the
+// letterbox.
+PictureScaling scaling = PictureScaling::Sharp;
+SDL_Texture* upscaled = nullptr;
+int upscaled_w = 0, upscaled_h = 0;
+bool upscaled_current = false;  // holds the shown picture
+int max_texture_w = 0, max_texture_h = 0;
 bool dialog_style = false;  // a dialog's picture is its window, shown 1:1
 std::vector<uint32_t> shown_pixels;
 int shown_w = 0, shown_h = 0;
 
 std::atomic<int> mode_w{0}, mode_h{0};
 std::atomic<bool> confine_wanted{false};
+bool box_up = false;  // window thread
 
 // The hand-over between the game thread and the window thread.
 std::mutex frame_mutex;
@@ -50,6 +59,14 @@ int pending_w = 0, pending_h = 0;
 uint64_t posted = 0;   // pictures handed over
 uint64_t shown = 0;    // pictures taken by the window thread
 uint64_t dropped = 0;  // pictures replaced before they were taken
+
+PictureScaling scaling_requested() {
+    bool valid = true;
+    const char* v = std::getenv("BL_SCALE");
+    const PictureScaling chosen = picture_scaling_from(v, &valid);
+    if (!valid) std::fprintf(stderr, "BL_SCALE is sharp or smooth; using sharp\n");
+    return chosen;
+}
 
 bool windowed_requested() {
     const char* v = std::getenv("BL_WINDOWED");
@@ -72,21 +89,92 @@ void windowed_size(int* w, int* h) {
     *h = WINDOWED_BASE_H * scale;
 }
 
+void drop_upscaled() {
+    if (upscaled) SDL_DestroyTexture(upscaled);
+    upscaled = nullptr;
+    upscaled_w = upscaled_h = 0;
+    upscaled_current = false;
+}
+
+bool ensure_upscaled(int w, int h) {
+    if (upscaled && upscaled_w == w && upscaled_h == h) return true;
+    drop_upscaled();
+    upscaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!upscaled) {
+        std::fprintf(stderr, "cannot make a %dx%d scaling texture, scaling smoothly: %s\n", w, h, SDL_GetError());
+        scaling = PictureScaling::Smooth;
+        return false;
+    }
+    SDL_SetTextureScaleMode(upscaled, SDL_ScaleModeLinear);
+    upscaled_w = w;
+    upscaled_h = h;
+    return true;
+}
+
+// The size of the upscaled copy the sharp scaling makes for a letterbox:
+// false when none is needed (smooth scaling, a dialog, whole multiples
+// that fill the letterbox exactly, or none that fit).
+bool upscaled_size_for(const PictureRect& r, int* w, int* h) {
+    if (scaling != PictureScaling::Sharp || dialog_style || texture_w <= 0 || texture_h <= 0) return false;
+    const ScaleMultiples m = sharp_scale_multiples(texture_w, texture_h, r, max_texture_w, max_texture_h);
+    *w = texture_w * m.x;
+    *h = texture_h * m.y;
+    if (*w == r.w && *h == r.h) return false;
+    return m.x > 1 || m.y > 1;
+}
+
+// Made with the picture's texture, for the window's present size, so that
+// the first picture is not held up by it (a target texture can take long
+// to make).
+void prepare_upscaled() {
+    int out_w = 0, out_h = 0, w = 0, h = 0;
+    if (!renderer || SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0) return;
+    if (upscaled_size_for(letterbox_fit(out_w, out_h), &w, &h)) ensure_upscaled(w, h);
+}
+
 bool ensure_texture(int w, int h) {
     if (!renderer) return false;
     if (texture && texture_w == w && texture_h == h) return true;
     if (texture) SDL_DestroyTexture(texture);
+    upscaled_current = false;
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
     texture_w = texture ? w : 0;
     texture_h = texture ? h : 0;
     have_picture = false;
-    if (!texture) std::fprintf(stderr, "cannot make a %dx%d display texture: %s\n", w, h, SDL_GetError());
-    return texture != nullptr;
+    if (!texture) {
+        std::fprintf(stderr, "cannot make a %dx%d display texture: %s\n", w, h, SDL_GetError());
+        return false;
+    }
+    prepare_upscaled();
+    return true;
 }
 
 void upload_shown() {
     if (!ensure_texture(shown_w, shown_h)) return;
     have_picture = SDL_UpdateTexture(texture, nullptr, shown_pixels.data(), shown_w * XRGB_BYTES) == 0;
+    upscaled_current = false;
+}
+
+// The texture that goes to the letterbox, with the scaling it goes there
+// by: sharp scaling copies the picture to whole multiples by the nearest
+// pixel first (into the upscaled texture, unless the multiples fill the
+// letterbox exactly) and smooths only what is left; smooth scaling, a
+// dialog and a letterbox smaller than the picture take it as it is.
+SDL_Texture* texture_for(const PictureRect& r) {
+    const bool sharp = scaling == PictureScaling::Sharp && !dialog_style && texture_w > 0 && texture_h > 0;
+    // Whole multiples that land on the letterbox itself need no copy.
+    const bool whole = sharp && r.w >= texture_w && r.h >= texture_h && r.w % texture_w == 0 && r.h % texture_h == 0;
+    SDL_SetTextureScaleMode(texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    int w = 0, h = 0;
+    if (whole || !upscaled_size_for(r, &w, &h) || !ensure_upscaled(w, h)) return texture;
+    if (!upscaled_current) {
+        if (SDL_SetRenderTarget(renderer, upscaled) != 0) return texture;
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        upscaled_current = true;
+    }
+    return upscaled;
 }
 
 void render() {
@@ -95,12 +183,14 @@ void render() {
     if (SDL_GetWindowFlags(sdl_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0) return;
+    const PictureRect r = dialog_style ? PictureRect{0, 0, texture_w, texture_h} : letterbox_fit(out_w, out_h);
+    // The upscaled copy is made before the window's own target is drawn.
+    SDL_Texture* source = have_picture ? texture_for(r) : nullptr;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer);
-    if (have_picture) {
-        const PictureRect r = dialog_style ? PictureRect{0, 0, texture_w, texture_h} : letterbox_fit(out_w, out_h);
+    if (source) {
         const SDL_Rect dst{r.x, r.y, r.w, r.h};
-        SDL_RenderCopy(renderer, texture, nullptr, &dst);
+        SDL_RenderCopy(renderer, source, nullptr, &dst);
     }
     SDL_RenderPresent(renderer);
 }
@@ -147,6 +237,12 @@ bool open_window(const char* title, int w, int h, Uint32 flags) {
         sdl_window = nullptr;
         return false;
     }
+    SDL_RendererInfo info;
+    const bool known = SDL_GetRendererInfo(renderer, &info) == 0;
+    max_texture_w = known ? info.max_texture_width : 0;
+    max_texture_h = known ? info.max_texture_height : 0;
+    scaling = scaling_requested();
+    if (known && !(info.flags & SDL_RENDERER_TARGETTEXTURE)) scaling = PictureScaling::Smooth;
     // Characters come from the key table with their keys, not from an
     // input method.
     SDL_StopTextInput();
@@ -194,6 +290,7 @@ void sdl_window_close(Window*) {
     }
     frame_cv.notify_all();
     if (sdl_window) SDL_SetWindowMouseGrab(sdl_window, SDL_FALSE);
+    drop_upscaled();
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (sdl_window) SDL_DestroyWindow(sdl_window);
@@ -202,6 +299,18 @@ void sdl_window_close(Window*) {
     sdl_window = nullptr;
     texture_w = texture_h = 0;
     have_picture = false;
+}
+
+void sdl_window_set_icon(Window*, const Icon& icon) {
+    if (!sdl_window || icon.width <= 0 || icon.height <= 0) return;
+    if (icon.argb.size() != static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height)) return;
+    // SDL copies the pixels; the surface only lends them.
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.argb.data()), icon.width, icon.height, 32,
+                                           icon.width * XRGB_BYTES, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(sdl_window, surface);
+    SDL_FreeSurface(surface);
 }
 
 void sdl_bring_to_front(Window*) {
@@ -253,13 +362,21 @@ void sdl_pointer_confine(bool on) {
 // grab of a window without the focus for when it comes back).
 void sdl_pointer_apply_confine() {
     if (!sdl_window) return;
-    const bool grab = confine_wanted.load() && (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    const bool grab =
+        confine_wanted.load() && !box_up && (SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     if ((SDL_GetWindowMouseGrab(sdl_window) == SDL_TRUE) != grab) {
         SDL_SetWindowMouseGrab(sdl_window, grab ? SDL_TRUE : SDL_FALSE);
     }
 }
 
 void sdl_cursor_show(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+SDL_Window* sdl_window_handle() { return sdl_window; }
+
+void sdl_window_set_box_up(bool up) {
+    box_up = up;
+    sdl_pointer_apply_confine();
+}
 
 void sdl_screen_size(int* width, int* height) {
     if (mode_w.load() > 0) {

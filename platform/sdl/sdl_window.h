@@ -6,6 +6,8 @@
 
 #include "platform/common/backend.h"
 
+struct SDL_Window;
+
 namespace plat {
 
 // Called by start on the thread that runs the message loop.
@@ -19,8 +21,15 @@ bool sdl_window_open_dialog(const char* title, int width, int height);
 void sdl_window_move(int x, int y);
 void sdl_window_show(Window* window);
 void sdl_window_close(Window* window);
+void sdl_window_set_icon(Window* window, const Icon& icon);
 void sdl_bring_to_front(Window* window);
 void sdl_cursor_show(bool visible);
+// Window thread: the open window (game or dialog), or null; a message box
+// is modal for it.
+SDL_Window* sdl_window_handle();
+// Window thread: while a message box is up the window lets the pointer
+// go, whatever the game asks for.
+void sdl_window_set_box_up(bool up);
 void sdl_window_toggle_fullscreen(Window* window);
 // Any thread: the wish; the window thread applies it with the focus.
 void sdl_pointer_confine(bool on);

@@ -30,14 +30,16 @@ void fill_fog(int gray, int level, uint16_t* table) {
 }
 
 void fill_flash(int level, uint16_t* table) {
-    const int add = FLASH_STEP * level;
-    for (int c = 0; c < SHADE_TABLE_ENTRIES; ++c) {
-        const int r = c >> 10 & 31, g = c >> 5 & 31, b = c & 31;
-        table[c] = pack(std::min(r + add, CHANNEL_MAX), std::min(g + add, CHANNEL_MAX), std::min(b + add, CHANNEL_MAX));
-    }
+    for (int c = 0; c < SHADE_TABLE_ENTRIES; ++c) table[c] = shade_flash_colour(static_cast<uint16_t>(c), level);
 }
 
 }  // namespace
+
+uint16_t shade_flash_colour(uint16_t colour, int level) {
+    const int add = FLASH_STEP * std::clamp(level, 0, FLASH_LEVEL_MAX);
+    const int r = colour >> 10 & 31, g = colour >> 5 & 31, b = colour & 31;
+    return pack(std::min(r + add, CHANNEL_MAX), std::min(g + add, CHANNEL_MAX), std::min(b + add, CHANNEL_MAX));
+}
 
 void shade_fill_tables_555(int gray, uint16_t* block) {
     gray = std::clamp(gray, 0, GRAY_LEVEL_MAX);

@@ -32,6 +32,9 @@ void shade_build_tables(int gray);
 // The 16-bit rule into a block of SHADE_TABLE_COUNT x 32768 entries, as
 // Colour555 (convert with colour_convert_buffer_565 for the display).
 void shade_fill_tables_555(int gray, uint16_t* block);
+// A Colour555 as flash level `level` (1..7) shows it: each channel raised
+// by 4 per level, at most 31; level 0 leaves it as it is.
+uint16_t shade_flash_colour(uint16_t colour, int level);
 // Flash table of flash when it is not 0, else fog table of fog; null
 // before the tables are built.
 const void* shade_table_for(int flash, int fog);

@@ -111,6 +111,12 @@ struct ScanCursor {
     Body palette;                // the last "3DPL" met
 };
 
+// A cel of 1..512 texels either way; the sizes need not be powers of two
+// (the drawers take the lowest set bit of each, model_widen_textures).
+bool cel_size_fits(const CelControlBlock& cel) {
+    return cel.width >= 1 && cel.width <= CEL_MAX_COLUMNS && cel.height >= 1 && cel.height <= CEL_MAX_ROWS;
+}
+
 // The 8-bit builds draw only texels turned into palette indices: a block
 // that was not is left with no readable bytes. (The 16-bit builds find no
 // wide copy for it instead.)
@@ -128,12 +134,18 @@ ModelLoadFault file_item(int slot, uint32_t index, const Body& body, ScanCursor*
     } else if (slot == SLOT_PL) {
         if (body.bytes < SKIPPED_WORD_BYTES) return MODEL_FAULT_ITEM_SIZE;
         cursor->palette = body;
-    } else if (slot == SLOT_PD && cursor->cel != nullptr) {
+    } else if (slot == SLOT_PD && cursor->cel != nullptr && cel_size_fits(*cursor->cel)) {
         // The cel's sizes are still pixel counts here, so the copy gets its
-        // size right; a block that cannot be prepared draws nothing.
+        // size right. A block that cannot be prepared (one shorter than its
+        // cel among them) is left with no readable bytes: it draws nothing,
+        // even where the drawers' power-of-two part of the cel would fit.
+        // (A cel of no size or past 512 refuses the model at its check.)
         const uint8_t* entries = cursor->palette.data ? cursor->palette.data + SKIPPED_WORD_BYTES : nullptr;
         const uint32_t count = cursor->palette.data ? (cursor->palette.bytes - SKIPPED_WORD_BYTES) / 2 : 0;
-        if (!cel_prepare_for_display(*cursor->cel, entries, count, body.data, body.bytes, owner)) unconverted(index);
+        const CelControlBlock& cel = *cursor->cel;
+        const auto texels = static_cast<uint32_t>(cel.width) * static_cast<uint32_t>(cel.height);
+        if (!cel_prepare_block_for_display(cel, entries, count, body.data, body.bytes, texels, owner))
+            load.slot[SLOT_PD][index].bytes = 0;
     } else if (slot == SLOT_PD) {
         unconverted(index);
     }
@@ -172,7 +184,7 @@ ModelLoadFault check_slot(int slot, int index) {
         }
         case SLOT_CB: {
             const CelControlBlock& cel = load.cel[index];
-            return image_size_valid(cel.width, cel.height) ? MODEL_FAULT_NONE : MODEL_FAULT_CEL;
+            return cel_size_fits(cel) ? MODEL_FAULT_NONE : MODEL_FAULT_CEL;
         }
         default: return MODEL_FAULT_NONE;  // palettes and texel blocks: any length
     }
@@ -631,7 +643,7 @@ const char* fault_text(ModelLoadFault fault) {
         case MODEL_FAULT_FRAMES: return "no frame, or a list shorter than the frames";
         case MODEL_FAULT_FACE: return "a face index outside its list";
         case MODEL_FAULT_SHADE_MODE: return "a shade mode above 9";
-        case MODEL_FAULT_CEL: return "a cel size that is not a power of two up to 512";
+        case MODEL_FAULT_CEL: return "a cel size outside 1..512";
         case MODEL_FAULT_LOD_LISTS: return "a texture's palette or texel list shorter than its cels";
         case MODEL_FAULT_NO_MEMORY: return "no room in the arena";
         default: return "unknown fault";

@@ -43,7 +43,7 @@ enum ModelLoadFault : int {
     MODEL_FAULT_FRAMES,      // no frame, or a per-frame list or the radii shorter than the frames
     MODEL_FAULT_FACE,        // a face, normal, vertex, size or material index outside its list
     MODEL_FAULT_SHADE_MODE,  // a stored shade mode above 9
-    MODEL_FAULT_CEL,         // a cel whose size is not a power of two up to 512
+    MODEL_FAULT_CEL,         // a cel without a texel or larger than 512 either way
     MODEL_FAULT_LOD_LISTS,   // a multi-level texture's palette or texel list shorter than its cels
     MODEL_FAULT_NO_MEMORY,   // the arena had no room for the native view
     MODEL_FAULT_KINDS
@@ -78,7 +78,10 @@ ModelLoadFault model_items_scan(const uint8_t* payload, uint32_t length, StreamR
 // Scans, checks and builds the native view; null with the fault set when a
 // check fails. The view is one arena block (mem_free gives it back).
 const ModelHeader* model_link(const uint8_t* payload, uint32_t length, StreamRecord* owner, ModelLoadFault* fault);
-// A cel's sizes become their log2, as every cel drawer expects.
+// A cel's sizes become the index of their lowest set bit, the log2 every
+// cel drawer expects: a size that is no power of two is drawn as the
+// power of two below it that divides it, so the drawn texels all lie
+// within the cel's own.
 void model_widen_textures(CelControlBlock* cel);
 // The 96 entries of the shading ramp from colour A to colour B.
 void model_build_ramp(uint16_t colour_a, uint16_t colour_b, uint16_t* ramp);

@@ -1,7 +1,6 @@
 #include "render/terrain/terrain_tiles.h"
 
 #include "engine/maths/bit.h"
-#include "engine/maths/byte_order.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/chunk.h"
@@ -20,9 +19,8 @@ constexpr ChunkTag TAG_TILE_PALETTE = chunk_tag("PLUT");
 // Offsets from the item's first byte.
 constexpr uint32_t ITEM_CEL = 16;  // after the head and one word
 constexpr uint32_t ITEM_PIXELS = 12;
-constexpr uint32_t ITEM_PALETTE_COUNT = 12;
-constexpr uint32_t ITEM_PALETTE_ENTRIES = 16;
-constexpr int LETTER_SHIFT = 24;  // the letter: top byte of the id word
+constexpr uint32_t ITEM_PALETTE_ENTRIES = 16;  // after the head and a word that is not read
+constexpr int LETTER_SHIFT = 24;               // the letter: top byte of the id word
 
 // The five tables with the native cels they point at and, per slot, the
 // record that filled it. One arena block, zeroed.
@@ -60,10 +58,9 @@ TileItems tile_items(const StreamRecord* record) {
     for (uint32_t offset = 0; chunk_item_at(record->payload, record->payload_length, offset, &item);
          offset += item.size) {
         if (item.tag == TAG_TILE_PALETTE && item.size >= ITEM_PALETTE_ENTRIES) {
-            const uint32_t room = (item.size - ITEM_PALETTE_ENTRIES) / 2;
-            const uint32_t count = load_le_u32(item.start + ITEM_PALETTE_COUNT);
+            // The item's size bounds the palette; its count word is not read.
             found.palette = item.start + ITEM_PALETTE_ENTRIES;
-            found.palette_entries = count < room ? count : room;
+            found.palette_entries = (item.size - ITEM_PALETTE_ENTRIES) / 2;
             continue;
         }
         const int level = item_level(item);

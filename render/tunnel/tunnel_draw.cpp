@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/display/canvas.h"
 #include "engine/maths/byte_order.h"
 #include "engine/maths/mat.h"
+#include "render/colour/shade.h"
 #include "render/frame/render_frame.h"
 #include "render/sky/skyobj.h"
 #include "render/sky/stars.h"
@@ -59,6 +61,36 @@ const TileCel* wall_texture(uint32_t sets, int j, int letter) {
     const uint32_t n = (sets >> (8 * pair_of_wall(j))) & SET_BYTE_MASK;
     if (n < 1 || n > TUNNEL_TEXTURE_SETS) return nullptr;
     return tunnel_texture(path_set_slot(static_cast<int>(n)) - 1, letter);
+}
+
+// The sections the phase of draw base b transforms, slot by slot (-1 past
+// the path): every near one, then the sparse ones; answers how many.
+int phase_slots(int32_t base, int32_t* out) {
+    const int32_t s = path_section_count();
+    const int phase = base & 7;
+    const int8_t* row = TUNNEL_PHASE_TABLE[phase];
+    const int64_t aligned = int64_t{base} - phase;
+    int n = 0;
+    auto put = [&](int64_t section) { out[n++] = section < s ? static_cast<int32_t>(section) : -1; };
+    for (int i = 0; i < row[PHASE_NEAR]; ++i) put(int64_t{base} + i);
+    for (int k = PHASE_FIRST_SPARSE; k < TUNNEL_PHASE_ROW && row[k] >= 0 && n < PATH_RING_SECTIONS; ++k) {
+        put(aligned + row[k]);
+    }
+    return n;
+}
+
+// The far section path_draw puts its cap at: that of the first segment of
+// the draw list, far to near, whose group has walls, else the nearest one
+// the list reaches.
+int64_t cap_section(int32_t base, const int32_t* slots, int n) {
+    int64_t far = path_far_section();
+    int m = n - 1;
+    for (const uint32_t* e = TUNNEL_DRAW_LISTS[base & 7]; *e != 0 && m >= 1; ++e, --m) {
+        const int g = static_cast<int>(*e >> GROUP_SHIFT);
+        if (slots[m] >= 0 && path_group_word((base >> 3) + g) != 0) return far;
+        far -= tunnel_step(static_cast<int>((*e >> KIND_SHIFT) & KIND_MASK) - TUNNEL_LETTER_KIND);
+    }
+    return far;
 }
 
 }  // namespace
@@ -127,34 +159,24 @@ int path_transform_sections(int32_t base, int* count) {
     PathBuffers* b = path_buffers();
     const int32_t s = path_section_count();
     const int phase = base & 7;
-    const int8_t* row = TUNNEL_PHASE_TABLE[phase];
-    const int32_t aligned = base - phase;
+    const int near = TUNNEL_PHASE_TABLE[phase][PHASE_NEAR];
     Mat43 m;
     camera_copy_view_matrix(&m);
-    int n = 0;
-    auto take = [&](int32_t section) {
-        transformed[n] = section < s ? section : -1;
-        Vec3* in = b->input + n * PATH_SECTION_POINTS;
-        if (section < s) {
-            load_section(section, in);
+    const int n = phase_slots(base, transformed);
+    for (int i = 0; i < n; ++i) {
+        if (transformed[i] >= 0) {
+            load_section(transformed[i], b->input + i * PATH_SECTION_POINTS);
         } else {
-            std::fill(b->codes + n * PATH_SECTION_POINTS, b->codes + (n + 1) * PATH_SECTION_POINTS, VIS_NEAR);
+            std::fill(b->codes + i * PATH_SECTION_POINTS, b->codes + (i + 1) * PATH_SECTION_POINTS, VIS_NEAR);
         }
-        ++n;
-    };
-    const int near = row[PHASE_NEAR];
-    for (int i = 0; i < near; ++i) take(base + i);
+    }
     const int near_in = std::clamp(s - base, 0, near);
     camera_project_vertices_bounded(m, b->input, b->scratch, b->projected, b->codes, near_in * PATH_SECTION_POINTS);
-    for (int k = PHASE_FIRST_SPARSE; k < TUNNEL_PHASE_ROW && row[k] >= 0 && n < PATH_RING_SECTIONS; ++k) {
-        const int32_t section = aligned + row[k];
-        const int slot = n;
-        take(section);
-        if (section < s) {
-            const int at = slot * PATH_SECTION_POINTS;
-            camera_project_vertices(m, b->input + at, b->scratch + at, b->projected + at, b->codes + at,
-                                    PATH_SECTION_POINTS);
-        }
+    for (int i = near; i < n; ++i) {
+        if (transformed[i] < 0) continue;
+        const int at = i * PATH_SECTION_POINTS;
+        camera_project_vertices(m, b->input + at, b->scratch + at, b->projected + at, b->codes + at,
+                                PATH_SECTION_POINTS);
     }
     *count = n;
     return phase;
@@ -215,6 +237,19 @@ void path_draw_end_cap(const Vec3* ring, const uint8_t* codes, int32_t far, int3
         skyobj_draw(render_frame.course_yaw, TUNNEL_SKY_PITCH, 0);
     }
 }
+
+uint16_t tunnel_fill_colour() {
+    if (path_current() == nullptr) return 0;
+    const int32_t base = path_draw_base();
+    int32_t slots[PATH_RING_SECTIONS];
+    const int n = phase_slots(base, slots);
+    const int64_t beyond = cap_section(base, slots, n) - base;
+    const uint16_t cap = tunnel_cap_colour(static_cast<int32_t>(std::clamp<int64_t>(beyond, INT32_MIN, INT32_MAX)),
+                                           render_frame.gray_level);
+    return shade_flash_colour(cap, render_frame.flash_level);
+}
+
+void path_fill_view() { canvas_fill_view(tunnel_fill_colour()); }
 
 void path_draw() {
     PathBuffers* b = path_buffers();

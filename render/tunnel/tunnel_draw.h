@@ -37,6 +37,13 @@ int32_t path_polish();
 
 // The whole tunnel frame. Nothing without a path or buffers.
 void path_draw();
+// The walls that pass the camera are never drawn, so the tunnel leaves
+// the view's corners as they were; rail flight fills the view first with
+// this: the colour the frame's cap has (whether or not its ring is in
+// view), under the frame's flash. Black without a path.
+uint16_t tunnel_fill_colour();
+// That fill: a display fill of the 3-D view, made outside the canvas lock.
+void path_fill_view();
 // Projects the sections of the phase of draw base b into the working
 // buffers; answers the phase and how many sections it projected.
 int path_transform_sections(int32_t base, int* count);

@@ -1,7 +1,6 @@
 #include "render/tunnel/tunnel_textures.h"
 
 #include "engine/maths/bit.h"
-#include "engine/maths/byte_order.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/chunk.h"
@@ -19,9 +18,8 @@ constexpr ChunkTag TAG_CTUT = chunk_tag("Ctut");
 // Offsets from the item's first byte.
 constexpr uint32_t ITEM_CEL = 16;
 constexpr uint32_t ITEM_PIXELS = 12;
-constexpr uint32_t ITEM_PALETTE_COUNT = 12;
-constexpr uint32_t ITEM_PALETTE_ENTRIES = 16;
-constexpr int LETTER_SHIFT = 24;  // the letter: top byte of the id word
+constexpr uint32_t ITEM_PALETTE_ENTRIES = 16;  // after the head and a word that is not read
+constexpr int LETTER_SHIFT = 24;               // the letter: top byte of the id word
 
 constexpr int32_t LETTER_SHIFTS[TUNNEL_LETTERS] = {0, 0, 1, 2, 3};
 
@@ -59,10 +57,9 @@ SetItems set_items(const uint8_t* payload, uint32_t length) {
     for (uint32_t offset = 0; chunk_item_at(payload, length, offset, &item); offset += item.size) {
         if (item.tag == TAG_PLUT) {
             if (item.size < ITEM_PALETTE_ENTRIES) continue;
-            const uint32_t room = (item.size - ITEM_PALETTE_ENTRIES) / 2;
-            const uint32_t count = load_le_u32(item.start + ITEM_PALETTE_COUNT);
+            // The item's size bounds the palette; its count word is not read.
             found.palette = item.start + ITEM_PALETTE_ENTRIES;  // the last one wins
-            found.palette_entries = count < room ? count : room;
+            found.palette_entries = (item.size - ITEM_PALETTE_ENTRIES) / 2;
             continue;
         }
         const int letter = item_letter(item);

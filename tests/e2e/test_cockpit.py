@@ -12,7 +12,8 @@ from frames import TICK_SECONDS, read_flip_ticks, read_frames, read_wav_left, rm
 from harness import DEMO_TIMEOUT, EXIT_OK, Install, require_program
 
 from kit.payloads import font as kit_font
-from kit.payloads.cockpit import briefing_map, cockpit_frame_picture, dashboard_picture, layout_for, view_rows
+from kit.payloads.cockpit import (STEEL_LIGHT, briefing_map, cockpit_frame_picture, dashboard_picture, layout_for,
+                                  view_rows)
 from kit.payloads.video import HEIGHT, WIDTH, decode_clip
 from kit.clips import clip_data, parse_clip_index
 from kit.results import MISSION_RESULT_SUCCESS
@@ -119,6 +120,15 @@ class CockpitRun:
         box = self.layout.message
         return self.frames[flip].region(box.x, self.top + box.y, box.width, box.rows)
 
+    def number_field_edge_below(self, flip: int) -> int | None:
+        """The screen row under the number field that shows its bezel's
+        light lower edge across the field, or None."""
+        box = self.layout.number
+        frame = self.frames[flip]
+        light = [shown_colour(STEEL_LIGHT, self.rgb565)] * box.width
+        return next((y for y in range(self.top + box.y + box.rows, frame.height)
+                     if frame.region(box.x, y, box.width, 1) == light), None)
+
     def message(self, text: str, colour: int) -> list[tuple[int, int, int]]:
         large = self.layout.screen_width == 640
         return text_picture(text, colour, large, self.layout.message.width, self.layout.glyph_pitch, self.rgb565)
@@ -210,6 +220,9 @@ class Cockpit640(unittest.TestCase):
         # It has expired by the end (compared without a diff of every pixel).
         self.assertTrue(r.message_box(r.late_flip()) == r.message("", 0))
 
+    def test_the_number_field_and_its_bezel_lie_on_the_screen(self):
+        self.assertIsNotNone(self.r.number_field_edge_below(self.r.late_flip()))
+
     def test_bars_are_filled_after_the_countdown_and_the_own_mark_is_in_the_radar(self):
         r = self.r
         flip = next(f for f in sorted(r.frames) if r.seconds(f) > 5.0)
@@ -235,13 +248,25 @@ class Cockpit640(unittest.TestCase):
 
 
 class Cockpit320(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.run_ = None
+
+    def setUp(self):
+        if Cockpit320.run_ is None:
+            Cockpit320.run_ = CockpitRun(self, "game_320x240_16", "555")
+        self.r = Cockpit320.run_
+
     def test_a_narrow_555_cockpit_shows_the_clips_and_the_message_one_to_one(self):
-        r = CockpitRun(self, "game_320x240_16", "555")
+        r = self.r
         seen = r.what_the_monitor_shows()
         self.assertNotIn("other", [w for _, w, _ in seen], seen)
         self.assertTrue({"clip0", "clip1", "clip2", "map"} <= {w for _, w, _ in seen}, seen)
         texts = [f for f in r.frames if r.message_box(f) == r.message("GOOD LUCK", 31 << 10 | 28 << 5 | 8)]
         self.assertTrue(texts)
+
+    def test_the_number_field_and_its_bezel_lie_on_the_screen(self):
+        self.assertIsNotNone(self.r.number_field_edge_below(self.r.late_flip()))
 
 
 if __name__ == "__main__":

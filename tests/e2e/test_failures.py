@@ -1,5 +1,5 @@
-"""How the game program ends when its platform fails it: no timer ticks,
-no timer resolution, each display step, a PlayerVars write; a second copy
+"""How the game program ends when its platform fails it: no window, no
+timer ticks, no timer resolution, each display step, a PlayerVars write; a second copy
 started while one runs; and the same run giving the same frames."""
 
 import signal
@@ -7,8 +7,8 @@ import subprocess
 import sys
 import unittest
 
-from harness import (EXIT_DISPLAY, EXIT_OK, EXIT_SAVE, EXIT_TIMER, FRONTEND, Install, require_program,
-                     wait_for_window)
+from harness import (EXIT_DISPLAY, EXIT_OK, EXIT_SAVE, EXIT_STARTUP, EXIT_TIMER, FRONTEND, Install,
+                     require_program, wait_for_window)
 
 from kit.inputscript import InputScript
 from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_FAILURE
@@ -32,6 +32,7 @@ class PlatformFailures(unittest.TestCase):
 
     def test_failures_end_with_their_code_message_and_the_aborted_result(self):
         cases = [
+            ("window", EXIT_STARTUP, []),
             ("no_ticks", EXIT_TIMER, ["No interrupts!"]),
             ("time_period", EXIT_TIMER, ["Bad timeBeginPeriod"]),
             ("dd_create", EXIT_DISPLAY, ["DirectDraw failure!"]),
@@ -47,6 +48,15 @@ class PlatformFailures(unittest.TestCase):
                 self.assertEqual(report.exit, code, report.stderr)
                 self.assertEqual(report.result, MISSION_RESULT_ABORTED)
                 self.assertEqual([t for _, t in self.inst.messages()], texts)
+
+    def test_the_sdl_backend_fails_the_window_the_same_way(self):
+        # SDL's dummy video driver: the backend starts without a display,
+        # so only the injected fault stops the window.
+        report = self.inst.run("--messages", str(self.inst.messages_file()), "--faults", "window", "--env",
+                               "SDL_VIDEODRIVER=dummy", "--env", "SDL_AUDIODRIVER=dummy", timeout=60, headless=False)
+        self.assertEqual(report.exit, EXIT_STARTUP, report.stderr)
+        self.assertEqual(report.result, MISSION_RESULT_ABORTED)
+        self.assertEqual(self.inst.messages(), [])
 
     def test_no_interrupts_is_told_after_the_player_variables_are_saved(self):
         report = self.run_with("no_ticks")

@@ -1,13 +1,15 @@
 """Emplacements in the real game program: pop-up turrets that stay hidden
-until a "Ctrg" record wakes them, then rise and fire at the craft, and a
+until a "Ctrg" record wakes them, then rise and fire at the craft, a
 drone hive whose drones ram it, seen through the shields noted in the
-written-back player variables."""
+written-back player variables, and slow guns whose shots barely move,
+firing all the flight long, which must leave room on the object list for
+actors dispatched late."""
 
 import unittest
 
 from harness import EXIT_OK, Install, require_program
 
-from kit.missions.ground import POPUPS, SHIELDS_NOTE_VAR, UNLOADS_VAR
+from kit.missions.ground import LATE_TANKS, POPUPS, SHIELDS_NOTE_VAR, SLOW_GUN_SCORE, SLOW_GUNS, UNLOADS_VAR
 from kit.playervars import var_int
 from kit.results import MISSION_RESULT_SUCCESS
 
@@ -62,6 +64,19 @@ class DroneHive(unittest.TestCase):
         shields, trace = self.run_mission("drone_hive_without_model")
         self.assertEqual(shields, FULL_SHIELDS)
         self.assertTrue(any("drone hive" in t and "launches nothing" in t for t in trace), trace)
+
+
+class SlowGuns(unittest.TestCase):
+    def test_shots_that_barely_move_leave_room_for_actors_dispatched_late(self):
+        require_program(GAME)
+        with Install("slow_guns", GAME) as inst:
+            report = inst.run("--frame-ms", "100", timeout=240)
+            self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_SUCCESS), report.stderr)
+            got = report.player_vars
+            # Every actor was made: the two guns and all the late tanks (score 1).
+            self.assertEqual([got[var_int(13)], got[var_int(12)]],
+                             [len(SLOW_GUNS) + LATE_TANKS, SLOW_GUN_SCORE * len(SLOW_GUNS) + LATE_TANKS])
+            self.assertFalse([t for t in report.trace if "could not be made" in t])
 
 
 if __name__ == "__main__":

@@ -32,6 +32,7 @@ PROGRAM = "movieplayer"
 demo_bytes = functools.cache(demo_movie)
 CAPTION = "Brasslark (Movie Player) Error"
 EXIT_OK, EXIT_CONFIG, EXIT_DISPLAY, EXIT_SOUND, EXIT_NO_FILE, EXIT_AVI = 0, 1, 2, 3, 6, 7
+NO_SOUND_LINE = "no sound device: the movie plays in silence"
 END_WAIT = 0.5
 FIRST_FLIP = 0.033  # the sound starts after the first picture's flip
 FRAMES = MOVIE_SECONDS * FPS
@@ -309,6 +310,54 @@ class KeysAndActivation(unittest.TestCase):
                          list(range(SHORT_FRAMES - 10, SHORT_FRAMES, 2)))
 
 
+class SoundDevice(unittest.TestCase):
+    def test_without_a_sound_device_the_pictures_play_in_silence_and_it_says_so(self) -> None:
+        # With or without a sound track: every picture in order on the wall
+        # clock, the end at the movie's end, and a silent capture as long.
+        cases = {
+            "pictures only": (rle_movie(SHORT_FRAMES), (SHORT_FRAMES - 2) / FPS + END_WAIT),
+            "the demo with its tune": (demo_bytes(SHORT_SECONDS), FIRST_FLIP + SHORT_SECONDS + END_WAIT),
+        }
+        for label, (data, seconds) in cases.items():
+            with self.subTest(case=label):
+                r = MovieRun(self)
+                report = r.run(r.put("DEMO.AVI", data), "--faults", "ds_create", mode=7, frame_every=1)
+                self.assertEqual(report.exit, EXIT_OK, report.stderr)
+                self.assertEqual(report.stderr.count(NO_SOUND_LINE), 1, report.stderr)
+                self.assertEqual(r.flips(), SHORT_FRAMES + 2)
+                self.assertEqual(demo_frame_numbers(r, range(2, SHORT_FRAMES + 2)), list(range(SHORT_FRAMES)))
+                rate, left = read_wav(r.wav)
+                self.assertEqual(sound_span(left, rate), (0.0, 0.0))
+                self.assertAlmostEqual(len(left) / rate, seconds, delta=0.1)
+
+    def test_a_device_that_stalls_plays_on_with_the_pictures(self) -> None:
+        # The device plays nothing from 1.2 s for 300 or 600 ms (longer than
+        # the ring's lead over its cursor); afterwards every second of the
+        # tune sounds in its own second again, to its end, and the pictures
+        # go on in order to the last.
+        for stall in (300, 600):
+            with self.subTest(stall=stall):
+                r = MovieRun(self)
+                report = r.run(r.put("DEMO.AVI", demo_bytes(MOVIE_SECONDS)), "--faults", f"ds_stall:1200+{stall}",
+                               mode=1, frame_every=1)
+                self.assertEqual(report.exit, EXIT_OK, report.stderr)
+                rate, left = read_wav(r.wav)
+                quiet = [i for i in range(int(1.25 * rate), int((1.15 + stall / 1000) * rate)) if left[i]]
+                self.assertEqual(quiet, [])
+                for second in range(2, MOVIE_SECONDS - 1):
+                    self.assertAlmostEqual(frequency(left, rate, FIRST_FLIP + second + 0.1, 0.8), NOTES[second],
+                                           delta=3, msg=f"second {second}")
+                _, end = sound_span(left, rate)
+                self.assertAlmostEqual(end, FIRST_FLIP + MOVIE_SECONDS, delta=0.1)
+                self.assertAlmostEqual(len(left) / rate, end + END_WAIT, delta=0.1)
+                # A few pictures are dropped while the clock goes over to
+                # its steady self; the rest come in order.
+                self.assertTrue(FRAMES - 4 <= r.flips() - 2 <= FRAMES, r.flips())
+                shown = demo_frame_numbers(r, range(2, r.flips()))
+                self.assertEqual(shown, sorted(set(shown)))
+                self.assertEqual(shown[-1], FRAMES - 1)
+
+
 class StartUpAndFailures(unittest.TestCase):
     def setUp(self) -> None:
         self.r = MovieRun(self)
@@ -351,8 +400,10 @@ class StartUpAndFailures(unittest.TestCase):
         self.assertEqual((width, height), (640, 480))
 
     def test_faults(self) -> None:
+        # Without any sound device the movie plays in silence; a device
+        # that refuses the ring's buffer ends the player.
         cases = {"dd_create": EXIT_DISPLAY, "display_mode": EXIT_DISPLAY, "back_buffer": EXIT_DISPLAY,
-                 "ds_create": EXIT_SOUND, "ds_buffer": EXIT_SOUND, "open:DEMO.AVI": EXIT_AVI,
+                 "ds_create": EXIT_OK, "ds_buffer": EXIT_SOUND, "open:DEMO.AVI": EXIT_AVI,
                  "ds_play": EXIT_OK, "ds_lock@3": EXIT_OK, "surface_loss@4": EXIT_OK}
         for fault, code in cases.items():
             with self.subTest(fault=fault):

@@ -7,7 +7,7 @@ import unittest
 from frames import read_flip_ticks, read_frames
 from harness import DEMO_TIMEOUT, EXIT_CONFIG, EXIT_OK, Install, require_program
 
-from kit.palette import PALETTE_BYTES, encode_colors, exact_palette
+from kit.palette import COLORS_RECORD_BYTES, PALETTE_BYTES, encode_colors, exact_palette
 
 CAPTION = "Brasslark (Game) Error"
 PROGRAMS_8 = ("game_640x480_8", "game_320x240_8", "game_320x200_8")
@@ -37,17 +37,53 @@ class MissingPaletteFile(unittest.TestCase):
         self.assertEqual(inst.messages(), [])
 
 
+class BadPaletteRecord(unittest.TestCase):
+    """A "COLORS.INF" that ends inside the chosen record (its palette is
+    there, its colour map is not)."""
+
+    CONFIG_RECORD_INT = 10  # script variable 5 in PlayerVars
+
+    def run_with_a_short_record(self, program):
+        require_program(program)
+        inst = Install(SHORT_MISSION, program)
+        self.addCleanup(inst.cleanup)
+        record = inst.manifest()["player_vars"][self.CONFIG_RECORD_INT]
+        colors = inst.root / "drive/BRASSLAR/COLORS.INF"
+        colors.write_bytes(colors.read_bytes()[:(record - 1) * COLORS_RECORD_BYTES + PALETTE_BYTES])
+        return inst, record, inst.run("--messages", str(inst.messages_file()), timeout=60)
+
+    def test_the_16_bit_programs_trace_it_and_play(self):
+        for program in ("game_640x480_16", "game_320x240_16"):
+            with self.subTest(program=program):
+                inst, record, report = self.run_with_a_short_record(program)
+                self.assertEqual(report.exit, EXIT_OK, report.stderr)
+                self.assertEqual(report.player_vars, inst.manifest()["expected_player_vars"])
+                self.assertEqual(inst.messages(), [])
+                self.assertIn(f"palette: record {record} of 'C:\\BRASSLAR\\COLORS.INF' cannot be read: skipped",
+                              report.trace)
+
+    def test_the_8_bit_programs_tell_it_and_end_with_1(self):
+        for program in PROGRAMS_8:
+            with self.subTest(program=program):
+                inst, record, report = self.run_with_a_short_record(program)
+                self.assertEqual(report.exit, EXIT_CONFIG, report.stderr)
+                self.assertIsNone(report.result)
+                self.assertEqual(inst.messages(),
+                                 [(CAPTION, f"Cannot read palette record {record} of 'C:\\BRASSLAR\\COLORS.INF'")])
+
+
 def install_exact_palette(inst):
     """Every configuration record's palette the exact one."""
     (inst.root / "drive/BRASSLAR/COLORS.INF").write_bytes(encode_colors([exact_palette()] * 3))
 
 
-def demo_frames(program, every, *options):
+def demo_frames(program, every, *options, exact=True):
     """The demo's frames (flip index -> frame) and their ticks, with the
-    exact palette installed."""
+    exact palette installed, or the one the kit installs."""
     require_program(program)
     with Install("demo", program) as inst:
-        install_exact_palette(inst)
+        if exact:
+            install_exact_palette(inst)
         frames, hashes = inst.dir / "frames", inst.dir / "hashes.txt"
         report = inst.run("--frames", str(frames), "--frame-every", str(every), "--hashes", str(hashes), *options,
                           timeout=DEMO_TIMEOUT)
@@ -98,6 +134,40 @@ class ExactPaletteFrames(unittest.TestCase):
                     self.assertEqual(cockpit_differ[:5], [], f"{len(cockpit_differ)} cockpit pixels differ")
                     view_pixels = frame16.width * first_cockpit_row
                     self.assertLess(view_differ, (1 - self.NEAR_GROUND_SHARE) * view_pixels)
+
+
+def distinct_colours(frame):
+    return len({frame.rgb[i:i + 3] for i in range(0, len(frame.rgb), 3)})
+
+
+class KitPaletteFrames(unittest.TestCase):
+    """With the palette the kit installs (its first record is made from the
+    demo's own pictures, their fog and flash shades and the sky), the 8-bit
+    program's busiest view, the sampled frame with the most colours in the
+    16-bit program, stays close to the 16-bit frame: a greyed dashboard,
+    sand and rock in their own tones, not the nearest corners of a colour
+    cube (which showed 85 colours there, at a median difference of 10)."""
+
+    EVERY = 60
+    MIN_COLOURS = 64
+    MEDIAN_MAX = 2  # per channel, of 255
+    MEAN_MAX = 4.0
+
+    def test_the_busiest_view_stays_close_to_the_16_bit_frame(self):
+        frames8, ticks8 = demo_frames("game_640x480_8", self.EVERY, exact=False)
+        frames16, ticks16 = demo_frames("game_640x480_16", self.EVERY, "--pixel-format", "555", exact=False)
+        common = sorted(set(frames8) & set(frames16))
+        self.assertGreater(len(common), 5)
+        flip = max(common, key=lambda k: distinct_colours(frames16[k]))
+        self.assertEqual(ticks8[flip], ticks16[flip])
+        frame8, frame16 = frames8[flip], frames16[flip]
+        differences = sorted(abs(a - b) for a, b in zip(frame8.rgb, frame16.rgb))
+        median = differences[len(differences) // 2]
+        mean = sum(differences) / len(differences)
+        colours = distinct_colours(frame8)
+        self.assertGreaterEqual(colours, self.MIN_COLOURS, f"flip {flip}")
+        self.assertLessEqual(median, self.MEDIAN_MAX, f"flip {flip}: {colours} colours, mean {mean:.1f}")
+        self.assertLess(mean, self.MEAN_MAX, f"flip {flip}: {colours} colours, median {median}")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,10 @@
 """The movie player in a real SDL window under a virtual X server (Xvfb):
 the kit's demo movie shows in the window while it plays (its square and
 bands, not a black screen), and the player ends by itself at the movie's
-end, or at once on Esc or SIGINT, with 0.
+end, or at once on Esc or SIGINT, with 0; without any sound device it plays
+its pictures in silence, saying so in one line and nothing else about the
+sound; the cursor is hidden over the playing movie and shown while the
+player is in the background.
 
 Needs Xvfb, xdotool and xwd (Debian: xvfb, xdotool, x11-apps); skips
 without them or without the program. The run under the virtual display
@@ -21,6 +24,7 @@ from harness import EXIT_OK, Install, require_program
 from xwindow import (WINDOW_FAILURES, find_window, finish, run_inside_xvfb, screenshot, settled_geometry, tools_missing,
                      window_env)
 
+import xcursor
 from kit.movies import write_demo_movie
 from kit.mutex import NamedMutex
 
@@ -39,6 +43,8 @@ STOP_ANSWER_S = 5
 RUN_LIMIT_S = 90
 PAINT_WAIT_S = 10
 SHOT_APART_S = 0.5
+CURSOR_WAIT_S = 10
+NO_SOUND_LINE = "no sound device: the movie plays in silence"
 
 
 def screenshot_rows(path: Path) -> tuple[int, int, bytes]:
@@ -60,10 +66,36 @@ def square_row(shot: tuple[int, int, bytes], geometry: dict[str, str]) -> list[i
     return out
 
 
+def no_sound_device(env: dict[str, str], folder: str) -> None:
+    """Settings under which no audio driver finds a device, sound card or
+    not: SDL left to its own choice, no sound server where any is looked
+    for, and ALSA configured with no device at all."""
+    env.pop("SDL_AUDIODRIVER", None)
+    alsa_conf = Path(folder) / "alsa.conf"
+    alsa_conf.write_text("")
+    env.update({"XDG_RUNTIME_DIR": folder, "PULSE_SERVER": f"unix:{folder}/no-pulse",
+                "PIPEWIRE_REMOTE": f"{folder}/no-pipewire", "ALSA_CONFIG_PATH": str(alsa_conf)})
+
+
+def cursor_round(window: str, out: dict[str, object]) -> None:
+    """The cursor over the window while the player is active, after the
+    focus has gone elsewhere, and when it is back."""
+    subprocess.run(["xdotool", "mousemove", "--window", window, "100", "100"], capture_output=True, timeout=30)
+    subprocess.run(["xdotool", "windowfocus", window], capture_output=True, timeout=30)
+    seen = [xcursor.wait_cursor(False, CURSOR_WAIT_S)]
+    xcursor.focus_nowhere()
+    seen.append(not xcursor.wait_cursor(True, CURSOR_WAIT_S))
+    subprocess.run(["xdotool", "windowfocus", window], capture_output=True, timeout=30)
+    seen.append(xcursor.wait_cursor(False, CURSOR_WAIT_S))
+    out["cursor_hidden"] = seen  # active, in the background, active again
+
+
 def run_inside(args: dict[str, object]) -> dict[str, object]:
     """Runs under the virtual display: one movie in a window, a screenshot
-    while it plays, and Esc if asked."""
+    while it plays, the cursor looked at and Esc or a signal if asked."""
     env = window_env(str(args["root"]), windowed=True)
+    if args.get("no_sound"):
+        no_sound_device(env, str(args["no_sound"]))
     out: dict[str, object] = {}
     mutex = NamedMutex(env["BL_SCOPE"])
     started = time.monotonic()
@@ -72,8 +104,9 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
     try:
         window = find_window(TITLE_PATTERN)
         out["window"] = window
-        if window:
-            geometry = settled_geometry(window)
+        geometry = settled_geometry(window) if window else {}
+        # A player that has already ended (a failure) leaves no geometry.
+        if {"X", "Y", "WIDTH", "HEIGHT"} <= geometry.keys():
             out["geometry"] = geometry
             # The first picture may take a while on a loaded machine.
             deadline = time.monotonic() + PAINT_WAIT_S
@@ -84,6 +117,8 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
             time.sleep(SHOT_APART_S)
             out["rows"] = [first, square_row(screenshot_rows(Path(str(args["shot"]))), geometry)]
             out["shown_at"] = time.monotonic() - started
+            if args.get("cursor"):
+                cursor_round(window, out)
             if args["stop"] == "esc":
                 subprocess.run(["xdotool", "key", "--window", window, "Escape"], capture_output=True, timeout=30)
             elif args["stop"]:
@@ -109,9 +144,9 @@ class MovieWindowRun(unittest.TestCase):
         self.addCleanup(self.inst.cleanup)
         self.movie = write_demo_movie(self.inst.root, MOVIE_SECONDS)
 
-    def run_movie(self, stop: str) -> dict[str, object]:
+    def run_movie(self, stop: str, **more: object) -> dict[str, object]:
         args = {"root": str(self.inst.root), "program": str(self.program), "movie": self.movie, "stop": stop,
-                "shot": str(self.inst.dir / "shot.xwd")}
+                "shot": str(self.inst.dir / "shot.xwd"), **more}
         proc = run_inside_xvfb(__file__, args, ["-screen", "0", "1024x768x24", "-wr"], RUN_LIMIT_S + 30)
         lines = proc.stdout.strip().splitlines()
         self.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
@@ -145,6 +180,27 @@ class MovieWindowRun(unittest.TestCase):
         # The whole movie and the half-second end wait, on a clock of
         # its own even if the virtual sound device never plays.
         self.assertGreater(float(result["seconds"]), MOVIE_SECONDS, result)
+
+    def test_without_a_sound_device_the_pictures_play_in_silence(self) -> None:
+        folder = self.inst.dir / "no-sound"
+        folder.mkdir()
+        result = self.run_movie(stop="", no_sound=str(folder))
+        self.assertEqual(result.get("exit"), EXIT_OK, result)
+        self.assert_movie_shown(result)
+        self.assertGreater(float(result["seconds"]), MOVIE_SECONDS, result)
+        # One line says so; the drivers that failed and the ALSA library
+        # say nothing (BL_TRACE=1 would show them).
+        said = [line for line in str(result.get("stderr", "")).splitlines() if line.strip()]
+        self.assertEqual(said, [NO_SOUND_LINE], result)
+
+    def test_the_cursor_shows_only_while_the_player_is_in_the_background(self) -> None:
+        if not xcursor.available():
+            self.skipTest("libX11 or libXfixes is not installed")
+        self.movie = write_demo_movie(self.inst.root, STOP_MOVIE_SECONDS)
+        result = self.run_movie(stop="SIGINT", cursor=True)
+        self.assertEqual(result.get("exit"), EXIT_OK, result)
+        self.assert_movie_shown(result)
+        self.assertEqual(result.get("cursor_hidden"), [True, False, True], result)
 
     def test_esc_or_a_close_signal_ends_it_at_once(self) -> None:
         self.movie = write_demo_movie(self.inst.root, STOP_MOVIE_SECONDS)

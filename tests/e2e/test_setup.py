@@ -104,17 +104,24 @@ class Media:
                 "BL_DIALOG_LOG": str(self.log)}
 
     def run_setup(self, script: InputScript, faults: str | None = None) -> int | None:
+        return self.run_setup_report(script, faults)["exit"]
+
+    def run_setup_report(self, script: InputScript, faults: str | None = None,
+                         own_records: bool = True) -> dict[str, object]:
+        """The front end's report; with own_records the run's restart record
+        and dialog log are this media's files, else the front end's."""
         path = require_program(SETUP)
         script_path = self.dir / "input.txt"
         script.save(str(script_path))
         cmd = ["run", "--root", str(self.root), "--headless", "--input", str(script_path), "--frames",
                str(self.frames), "--messages", str(self.messages_file), "--timeout", str(RUN_TIMEOUT)]
         for name, value in self.user_env().items():
-            cmd += ["--env", f"{name}={value}"]
+            if own_records or name == "XDG_CONFIG_HOME":
+                cmd += ["--env", f"{name}={value}"]
         if faults:
             cmd += ["--faults", faults]
         proc = frontend(*cmd, str(path), timeout=RUN_TIMEOUT + 30)
-        return json.loads(proc.stdout.strip().splitlines()[-1])["exit"]
+        return json.loads(proc.stdout.strip().splitlines()[-1])
 
 
     def states(self) -> list[dict[str, object]]:
@@ -237,6 +244,31 @@ class SetupRuns(unittest.TestCase):
         self.assertEqual(media.run_setup(script, faults="runtime_restart"), EXIT_OK)
         self.assertTrue(media.entry.exists())
         self.assertFalse(media.reboots.exists())
+
+    def test_the_report_tells_ok_reboot_and_cancel_apart(self) -> None:
+        # (button pressed, script, faults, the media's own records or the
+        # front end's, what the report says after "exit 0: ")
+        restart = "runtime_restart"
+        cases = [
+            ("OK", ok_click(), None, False, "the run time is there and the second stage was started (OK)"),
+            ("Cancel", dlg.click(InputScript(), 2, dlg.CANCEL), None, True,
+             "the dialog was cancelled or closed before installing (Cancel)"),
+            ("closed", InputScript().close(2), None, False,
+             "the dialog was cancelled or closed before installing (Cancel)"),
+            ("Reboot", dlg.click(ok_click(), 10, dlg.OK), restart, False,
+             "the restart was asked for (Reboot); the second stage starts from the autostart entry after it"),
+            ("Reboot, the media's records", dlg.click(ok_click(), 10, dlg.OK), restart, True,
+             "the restart was asked for (Reboot); the second stage starts from the autostart entry after it"),
+            ("Cancel at the prompt", dlg.click(ok_click(), 10, dlg.CANCEL), restart, True,
+             "the dialog was closed at the restart prompt without a restart (Cancel); the autostart entry stays"),
+        ]
+        for name, script, faults, own_records, words in cases:
+            with self.subTest(name):
+                media = Media(self)
+                report = media.run_setup_report(script, faults, own_records)
+                self.assertEqual(report["exit"], EXIT_OK)
+                self.assertIsNone(report["result"])
+                self.assertEqual(report["why"], f"exit 0: {words} (setup writes no PlayerVars)")
 
     def test_failures_show_their_message_and_exit_non_zero(self) -> None:
         def no_second_stage(media: Media) -> None:

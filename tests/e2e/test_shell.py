@@ -2,12 +2,15 @@
 end: the mutex, the registry values, the option-string file and the
 option words."""
 
+import os
+import subprocess
 import unittest
 
 from harness import EXIT_CONFIG, EXIT_OK, EXIT_OPTIONS, Install, require_program
 
 from kit.config import ConfigRecord, encode_config
 from kit.registry import GAME_KEY
+from kit.runner import RunSettings, program_env
 
 GAME = "game_640x480_16"
 CAPTION = "Brasslark (Game) Error"
@@ -32,19 +35,48 @@ class StartUp(unittest.TestCase):
         self.assertIsNone(report.result)
         self.assertEqual(report.why, "no front end holds the mutex: the program stepped aside")
         self.assertEqual(self.inst.messages(), [])
+        self.assertIn(f"{GAME}: no front end is running", report.stderr)
+
+    def test_started_by_hand_it_says_in_one_line_how_to_start_it(self):
+        # Without the front end, with the trace or without it: exit 0, one
+        # line on standard error, nothing written back.
+        before = self.inst.registry_path.read_bytes()
+        env = dict(os.environ)
+        env.update(program_env(self.inst.root, RunSettings(headless=True)))
+        for program, args in ((GAME, []), ("movieplayer", ["C:\\MOVIES\\DEMO.AVI"])):
+            for trace in ("0", "1"):
+                with self.subTest(program=program, trace=trace):
+                    proc = subprocess.run([str(require_program(program)), *args], env=dict(env, BL_TRACE=trace),
+                                          capture_output=True, text=True, timeout=60)
+                    self.assertEqual((proc.returncode, proc.stdout), (EXIT_OK, ""))
+                    self.assertEqual(proc.stderr,
+                                     f"{program}: no front end is running (the named mutex \"Brasslark Mutex\" is "
+                                     f"missing): it steps aside; start it with tools/frontend.py run --root DIR "
+                                     f"{program}{' MOVIE.AVI' if args else ''}\n")
+                    self.assertEqual(self.inst.registry_path.read_bytes(), before)
 
     def test_missing_or_bad_registry_values(self):
         def drop(name):
             return lambda store: store.key(GAME_KEY).values.pop(name.lower())
 
+        def mode_num(value):
+            return lambda store: store.set_dword(GAME_KEY, "ModeNum", value)
+
+        unreadable = "exit 1: the configuration is missing or unreadable"
+        refused = '"ModeNum" {0} refused: the mode list has entries 0 to 9'
         cases = {
-            "no PlayerVars": drop("PlayerVars"),
-            "no ModeList": drop("ModeList"),
-            "no ModeNum": drop("ModeNum"),
-            "ModeNum below 0": lambda store: store.set_dword(GAME_KEY, "ModeNum", 0xFFFFFFFF),
-            "no key": lambda store: store.keys.clear(),
+            "no PlayerVars": (drop("PlayerVars"), unreadable),
+            "no ModeList": (drop("ModeList"), unreadable),
+            "no ModeNum": (drop("ModeNum"), unreadable),
+            "ModeNum below 0": (mode_num(0xFFFFFFFF), f"{unreadable} (last trace line: config: {refused.format(-1)})"),
+            "ModeNum past the list": (mode_num(10), 'exit 1: "ModeNum" 10 is past the mode list (entries 0 to 9) '
+                                                    f"(last trace line: config: {refused.format(10)})"),
+            "ModeNum far past": (mode_num(0x7FFFFFFF), f'exit 1: "ModeNum" {0x7FFFFFFF} is past the mode list '
+                                                       f"(entries 0 to 9) (last trace line: config: "
+                                                       f"{refused.format(0x7FFFFFFF)})"),
+            "no key": (lambda store: store.keys.clear(), unreadable),
         }
-        for label, edit in cases.items():
+        for label, (edit, why) in cases.items():
             with self.subTest(case=label):
                 inst = Install("demo", GAME)
                 self.addCleanup(inst.cleanup)
@@ -52,7 +84,7 @@ class StartUp(unittest.TestCase):
                 report = inst.run("--messages", str(inst.messages_file()), timeout=60)
                 self.assertEqual(report.exit, EXIT_CONFIG)
                 self.assertIsNone(report.result)
-                self.assertEqual(report.why, "exit 1: the configuration is missing or unreadable")
+                self.assertEqual(report.why, why)
                 self.assertEqual(inst.messages(), [(CAPTION, NOT_INSTALLED)])
 
     def test_missing_configuration_file(self):

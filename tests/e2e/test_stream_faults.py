@@ -6,6 +6,7 @@ import unittest
 
 from harness import EXIT_OK, Install, require_program
 
+from kit.clips import CLIP_BLOCK_BYTES, parse_clip_index
 from kit.missions import get_mission
 from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_SUCCESS
 
@@ -48,6 +49,24 @@ class StreamFaults(unittest.TestCase):
                 self.assertEqual(report.exit, EXIT_OK, report.stderr)
                 self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
                 self.assertEqual(report.player_vars, expected)
+
+    def test_a_clip_whose_last_block_is_cut_short_plays_what_is_there(self):
+        # The file ends 100 bytes into the clip's last block: the clip is
+        # read to that point (the rest is silence, traced), holds the
+        # stream back while loading as it does whole, and the mission ends.
+        require_program(GAME)
+        with Install(CLIP_MISSION, GAME) as inst:
+            clip_path = next((inst.root / "drive" / "BL_DIRO" / "MISSIONS").glob("*.STR"))
+            data = clip_path.read_bytes()
+            entry = parse_clip_index(data)[0]
+            self.assertGreater(entry.blocks, 1)
+            last = entry.blocks - 1
+            clip_path.write_bytes(data[:entry.offset + last * CLIP_BLOCK_BYTES + 100])
+            report = inst.run(timeout=60)
+            self.assertEqual(report.exit, EXIT_OK, report.stderr)
+            self.assertEqual(report.player_vars, get_mission(CLIP_MISSION, GAME).expected_player_vars())
+            self.assertIn(f"clip: clip 0 block {last} cut short: 100 of 2048 bytes read, the rest silence",
+                          report.trace)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ BL_TRACE=1 reports each record the game refuses in one line on standard
 error, and the same run without the trace plays the same mission."""
 
 import unittest
+from pathlib import Path
 
 from harness import EXIT_OK, Install, require_program
 
@@ -39,6 +40,36 @@ class Trace(unittest.TestCase):
             report = inst.run(timeout=60)
             self.assertEqual(report.exit, EXIT_OK, report.why)
             self.assertEqual(report.trace, [])
+
+
+class MissingFiles(unittest.TestCase):
+    """A file that does not open is traced once with the host file its game
+    path stands for, and the front end's report names it; the program's own
+    message keeps the game path alone."""
+
+    def test_the_trace_and_the_report_name_the_host_file(self):
+        # (program, the install file taken away, the movie's path, the game
+        # path that does not open, the program's own message)
+        cases = [
+            ("game_640x480_16", "BRASSLAR.CFG", None, "C:\\BRASSLAR\\BRASSLAR.CFG",
+             "Cannot open 'C:\\BRASSLAR\\BRASSLAR.CFG'"),
+            ("game_320x200_8", "COLORS.INF", None, "C:\\BRASSLAR\\COLORS.INF",
+             "Cannot open 'C:\\BRASSLAR\\COLORS.INF'"),
+            ("movieplayer", None, "C:\\MOVIES\\NOPE.AVI", "C:\\MOVIES\\NOPE.AVI", None),
+        ]
+        for program, removed, movie, game_path, message in cases:
+            with self.subTest(program=program):
+                require_program(program)
+                with Install("complete", "game_320x200_8" if program == "movieplayer" else program) as inst:
+                    if removed:
+                        (inst.root / "drive/BRASSLAR" / removed).unlink()
+                    host = inst.root.resolve() / "drive" / Path(*game_path[3:].split("\\"))
+                    report = inst.run("--messages", str(inst.messages_file()), program=program,
+                                      args=(movie,) if movie else (), timeout=60)
+                    line = f'file: "{game_path}" (the host file {host}) cannot be opened: no such file'
+                    self.assertEqual([t for t in report.trace if t.startswith("file: ")], [line])
+                    self.assertIn(line, report.why)
+                    self.assertEqual(inst.messages(), [("Brasslark (Game) Error", message)] if message else [])
 
 
 if __name__ == "__main__":

@@ -5,7 +5,9 @@ onto the landscape where the gate's marker path ends, then flies on to the
 finish. What the backdrops' unload scripts noted (the flight mode inside
 the tunnel and after it, the craft's z after it) and the death statistics
 show in the written-back variables; the frames show the textured tunnel
-and the stars through its open end."""
+and the stars through its open end, and that every rail-flight frame
+draws the whole view (nothing left from the sky before the gate or from a
+hit's flash)."""
 
 from __future__ import annotations
 
@@ -31,8 +33,21 @@ VAR_SPAWN_SCORE, VAR_SPAWN_COUNT = 12, 13
 # The turrets pass over the crosshair between these ticks.
 FIRE_FROM, FIRE_TO = 1240, 1460
 VIEW_ROWS = 336
-# The far end's fog at the default gray level 16: Colour555 (0, 16, 16).
+# The far end's fog at the default gray level 16: Colour555 (0, 16, 16),
+# also the landscape's sky.
 FOG = 16 << 5 | 16
+# What fills the whole view on one frame: the gate's flash as rail flight
+# starts, a hit's flash.
+GATE_FLASH, HIT_FLASH = 0x4340, 0x4000
+# Rail-flight frames at the start whose far end has walls: the fog there is
+# nearly black, so the sky's colour is nowhere in the view.
+ENTRANCE_FLIPS = 40
+
+
+def view_colours(frame) -> Counter:
+    """How many pixels of the 3-D view show each colour."""
+    rgb = frame.rgb[:3 * 640 * VIEW_ROWS]
+    return Counter(zip(rgb[0::3], rgb[1::3], rgb[2::3]))
 
 
 def is_landscape(frame) -> bool:
@@ -45,7 +60,7 @@ class Tunnel(unittest.TestCase):
     def setUp(self):
         require_program(GAME)
 
-    def play(self, script: InputScript | None, frames: bool = False):
+    def play(self, script: InputScript | None, frames: bool = False, every: int = FRAME_EVERY):
         inst = Install("tunnel", GAME)
         self.addCleanup(inst.cleanup)
         options = ["--frame-ms", FRAME_MS]
@@ -54,7 +69,7 @@ class Tunnel(unittest.TestCase):
             script.save(str(path))
             options += ["--input", str(path)]
         if frames:
-            options += ["--frames", str(inst.dir / "frames"), "--frame-every", str(FRAME_EVERY),
+            options += ["--frames", str(inst.dir / "frames"), "--frame-every", str(every),
                         "--hashes", str(inst.dir / "hashes.txt")]
         report = inst.run(*options, timeout=240)
         self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_SUCCESS), report.stderr)
@@ -100,6 +115,30 @@ class Tunnel(unittest.TestCase):
         dx, dy = (x1 - x0) // 5, (y1 - y0) // 5
         inner = last.region(x0 + dx, y0 + dy, x1 - x0 - 2 * dx, y1 - y0 - 2 * dy)
         self.assertGreater(sum(1 for p in inner if p != fog), 3, "stars")
+
+    def test_every_rail_flight_frame_draws_the_whole_view(self):
+        # Every flip: a flash shows on every other frame, and the picture of
+        # two flips ago is the one in the buffer drawn next.
+        _, folder = self.play(None, frames=True, every=1)
+        shown = read_frames(folder / "frames")
+        flips = sorted(shown)
+        kinds = [is_landscape(shown[f]) for f in flips]
+        first_rail = next(k for k in range(1, len(kinds)) if kinds[k - 1] and not kinds[k])
+        back = next(k for k in range(first_rail, len(kinds)) if kinds[k])
+        sky = shown_colour(FOG, rgb565=True)
+        flashes = {shown_colour(c, rgb565=True) for c in (GATE_FLASH, HIT_FLASH)}
+        view = 640 * VIEW_ROWS
+        drawn = 0
+        for k in range(first_rail, back):
+            colours = view_colours(shown[flips[k]])
+            if colours.most_common(1)[0][1] > view * 9 // 10:
+                continue  # a flash fills the view on this frame
+            drawn += 1
+            stale = {c: colours[c] for c in flashes if colours[c]}
+            if drawn <= ENTRANCE_FLIPS and colours[sky]:
+                stale[sky] = colours[sky]
+            self.assertEqual(stale, {}, f"flip {flips[k]} shows what an earlier frame drew")
+        self.assertGreater(drawn, ENTRANCE_FLIPS)
 
     def test_lasers_kill_the_ceiling_turrets_inside_the_tunnel(self):
         got, _ = self.play(InputScript().key_down(FIRE_FROM, "Ctrl").key_up(FIRE_TO, "Ctrl"))

@@ -7,11 +7,13 @@
 
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"
+#include "engine/sound/sound.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
 #include "platform/headless.h"
 #include "tests/support/mission_fixture.h"
+#include "tests/support/trace_capture.h"
 #include "world/player/player.h"
 
 namespace {
@@ -155,18 +157,42 @@ TEST_F(ClipTest, ClipsWithoutAnEntryInTheFileAreNotStarted) {
     const std::vector<std::pair<int, ClipIndexEntry>> bad = {
         {1, {2048, 1000}},                // runs past the file's end
         {2, {0xFFFFF800u, 0xFFFFFFFFu}},  // far outside
+        {3, {3 * 2048, 2}},               // its last block begins at the file's end
     };
     memfs_add(CLIP_PATH, clip_file({1, 1, 1}, bad));
     ASSERT_TRUE(clip_file_open(CLIP_PATH));
     EXPECT_FALSE(clip_start(1));
     EXPECT_FALSE(clip_start(2));
+    EXPECT_FALSE(clip_start(3));
     EXPECT_FALSE(clip_start(256));
     EXPECT_FALSE(clip_start(-1));
     EXPECT_FALSE(clip_is_reading());
     EXPECT_TRUE(clip_start(0));
 }
 
-TEST_F(ClipTest, AReadPastTheEndCountsAsReadWithZerosAndRedrawsTheDashboard) {
+// The file's last block ends short of the clip's: the clip still plays,
+// the bytes that are there and then silence, and the short block is traced.
+TEST_F(ClipTest, AClipWhoseLastBlockIsCutShortPlaysWithSilenceForTheMissingBytes) {
+    Bytes file = clip_file({3});
+    file.resize(2048 + 2 * 2048 + 100);
+    memfs_add(CLIP_PATH, file);
+    ASSERT_TRUE(clip_file_open(CLIP_PATH));
+    TraceCapture trace;
+    ASSERT_TRUE(clip_start(0));
+    Bytes out(3 * 2048, 0xEE);
+    EXPECT_EQ(clip_read(out.data(), static_cast<uint32_t>(out.size())), 3u * 2048);
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 2048; ++i) {
+            const uint8_t want = j < 2 || i < 100 ? expected_byte(0, j, i) : SOUND_SILENCE;
+            ASSERT_EQ(out[j * 2048 + i], want) << j << " " << i;
+        }
+    }
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{
+                                 "bl-trace: clip: clip 0 block 2 cut short: 100 of 2048 bytes read, the rest silence"});
+    EXPECT_EQ(dashboard_redraw_count.load(), 0);  // the read itself succeeded
+}
+
+TEST_F(ClipTest, AReadPastTheEndCountsAsReadWithSilenceAndRedrawsTheDashboard) {
     MemFile& f = memfs_add(CLIP_PATH, clip_file({3}));
     ASSERT_TRUE(clip_file_open(CLIP_PATH));
     ASSERT_TRUE(clip_start(0));
@@ -174,7 +200,7 @@ TEST_F(ClipTest, AReadPastTheEndCountsAsReadWithZerosAndRedrawsTheDashboard) {
     Bytes out(3 * 2048, 0xEE);
     EXPECT_EQ(clip_read(out.data(), static_cast<uint32_t>(out.size())), 3u * 2048);
     EXPECT_EQ(out[2048 + 9], expected_byte(0, 1, 9));
-    for (size_t i = 2048 + 10; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+    for (size_t i = 2048 + 10; i < out.size(); ++i) ASSERT_EQ(out[i], SOUND_SILENCE) << i;
     EXPECT_EQ(dashboard_redraw_count.load(), 2);
 }
 

@@ -11,9 +11,11 @@
 
 #include "engine/config/colors.h"
 #include "engine/display/canvas.h"
+#include "engine/shell/build_settings.h"
 #include "platform/common/faults.h"
 #include "platform/process.h"
 #include "tests/support/platform_env.h"
+#include "tests/support/trace_capture.h"
 
 using test_support::ScopedEnv;
 using test_support::write_file;
@@ -156,10 +158,39 @@ TEST_F(ConfigTest, ARecordOutsideTheFileIsReportedNotUsed) {
         EXPECT_EQ(config_load(), 0) << record;
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].find("option record"), std::string::npos);
-        EXPECT_FALSE(colors_load());
-        ASSERT_EQ(boxes.size(), 2u) << record;
-        EXPECT_NE(boxes[1].find("palette record"), std::string::npos);
     }
+}
+
+// Only the 8-bit builds draw with the palette record: they say why they
+// cannot start; the 16-bit ones trace the bad record and go on.
+TEST_F(ConfigTest, ABadPaletteRecordIsToldOnlyWhereItIsNeeded) {
+    Install in;
+    write_registry(in);
+    ASSERT_EQ(config_load(), 1);
+    colors_load();
+    ASSERT_EQ(palette_bytes[0], 11);
+    const std::string path = "C:\\BRASSLAR\\COLORS.INF";
+    for (int32_t record : {0, -2, 4, 1000000000, INT32_MIN}) {
+        player_vars[PLAYER_VAR_SCRIPT_FIRST + 5] = record;
+        const std::string text = "record " + std::to_string(record) + " of '" + path + "'";
+        for (const int b : {0, 1, 2, 3, 4}) {
+            SCOPED_TRACE(std::to_string(record) + " in build " + std::to_string(b));
+            build_select_index(b);
+            boxes.clear();
+            TraceCapture trace;
+            EXPECT_FALSE(colors_load());
+            const std::vector<std::string> lines = trace.lines();
+            if (build->pixel_bytes == PIXELS_8) {
+                EXPECT_EQ(boxes, std::vector<std::string>{"Cannot read palette " + text});
+                EXPECT_TRUE(lines.empty());
+            } else {
+                EXPECT_TRUE(boxes.empty());
+                EXPECT_EQ(lines, std::vector<std::string>{"bl-trace: palette: " + text + " cannot be read: skipped"});
+            }
+            EXPECT_EQ(palette_bytes[0], 11);  // the tables keep what they held
+        }
+    }
+    build_select_index(0);
 }
 
 // The 16-bit builds draw without the palette; the 8-bit ones say why they

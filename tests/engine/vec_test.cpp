@@ -160,24 +160,72 @@ TEST(VecRenormalise, NewtonStepNearUnitLength) {
     EXPECT_NEAR(length_of(v), ONE, 200);  // one step from 0.964: error 1.5 e^2
 }
 
-// One Newton step from length 2.0 gives k = -0.5 and flips the vector;
-// far from unit length the vector is normalised exactly instead.
-TEST(VecRenormalise, FarFromUnitLengthNormalisesExactly) {
-    const Vec3 cases[] = {{2 * ONE, 0, 0},
-                          {ONE / 10, ONE / 10, 0},
-                          {3000 * ONE, 4000 * ONE, 0},
-                          {INT32_MIN, INT32_MIN, INT32_MIN},
-                          {0, 0, 3 * ONE / 2},
-                          {7, -3, 2}};
-    for (const Vec3& c : cases) {
-        Vec3 v = c;
+// k = 1.5 - s / 2 from the coarse squared length s, for every s below 3.0,
+// near unit length or not.
+TEST(VecRenormalise, OneNewtonStepWhereverItConverges) {
+    struct Case {
+        const char* what;
+        Vec3 v, after;
+    };
+    const Case cases[] = {
+        {"length 0.931", {61014, 0, 0}, {65080, 0, 0}},
+        {"length 1.068", {69992, 0, 0}, {65071, 0, 0}},
+        {"length 0.931 on the diagonal", {35226, 35226, -35226}, {37573, 37573, -37574}},
+        {"length 1.5: k = 0.375", {0, 0, 3 * ONE / 2}, {0, 0, 36864}},
+        {"squared 2.99998: k is one raw unit", {100008, 53696, 0}, {1, 0, 0}},
+        {"coarse square 0: k = 1.5", {7, -3, 2}, {10, -5, 3}},
+        {"zero", {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vec3 v = c.v;
         vec3_renormalise(&v);
-        EXPECT_NEAR(length_of(v), ONE, 4) << c.x << "," << c.y << "," << c.z;
-        EXPECT_GE(double(v.x) * c.x + double(v.y) * c.y + double(v.z) * c.z, 0);
+        EXPECT_EQ(v.x, c.after.x);
+        EXPECT_EQ(v.y, c.after.y);
+        EXPECT_EQ(v.z, c.after.z);
     }
-    Vec3 zero = {0, 0, 0};
-    vec3_renormalise(&zero);
-    EXPECT_EQ(zero.x, 0);
+}
+
+// Where it is used (headings turned a little each frame) the step is
+// repeated: from any squared length well inside (0, 3) it reaches unit
+// length and keeps the direction.
+TEST(VecRenormalise, RepeatedStepsReachUnitLength) {
+    const Vec3 dir = {23000, -41000, 47000};  // length about 0.66
+    for (const double length : {0.1, 0.5, 0.931, 1.068, 1.4, 1.7}) {
+        const double scale = length / (length_of(dir) / ONE);
+        Vec3 v = {Fixed(dir.x * scale), Fixed(dir.y * scale), Fixed(dir.z * scale)};
+        for (int i = 0; i < 12; ++i) vec3_renormalise(&v);
+        EXPECT_NEAR(length_of(v), ONE, 16) << length;
+        const double cosine =
+            (double(v.x) * dir.x + double(v.y) * dir.y + double(v.z) * dir.z) / (length_of(v) * length_of(dir));
+        EXPECT_GT(cosine, 0.99999) << length;
+    }
+}
+
+// At a squared length of 3.0 the step collapses the vector and beyond it
+// flips it; a component whose quarter squared passes 31 bits wraps the
+// coarse square. Those vectors are normalised exactly.
+TEST(VecRenormalise, WhereTheStepWouldCollapseOrFlipItNormalisesExactly) {
+    struct Case {
+        const char* what;
+        Vec3 v;
+    };
+    const Case cases[] = {
+        {"squared exactly 3.0", {100000, 53712, 0}},
+        {"length 2.0", {2 * ONE, 0, 0}},
+        {"large", {3000 * ONE, 4000 * ONE, 0}},
+        {"most negative", {INT32_MIN, INT32_MIN, INT32_MIN}},
+        {"4.0: the coarse square wraps to 0", {4 * ONE, 0, 0}},
+        {"a quarter of 46341", {185364, 0, 0}},
+        {"a quarter of -46341", {0, -185361, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vec3 v = c.v;
+        vec3_renormalise(&v);
+        EXPECT_NEAR(length_of(v), ONE, 4);
+        EXPECT_GT(double(v.x) * c.v.x + double(v.y) * c.v.y + double(v.z) * c.v.z, 0);
+    }
 }
 
 TEST(VecNormalisePow2, ScalesIntoHalfToOne) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -97,6 +98,35 @@ TEST_F(MovieShell, DeactivationPausesTheSoundAndActivationGoesOn) {
     EXPECT_EQ(movie_active, 1);
     plat::sleep_ms(200);
     EXPECT_GT(movie_sound_clock(), clock);
+}
+
+// The scripted focus events come through the platform as WM_ACTIVATEAPP;
+// the cursor, hidden over the playing movie, shows while the player is in
+// the background.
+TEST_F(MovieShell, TheCursorShowsOnlyWhileThePlayerIsInTheBackground) {
+    write(movie(30, 44));
+    ASSERT_TRUE(start());
+    play(5);
+    plat::cursor_show(false);  // as the player starts
+    const struct {
+        const char* script;
+        int active;
+        bool cursor;
+    } cases[] = {{"0 deactivate\n", 0, true},
+                 {"0 activate\n", 1, false},
+                 {"0 deactivate\n", 0, true},
+                 {"0 activate\n", 1, false}};
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_TRUE(plat::headless::input_script_set(c.script, &error)) << error;
+        plat::message_wait(2 * 16);
+        plat::Message m;
+        while (plat::message_peek(&m)) plat::message_dispatch(m);
+        EXPECT_EQ(movie_active, c.active) << c.script;
+        EXPECT_EQ(plat::headless::cursor_shown(), c.cursor) << c.script;
+    }
+    std::string none;
+    plat::headless::input_script_set("", &none);
 }
 
 class MovieRegistry : public MovieShell {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/headless_sound.h"
+#include "platform/movie.h"
+#include "platform/sound.h"
 #include "tests/movieplayer/movie_fixture.h"
 
 namespace {
@@ -139,9 +141,112 @@ TEST_F(MovieStream, ADeviceThatNeverPlaysFallsBackToASteadyClock) {
     const uint64_t start_ms = plat::headless::clock_ms();
     EXPECT_LT(play(), 200000);
     EXPECT_EQ(movie_play.frames_shown, 30u);
+    // All of the sound was queued in its place (the steady clock's readings
+    // are not whole sample frames; the ring's room always is).
+    EXPECT_EQ(movie_play.audio_end_position, 44u * IMA_BLOCK_PCM);
+    EXPECT_EQ(movie_ring_written() % plat::MOVIE_PCM_FRAME_BYTES, 0u);
     // About 2.5 s: the 250 ms before the fall-back are not lost.
     const double seconds = static_cast<double>(plat::headless::clock_ms() - start_ms) / 1000.0;
     EXPECT_NEAR(seconds, 2.03 + 0.5, 0.1);
+}
+
+// `frames` pictures with 16-bit stereo 22050 Hz PCM whose every sample
+// frame i says where it is: left 1 + i % 30000, right 1 + i / 30000; a
+// picture's worth after each picture.
+AviLayout counting_movie(int frames) {
+    AviLayout l;
+    l.streams = {video_stream()};
+    AviStream pcm;
+    pcm.type = "auds";
+    pcm.format = test_support::avi_wave_format(1, 2, 22050, 4, 16);
+    l.streams.push_back(pcm);
+    for (int k = 0; k < frames; ++k) {
+        l.chunks.push_back(frame_chunk(k));
+        std::string chunk;
+        for (int i = k * 1470; i < (k + 1) * 1470; ++i)
+            chunk += test_support::le16(1 + i % 30000) + test_support::le16(1 + i / 30000);
+        l.chunks.push_back({1, "wb", chunk});
+    }
+    return l;
+}
+
+// Where the heard sample frame comes from in the movie's sound (-1: silence).
+int64_t heard_position(const std::vector<int16_t>& lr, size_t frame) {
+    if (lr[2 * frame] == 0) return -1;
+    return int64_t{lr[2 * frame + 1] - 1} * 30000 + (lr[2 * frame] - 1);
+}
+
+// The device stops for a while in the middle of the movie, as one held up
+// by the system: the pictures go on by the steady clock; when the device
+// plays again its sound joins the pictures (the stalled part is dropped)
+// and plays on whole, in order, also after a stall longer than the ring's
+// lead over the cursor.
+TEST_F(MovieStream, AfterAStallTheSoundMeetsThePicturesAgainAndPlaysOnWhole) {
+    constexpr uint32_t STALL_AT_MS = 1500;
+    constexpr size_t SOUND_FRAMES = 60 * 1470;
+    for (uint32_t stall_ms : {300u, 600u}) {
+        SCOPED_TRACE(stall_ms);
+        plat::faults_set("ds_stall:" + std::to_string(STALL_AT_MS) + "+" + std::to_string(stall_ms));
+        write(counting_movie(60));
+        plat::headless::sound_capture(true);
+        ASSERT_TRUE(start());
+        EXPECT_LT(play(), 200000);
+        const std::vector<int16_t> lr = plat::headless::sound_capture_take();
+        plat::headless::sound_capture(false);
+        EXPECT_EQ(movie_play.frames_shown + movie_play.frames_dropped, 60u);
+        EXPECT_LE(movie_play.frames_dropped, 5u);
+        movie_shutdown();
+
+        // Output frame c is device time c / 22050 s; the sound starts at s0.
+        size_t s0 = 0;
+        while (s0 < lr.size() / 2 && heard_position(lr, s0) < 0) ++s0;
+        const size_t stall_from = STALL_AT_MS * 22050 / 1000;
+        const size_t stall_to = (STALL_AT_MS + stall_ms) * 22050 / 1000;
+        ASSERT_LT(s0, stall_from);
+        ASSERT_GE(lr.size() / 2, s0 + SOUND_FRAMES);
+        for (size_t c = s0; c < stall_from; ++c) ASSERT_EQ(heard_position(lr, c), int64_t(c - s0)) << c;
+        for (size_t c = stall_from; c < stall_to; ++c) ASSERT_EQ(heard_position(lr, c), -1) << c;
+        // From its return on the device plays what is due (to a step's
+        // time, one flip and a wait); past the next reading that is where
+        // the pictures are, to a sample frame or two, and it goes on from
+        // there one sample frame at a time to the movie's last.
+        for (size_t c = stall_to; c < stall_to + 22050 / 20; ++c) {
+            ASSERT_NEAR(static_cast<double>(heard_position(lr, c)), static_cast<double>(c - s0), 22050 / 20) << c;
+        }
+        const size_t rejoined = stall_to + 22050 / 20;
+        EXPECT_NEAR(static_cast<double>(heard_position(lr, rejoined)), static_cast<double>(rejoined - s0), 2.0);
+        for (size_t c = rejoined + 1; c < s0 + SOUND_FRAMES - 2; ++c) {
+            ASSERT_EQ(heard_position(lr, c), heard_position(lr, c - 1) + 1) << c;
+        }
+    }
+}
+
+TEST_F(MovieStream, WithoutASoundDeviceThePicturesKeepTheWallClockInSilence) {
+    plat::faults_set("ds_create");
+    write(movie(30, 44));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(plat::ds_exists());
+    const uint64_t start_ms = plat::headless::clock_ms();
+    std::vector<uint64_t> shown_ms;
+    play(200000, [&] {
+        if (movie_play.frames_shown > shown_ms.size()) shown_ms.push_back(plat::headless::clock_ms() - start_ms);
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, std::string(MOVIE_NO_SOUND_LINE) + "\n");
+    EXPECT_EQ(movie_current_step(), nullptr);
+    ASSERT_EQ(shown_ms.size(), 30u);
+    EXPECT_EQ(movie_play.frames_dropped, 0u);
+    // Frame k goes up at k - 1 frames' worth from the first one's flip (33
+    // virtual ms), from the start: no stand while a cursor is awaited.
+    for (size_t k = 2; k < shown_ms.size(); ++k) {
+        const double due = 33.0 + (static_cast<double>(k) - 1.0) * 1000.0 / 15.0;
+        EXPECT_NEAR(static_cast<double>(shown_ms[k]), due + 33.0, 12.0) << k;
+    }
+    // The sound is read and dropped by the clock, so the end comes 500 ms
+    // after its end.
+    EXPECT_EQ(movie_play.audio_end_position, 44u * IMA_BLOCK_PCM);
+    EXPECT_NEAR(static_cast<double>(plat::headless::clock_ms() - start_ms), 33.0 + 2030.0 + 500.0, 40.0);
 }
 
 TEST_F(MovieStream, PausedSoundStopsTheClockAndTheMovieGoesOnAfterwards) {
@@ -179,21 +284,21 @@ TEST_F(MovieStream, AWriterThatFellBehindSkipsTheLateSoundAndKeepsItsPlace) {
 }
 
 // A writer that fell behind moves up to the clock by whole 4-byte sample
-// frames only, so the sound queued next stays frame-aligned (a part-frame
-// move would swap the channels and the bytes of every later sample). The
-// device never plays, so after 250 ms the clock is the steady one, whose
-// readings need not be whole frames.
+// frames only, and its room is whole frames, so the sound queued next stays
+// frame-aligned (a part-frame move would swap the channels and the bytes of
+// every later sample). The device never plays, so after 250 ms the clock is
+// the steady one, whose readings need not be whole frames.
 TEST_F(MovieStream, AWriterBehindTheSteadyClockMovesByWholeSampleFrames) {
     plat::faults_set("ds_play");
     const struct Case {
         int ms;           // after the sound started
         uint64_t clock;   // ms x 88.2 bytes
         uint64_t writer;  // the clock rounded down to a whole frame
-        uint32_t room;    // up to 24 slots (97632 bytes) ahead of the clock
+        uint32_t room;    // up to 24 slots (97632 bytes) ahead of the clock, in whole frames
         uint32_t offset;  // where the next block is written in the ring
     } cases[] = {
-        {250, 22050, 22048, 97634, 22048}, {255, 22491, 22488, 97635, 22488},   {260, 22932, 22932, 97632, 22932},
-        {265, 23373, 23372, 97633, 23372}, {1505, 132741, 132740, 97633, 2564},  // a lap of the ring on
+        {250, 22050, 22048, 97632, 22048}, {255, 22491, 22488, 97632, 22488},   {260, 22932, 22932, 97632, 22932},
+        {265, 23373, 23372, 97632, 23372}, {1505, 132741, 132740, 97632, 2564},  // a lap of the ring on
     };
     std::vector<uint8_t> pcm(MOVIE_BLOCK_BYTES);
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<uint8_t>(i * 7 + 1);

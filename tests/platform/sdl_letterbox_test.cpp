@@ -1,5 +1,5 @@
-// The picture's place in the window and the pointer's way back to the
-// display mode.
+// The picture's place in the window, its sharp scaling's whole multiples,
+// and the pointer's way back to the display mode.
 #include <gtest/gtest.h>
 
 #include "platform/sdl/letterbox.h"
@@ -88,6 +88,95 @@ TEST(SdlLetterbox, EveryModePixelIsReachableAcrossThePicture) {
     }
     EXPECT_EQ(seen, 640);
     EXPECT_EQ(last, 639);
+}
+
+struct MultipleCase {
+    int area_w, area_h, mode_w, mode_h;
+    int x, y;  // the whole multiples
+};
+
+// The sharp scaling takes each axis to the largest whole multiple of the
+// mode that fits in the letterbox, and smooths only the rest of the way.
+TEST(SdlLetterbox, SharpScalingTakesTheLargestWholeMultiplesThatFit) {
+    const MultipleCase cases[] = {
+        // The 640x480 programs and the movie player's 640x480 modes.
+        {640, 480, 640, 480, 1, 1},    // 1:1
+        {1024, 768, 640, 480, 1, 1},   // 1.6: the whole way is the last fraction
+        {1280, 960, 640, 480, 2, 2},   // exactly twice
+        {1920, 1080, 640, 480, 2, 2},  // 1440x1080: 2.25
+        {2560, 1440, 640, 480, 3, 3},  // 1920x1440
+        {3840, 2160, 640, 480, 4, 4},  // 2880x2160: 4.5
+        {320, 240, 640, 480, 1, 1},    // smaller than the mode: only smoothed
+        // The 320x240 programs and the movie player's 320x240 mode.
+        {640, 480, 320, 240, 2, 2},
+        {1024, 768, 320, 240, 3, 3},   // 3.2
+        {1920, 1080, 320, 240, 4, 4},  // 4.5
+        {1366, 768, 320, 240, 3, 3},   // 1024x768
+        // 320x200 shown 4:3: the rows stretch 1.2 times more than the columns.
+        {640, 480, 320, 200, 2, 2},     // 2 x 2.4
+        {1024, 768, 320, 200, 3, 3},    // 3.2 x 3.84
+        {1280, 1024, 320, 200, 4, 4},   // 1280x960: 4 x 4.8
+        {1600, 1200, 320, 200, 5, 6},   // exactly 5 x 6: nothing left to smooth
+        {1920, 1080, 320, 200, 4, 5},   // 1440x1080: 4.5 x 5.4
+        {3840, 2160, 320, 200, 9, 10},  // 2880x2160: 9 x 10.8
+        // The windowed size, the desktop's largest multiple of 640x480.
+        {1280, 960, 320, 200, 4, 4},
+    };
+    for (const MultipleCase& c : cases) {
+        const PictureRect picture = plat::letterbox_fit(c.area_w, c.area_h);
+        const plat::ScaleMultiples m = plat::sharp_scale_multiples(c.mode_w, c.mode_h, picture, 0, 0);
+        SCOPED_TRACE(::testing::Message() << c.area_w << "x" << c.area_h << " mode " << c.mode_w << "x" << c.mode_h);
+        EXPECT_EQ(m.x, c.x);
+        EXPECT_EQ(m.y, c.y);
+        // Never past the letterbox: the last step only ever scales up.
+        if (picture.w >= c.mode_w) {
+            EXPECT_LE(m.x * c.mode_w, picture.w);
+        }
+        if (picture.h >= c.mode_h) {
+            EXPECT_LE(m.y * c.mode_h, picture.h);
+        }
+        EXPECT_GT((m.x + 1) * c.mode_w, picture.w);
+        EXPECT_GT((m.y + 1) * c.mode_h, picture.h);
+    }
+}
+
+TEST(SdlLetterbox, SharpScalingStaysWithinTheLargestTexture) {
+    const PictureRect picture = plat::letterbox_fit(3840, 2160);  // 2880x2160
+    const struct {
+        int max_w, max_h, x, y;
+    } cases[] = {
+        {0, 0, 9, 10},        // no limit known
+        {2048, 2048, 6, 10},  // 1920 wide, 2000 high
+        {1000, 1000, 3, 5},
+        {100, 100, 1, 1},  // a limit below the mode itself: no whole multiple
+    };
+    for (const auto& c : cases) {
+        const plat::ScaleMultiples m = plat::sharp_scale_multiples(320, 200, picture, c.max_w, c.max_h);
+        SCOPED_TRACE(::testing::Message() << "limit " << c.max_w << "x" << c.max_h);
+        EXPECT_EQ(m.x, c.x);
+        EXPECT_EQ(m.y, c.y);
+    }
+    // A mode of no size scales nothing.
+    const plat::ScaleMultiples none = plat::sharp_scale_multiples(0, 0, picture, 0, 0);
+    EXPECT_EQ(none.x, 1);
+    EXPECT_EQ(none.y, 1);
+}
+
+TEST(SdlLetterbox, TheScalingSettingIsSharpUnlessSmoothIsAskedFor) {
+    const struct {
+        const char* value;
+        plat::PictureScaling scaling;
+        bool valid;
+    } cases[] = {
+        {nullptr, plat::PictureScaling::Sharp, true},   {"", plat::PictureScaling::Sharp, true},
+        {"sharp", plat::PictureScaling::Sharp, true},   {"smooth", plat::PictureScaling::Smooth, true},
+        {"Smooth", plat::PictureScaling::Sharp, false}, {"linear", plat::PictureScaling::Sharp, false},
+    };
+    for (const auto& c : cases) {
+        bool valid = !c.valid;
+        EXPECT_EQ(plat::picture_scaling_from(c.value, &valid), c.scaling) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(valid, c.valid) << (c.value ? c.value : "(unset)");
+    }
 }
 
 }  // namespace

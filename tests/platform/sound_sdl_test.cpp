@@ -1,18 +1,23 @@
 // The SDL sound backend on SDL's disk driver, which writes what the audio
 // callback produced to a file in real time: the mixer's output must arrive
-// there unchanged.
+// there unchanged; the choice of driver, and the quiet of those that fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/common/sound/sound_backend.h"
+#include "platform/sdl/sdl_sound.h"
 #include "platform/sound.h"
+#include "platform/trace.h"
 #include "tests/support/platform_env.h"
 
 namespace {
@@ -61,6 +66,68 @@ TEST(SdlSound, TheCallbackPlaysTheMixedBuffers) {
         const int16_t want = static_cast<int16_t>((0x90 + static_cast<int>(i % 64) - 128) * 256);
         ASSERT_EQ(out[start + 2 * i], want) << i;
         ASSERT_EQ(out[start + 2 * i + 1], want) << i;
+    }
+}
+
+TEST(SdlSound, DriversAreTriedTheLikelyFirstAndNeverThoseThatPlayToNobody) {
+    const std::vector<std::string> debian = {"pulseaudio", "alsa", "sndio", "pipewire", "dsp", "disk", "dummy"};
+    const struct Case {
+        const char* label;
+        std::vector<std::string> compiled;
+        AudioHost host;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"no server, no OSS", debian, {}, {"alsa", "pulseaudio", "pipewire"}},
+        {"PulseAudio running", debian, {.pulse_server = true}, {"pulseaudio", "alsa", "pipewire"}},
+        {"PipeWire running", debian, {.pipewire_server = true}, {"pipewire", "alsa", "pulseaudio"}},
+        {"both running", debian, {.pulse_server = true, .pipewire_server = true}, {"pulseaudio", "pipewire", "alsa"}},
+        {"sndiod running", debian, {.sndio_server = true}, {"sndio", "alsa", "pulseaudio", "pipewire"}},
+        {"an OSS device", debian, {.oss_device = true}, {"alsa", "pulseaudio", "pipewire", "dsp"}},
+        {"an SDL without PipeWire", {"pulseaudio", "alsa", "dummy"}, {.pipewire_server = true}, {"alsa", "pulseaudio"}},
+        {"an SDL with nothing to play on", {"disk", "dummy"}, {.pulse_server = true}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sdl_audio_driver_order(c.compiled, c.host), c.order) << c.label;
+}
+
+// With every driver failing (no server answers, ALSA has no device by its
+// configuration), nothing reaches standard error but the trace: one line an
+// attempt, the ALSA library's words folded into its line, and the end.
+TEST(SdlSound, FailedAttemptsSayNothingButInTheTrace) {
+    const std::string dir = test_support::make_temp_dir("sdl_sound_none");
+    test_support::write_file(dir + "/alsa.conf", "");
+    test_support::ScopedEnv driver("SDL_AUDIODRIVER", "");  // empty: none chosen
+    test_support::ScopedEnv runtime("XDG_RUNTIME_DIR", dir);
+    test_support::ScopedEnv pulse("PULSE_SERVER", "unix:" + dir + "/no-pulse");
+    test_support::ScopedEnv pipewire("PIPEWIRE_REMOTE", dir + "/no-pipewire");
+    test_support::ScopedEnv alsa("ALSA_CONFIG_PATH", dir + "/alsa.conf");
+    for (bool traced : {false, true}) {
+        SCOPED_TRACE(traced);
+        plat::trace_set_enabled(traced);
+        testing::internal::CaptureStderr();
+        sound_backend_override(&SDL_SOUND);
+        const bool opened = ds_create();
+        sound_backend_override(nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        plat::trace_set_enabled(false);
+        if (opened) {
+            ds_release();
+            GTEST_SKIP() << "a sound device opened after all";
+        }
+        if (!traced) {
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        std::vector<std::string> lines;
+        std::istringstream in(said);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_FALSE(lines.empty());
+        for (const std::string& line : lines) EXPECT_EQ(line.rfind("bl-trace: sound: ", 0), 0u) << line;
+        EXPECT_EQ(lines.back(), "bl-trace: sound: no audio device could be opened");
+        const auto alsa_line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("bl-trace: sound: alsa: ", 0) == 0;
+        });
+        ASSERT_NE(alsa_line, lines.end());
+        EXPECT_NE(alsa_line->find("libasound: "), std::string::npos) << *alsa_line;
     }
 }
 

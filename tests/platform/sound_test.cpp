@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -464,6 +465,83 @@ TEST_F(SoundService, BlAudioWritesEverythingMixedAsWav) {
     const int16_t first = static_cast<int16_t>(f[44] | f[45] << 8);
     EXPECT_EQ(first, level(0xC0));
     std::remove(path.c_str());
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Without a device the WAV still comes: silence from the attempt to the
+// release; a device found later goes on after the silence so far.
+TEST_F(SoundService, BlAudioIsWrittenWithoutADeviceToo) {
+    ds_release();
+    const std::string path = std::string(::testing::TempDir()) + "sound_silent.wav";
+    setenv("BL_AUDIO", path.c_str(), 1);
+    faults_set("ds_create");
+    EXPECT_FALSE(ds_create());
+    headless::advance_ms(100 * MS);
+    EXPECT_FALSE(ds_create());  // a second attempt does not start the file again
+    headless::advance_ms(200 * MS);
+    ds_release();
+    std::vector<uint8_t> f = file_bytes(path);
+    ASSERT_EQ(f.size(), 44u + 4u * 3 * FRAMES_PER_100_MS);
+    EXPECT_EQ(std::memcmp(f.data(), "RIFF", 4), 0);
+    EXPECT_EQ(f[40] | f[41] << 8 | f[42] << 16, 4 * 3 * FRAMES_PER_100_MS);
+    EXPECT_TRUE(std::all_of(f.begin() + 44, f.end(), [](uint8_t b) { return b == 0; }));
+
+    EXPECT_FALSE(ds_create());
+    headless::advance_ms(100 * MS);
+    faults_set("");
+    ASSERT_TRUE(ds_create());
+    SoundBuffer* b = mono(std::vector<uint8_t>(10, 0xC0));
+    ASSERT_TRUE(b);
+    ASSERT_EQ(sound_buffer_play(b, 0), DS_OK);
+    headless::advance_ms(100 * MS);
+    ds_release();
+    unsetenv("BL_AUDIO");
+    f = file_bytes(path);
+    ASSERT_EQ(f.size(), 44u + 4u * 2 * FRAMES_PER_100_MS);
+    const size_t sound_at = 44 + 4 * FRAMES_PER_100_MS;
+    EXPECT_EQ(static_cast<int16_t>(f[sound_at - 4] | f[sound_at - 3] << 8), 0);
+    EXPECT_EQ(static_cast<int16_t>(f[sound_at] | f[sound_at + 1] << 8), level(0xC0));
+    std::remove(path.c_str());
+}
+
+// "ds_stall:AT+FOR": for FOR ms from AT ms after the device started,
+// cursors stand and nothing is heard; then everything plays on from where
+// it stood. Bad arguments are ignored.
+TEST_F(SoundService, AStallHoldsEveryCursorAndSilencesTheOutput) {
+    const struct Case {
+        const char* fault;
+        uint32_t cursor_at_300_ms;  // frames into a looping ramp of 22050
+        size_t silent_frames;       // heard as silence in the first 300 ms
+    } cases[] = {
+        {"ds_stall:100+50", 6615 - 1102, 1102},  // 100 ms to 150 ms: frames 2205..3306
+        {"ds_stall:0+300", 0, 6615},
+        {"ds_stall:100", 6615, 0},
+        {"ds_stall:x+50", 6615, 0},
+        {"ds_stall:100+-5", 6615, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ds_release();
+        faults_set(c.fault);
+        ASSERT_TRUE(ds_create());
+        headless::sound_capture(false);
+        headless::sound_capture(true);
+        SoundBufferDesc d;
+        d.bytes = 22050;
+        SoundBuffer* b = ds_create_buffer(d);
+        ASSERT_TRUE(b);
+        write(b, 0, std::vector<uint8_t>(d.bytes, 0xC0));
+        ASSERT_EQ(sound_buffer_play(b, DSBPLAY_LOOPING), DS_OK);
+        headless::advance_ms(300 * MS);
+        EXPECT_EQ(play_cursor(b), c.cursor_at_300_ms);
+        const std::vector<int16_t> lr = headless::sound_capture_take();
+        ASSERT_EQ(lr.size(), 2u * 6615);
+        EXPECT_EQ(static_cast<size_t>(std::count(lr.begin(), lr.end(), 0)), 2 * c.silent_frames);
+    }
 }
 
 }  // namespace

@@ -62,8 +62,8 @@ std::string golden_compare_xrgb(const std::string& name, const std::string& hash
     return name + ": hash " + hash + " differs from " + want + "; see tests/golden/" + name + ".new.png";
 }
 
-// The kit's first install palette (a 6 x 7 x 6 cube and four grays), its
-// map a nearest-colour search, only black at index 0, as the kit writes it.
+// The kit's colour cube palette (a 6 x 7 x 6 cube and four grays), its map
+// a nearest-colour search, only black at index 0, as the kit writes a map.
 void golden_install_kit_palette() {
     const int levels6[6] = {0, 51, 102, 153, 204, 255};
     const int levels7[7] = {0, 42, 85, 128, 170, 212, 255};

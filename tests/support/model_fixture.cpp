@@ -180,6 +180,25 @@ std::vector<uint16_t> ModelCanvas::screen() const {
                                  pixels_.end() - static_cast<long>(width_) * GUARD_ROWS);
 }
 
+Bytes building_with_cel(int32_t width, int32_t height, const Bytes& texels) {
+    std::vector<PayloadItem3d> items = payload_items(read_kit_model("building"));
+    const Bytes& materials = find_item(items, "3DTL")->body;
+    const uint32_t cel = get_u32(materials, 4 + 4), block = get_u32(materials, 4 + 12);  // material 0's words 1, 3
+    PayloadItem3d* cb = find_item(items, "3DCB", cel);
+    PayloadItem3d* pd = find_item(items, "3DPD", block);
+    if (cb == nullptr || pd == nullptr) return {};
+    put_u32(cb->body, 4 + 60, static_cast<uint32_t>(width));  // the cel's width and height words
+    put_u32(cb->body, 4 + 64, static_cast<uint32_t>(height));
+    pd->body = texels;
+    return payload_bytes(items);
+}
+
+Bytes building_texels(size_t n) {
+    Bytes out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(1 + (i * 7 + i / 5) % 5);
+    return out;
+}
+
 void place_instance(ModelInstance* inst, const ModelHeader* model, const Vec3& position, Angle yaw,
                     const ModelHeader* far_model, Fixed lod) {
     model_init_instance(inst, model, far_model, lod);

@@ -40,6 +40,12 @@ PayloadItem3d* find_item(std::vector<PayloadItem3d>& items, const char (&tag)[5]
 void put_u32(Bytes& body, size_t offset, uint32_t value);
 uint32_t get_u32(const Bytes& body, size_t offset);
 
+// The kit's building with the cel of its texture (material 0) w x h texels
+// and that texture's texel block replaced by `texels`.
+Bytes building_with_cel(int32_t width, int32_t height, const Bytes& texels);
+// n texels of a pattern of the building palette's indices 1..5.
+Bytes building_texels(size_t n);
+
 // Loads the payload as a "Cobj" record of this id and returns its model.
 const ModelHeader* load_model(const Bytes& payload, int32_t id = 1);
 

@@ -178,16 +178,28 @@ bool read_kit_fixture(
     return true;
 }
 
-bool load_kit_terrain(TestRecords& records) {
+bool load_kit_terrain(TestRecords& records, const std::function<PayloadBytes(const PayloadBytes&)>& edit) {
     int loaded = 0;
-    const bool read = read_kit_fixture("tests/render/data/kit_terrain.bin",
-                                       [&](const char* tag, int32_t parameter, const PayloadBytes& payload) {
-                                           if (std::strcmp(tag, "Cptc") == 0) {
-                                               terrain_load_map(records.make("Cptc", parameter, payload));
-                                           } else {
-                                               terrain_load_tiles(records.make("Ctil", parameter, payload));
-                                           }
-                                           ++loaded;
-                                       });
+    const bool read = read_kit_fixture(
+        "tests/render/data/kit_terrain.bin", [&](const char* tag, int32_t parameter, const PayloadBytes& payload) {
+            if (std::strcmp(tag, "Cptc") == 0) {
+                terrain_load_map(records.make("Cptc", parameter, payload));
+            } else {
+                terrain_load_tiles(records.make("Ctil", parameter, edit ? edit(payload) : payload));
+            }
+            ++loaded;
+        });
     return read && loaded == 6;
+}
+
+PayloadBytes with_palette_count_word(PayloadBytes payload, uint32_t word) {
+    size_t at = 0;
+    while (at + 16 <= payload.size()) {
+        uint32_t size;
+        std::memcpy(&size, &payload[at + 4], 4);
+        if (size < 12 || size > payload.size() - at) break;
+        if (std::memcmp(&payload[at], "PLUT", 4) == 0 && size >= 16) std::memcpy(&payload[at + 12], &word, 4);
+        at += size;
+    }
+    return payload;
 }

@@ -53,6 +53,10 @@ PayloadBytes tile_palette_item(int colours);
 
 PayloadBytes concat(std::initializer_list<PayloadBytes> parts);
 
+// The payload of StreamChunkItems with the word after each "PLUT" item's
+// head (a count the loaders do not read) set to `word`.
+PayloadBytes with_palette_count_word(PayloadBytes payload, uint32_t word);
+
 class TestRecords;
 // Reads a kit fixture file under the source folder (per record: tag,
 // parameter, payload length, payload) and hands each record on; false when
@@ -60,9 +64,10 @@ class TestRecords;
 bool read_kit_fixture(const char* relative_path,
                       const std::function<void(const char* tag, int32_t parameter, const PayloadBytes& payload)>& each);
 // The kit's terrain fixture (tests/render/data/kit_terrain.bin: the demo's
-// map and tile sets) through the map and tile loaders; false when the file
-// is missing or short.
-bool load_kit_terrain(TestRecords& records);
+// map and tile sets) through the map and tile loaders, each tile set's
+// payload first through `edit` when given; false when the file is missing
+// or short.
+bool load_kit_terrain(TestRecords& records, const std::function<PayloadBytes(const PayloadBytes&)>& edit = {});
 
 // Records whose payloads live here until cleared.
 class TestRecords {

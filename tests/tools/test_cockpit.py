@@ -12,8 +12,9 @@ from kit.binary import read_u32
 from kit.chunks import parse_chunk_items
 from kit.missions import get_mission
 from kit.payloads import font as kit_font
-from kit.payloads.cockpit import (LASER_AGES, NARROW, WIDE, briefing_map, cockpit_payload, crosshair_payload,
-                                  ctxt_payload, demo_cockpit, laser_payload, monitor_picture_payload, view_rows)
+from kit.payloads.cockpit import (LASER_AGES, NARROW, STEEL_DARK, STEEL_LIGHT, WIDE, briefing_map, cockpit_payload,
+                                  crosshair_payload, ctxt_payload, dashboard_picture, demo_cockpit, laser_payload,
+                                  monitor_picture_payload, view_rows)
 from kit.payloads.images import decode_sprite, parse_items
 from kit.payloads.video import (AUDIO_BLOCK_BYTES, PIXELS, Clip, decode_clip, decode_frame, demo_clips,
                                 encode_delta_frame, encode_key_frame, vid_chunk)
@@ -158,6 +159,28 @@ class Pictures(unittest.TestCase):
                 self.assertEqual(view_rows(program) + layout.dashboard_rows, 480 if program.startswith("game_640") else 240)
                 self.assertTrue(all(p is not None for row in dash for p in row))  # the dashboard is opaque
                 self.assertIsNone(frame[0][layout.screen_width // 2])  # the view shows through the frame
+
+    def test_the_text_boxes_sit_in_bezels_the_dashboard_holds_whole(self):
+        """Round the message line and the number field: a dark edge above
+        and left and a light one below and right, all inside the picture
+        (the number field lies close to the screen's bottom)."""
+        for layout in (WIDE, NARROW):
+            dash = dashboard_picture(layout)
+            for name in ("message", "number"):
+                box = getattr(layout, name)
+                with self.subTest(width=layout.screen_width, box=name):
+                    def row_is(y, colour):
+                        return all(dash.pixels[y][x] == colour for x in range(box.x, box.x + box.width))
+
+                    def column_is(x, colour):
+                        return all(dash.pixels[y][x] == colour for y in range(box.y, box.y + box.rows))
+
+                    self.assertTrue(any(row_is(y, STEEL_DARK) for y in range(box.y)), "edge above")
+                    self.assertTrue(any(row_is(y, STEEL_LIGHT) for y in range(box.y + box.rows, dash.rows)),
+                                    "edge below")
+                    self.assertTrue(any(column_is(x, STEEL_DARK) for x in range(box.x)), "edge left")
+                    self.assertTrue(any(column_is(x, STEEL_LIGHT) for x in range(box.x + box.width, dash.width)),
+                                    "edge right")
 
     def test_crosshair_has_two_pictures_and_laser_one_sprite_per_age(self):
         for program in ("game_640x480_16", "game_320x240_16"):

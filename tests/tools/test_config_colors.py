@@ -13,7 +13,7 @@ from kit.config import (
 )
 from kit.palette import (
     COLORS_RECORD_BYTES,
-    INSTALL_PALETTES,
+    KIT_PALETTES,
     check_palette,
     colour555_rgb,
     colors_record_offset,
@@ -58,7 +58,7 @@ class ConfigFile(unittest.TestCase):
 
 class ColorsFile(unittest.TestCase):
     def test_record_offsets(self):
-        palettes = [p() for p in INSTALL_PALETTES]
+        palettes = [p() for p in KIT_PALETTES]
         data = encode_colors(palettes)
         self.assertEqual(len(data), 3 * COLORS_RECORD_BYTES)
         self.assertEqual(colors_record_offset(1), 0)
@@ -71,14 +71,14 @@ class ColorsFile(unittest.TestCase):
                 self.assertEqual(data[colors_record_offset(n):colors_record_offset(n) + 3], bytes(pal[0]))
 
     def test_install_palettes_are_real(self):
-        for make in INSTALL_PALETTES:
+        for make in KIT_PALETTES:
             pal = make()
             with self.subTest(palette=make.__name__):
                 check_palette(pal)
                 self.assertGreater(len(set(pal)), 200)
 
     def test_palette_rules(self):
-        good = INSTALL_PALETTES[0]()
+        good = KIT_PALETTES[0]()
         for bad in (good[:255], [(1, 1, 1)] + good[1:], good[:5] + [(0, 0, 0)] + good[6:]):
             with self.subTest(), self.assertRaises(ValueError):
                 check_palette(bad)
@@ -91,7 +91,7 @@ class ColorsFile(unittest.TestCase):
 
     def test_inverse_map_is_nearest_colour(self):
         rng = random.Random(7)
-        for make in INSTALL_PALETTES:
+        for make in KIT_PALETTES:
             pal = make()
             inv = inverse_map(tuple(pal))
             samples = [0, 0x7FFF, 0x7C00, 0x03E0, 0x001F] + rng.sample(range(32768), 400)
@@ -103,7 +103,7 @@ class ColorsFile(unittest.TestCase):
     def test_exact_palette_colours_map_to_themselves(self):
         # Every palette colour that is exactly a widened 15-bit colour maps
         # back to the first entry holding it.
-        pal = INSTALL_PALETTES[0]()
+        pal = KIT_PALETTES[0]()
         inv = inverse_map(tuple(pal))
         widened = {widen5(v): v for v in range(32)}
         for i, (r, g, b) in enumerate(pal):
@@ -114,7 +114,7 @@ class ColorsFile(unittest.TestCase):
     def test_only_black_maps_to_index_0(self):
         # The keyed 8-bit drawers skip index 0: a dark texel sent there
         # would be a hole.
-        for make in INSTALL_PALETTES:
+        for make in KIT_PALETTES:
             inv = inverse_map(tuple(make()))
             with self.subTest(palette=make.__name__):
                 self.assertEqual(inv[0], 0)
@@ -136,7 +136,7 @@ class ColorsFile(unittest.TestCase):
         self.assertEqual(inv[2], 1)  # blue 16 widens to 16: entries 1 and 2 tie exactly
 
     def test_inverse_map_is_fast_enough(self):
-        pal = INSTALL_PALETTES[2]()
+        pal = KIT_PALETTES[2]()
         pal[255] = (1, 2, 3)  # a palette not cached yet
         # CPU time, not wall time: a loaded CI machine must not fail this.
         start = time.process_time()

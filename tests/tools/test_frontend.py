@@ -239,6 +239,20 @@ class Run(unittest.TestCase):
         self.run_fake("--mode", "4")
         self.assertEqual(load(self.root / "registry.reg").get_dword(GAME_KEY, "ModeNum"), 4)
 
+    def test_a_bare_name_is_a_built_program_even_beside_a_folder_of_that_name(self):
+        # In the source folder "movieplayer" and "setup" are folders too.
+        bin_dir = Path(self.tmp.name) / "bin"
+        bin_dir.mkdir()
+        (bin_dir / "movieplayer").write_text(self.fake.read_text())
+        (bin_dir / "movieplayer").chmod(0o755)
+        here = Path(self.tmp.name) / "source"
+        (here / "movieplayer").mkdir(parents=True)
+        proc = subprocess.run([sys.executable, str(FRONTEND), "run", "--root", str(self.root), "--headless",
+                               "movieplayer"], cwd=here, env=dict(os.environ, BL_BIN_DIR=str(bin_dir)),
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(json.loads(proc.stdout.strip().splitlines()[-1])["exit"], 0)
+
     def test_missing_install_or_program(self):
         proc = frontend("run", "--root", str(Path(self.tmp.name) / "none"), str(self.fake), check=False)
         self.assertEqual(proc.returncode, 2)
@@ -261,9 +275,11 @@ class Outcome(unittest.TestCase):
     """The plain words of a run's report, from what the front end knows."""
 
     def test_why_by_program_exit_write_back_and_mutex(self):
-        from kit.outcome import RunFacts, why
+        from kit.outcome import RunFacts, SetupFacts, why
+        from kit.setupdialog import INSTALLING, MUST_REBOOT, WELCOME
 
         trace = ['option: invalid word "levelX"']
+        missing = 'file: "C:\\X.AVI" (the host file /i/drive/X.AVI) cannot be opened: no such file'
         cases = [
             (RunFacts("game", 0, True), None),
             (RunFacts("game", 0, False), "another copy of the program is running: it was brought to the front"),
@@ -284,6 +300,30 @@ class Outcome(unittest.TestCase):
             (RunFacts("movieplayer", 0, False, mutex="none"),
              "no front end holds the mutex: the program stepped aside"),
             (RunFacts("setup", 3, True), "exit 3: the second stage cannot run"),
+            (RunFacts("setup", 0, False, setup=SetupFacts(False, INSTALLING)),
+             "exit 0: the run time is there and the second stage was started (OK) (setup writes no PlayerVars)"),
+            (RunFacts("setup", 0, False, setup=SetupFacts(True, MUST_REBOOT)),
+             "exit 0: the restart was asked for (Reboot); the second stage starts from the autostart entry after "
+             "it (setup writes no PlayerVars)"),
+            (RunFacts("setup", 0, False, setup=SetupFacts(False, MUST_REBOOT)),
+             "exit 0: the dialog was closed at the restart prompt without a restart (Cancel); the autostart "
+             "entry stays (setup writes no PlayerVars)"),
+            (RunFacts("setup", 0, False, setup=SetupFacts(False, WELCOME)),
+             "exit 0: the dialog was cancelled or closed before installing (Cancel) (setup writes no PlayerVars)"),
+            (RunFacts("setup", 0, False, setup=SetupFacts(False, None)),
+             "exit 0: it showed no dialog: another copy was running and was brought to the front (setup writes "
+             "no PlayerVars)"),
+            (RunFacts("setup", 5, False, setup=SetupFacts(False, MUST_REBOOT)),
+             "exit 5: the restart request was refused"),
+            (RunFacts("game", 1, False, mode_num=10),
+             'exit 1: "ModeNum" 10 is past the mode list (entries 0 to 9)'),
+            (RunFacts("game", 1, False, mode_num=9), "exit 1: the configuration is missing or unreadable"),
+            (RunFacts("game", 1, False, mode_num=-1), "exit 1: the configuration is missing or unreadable"),
+            (RunFacts("movieplayer", 7, False, trace=[missing, 'movie: "C:\\X.AVI" could not be opened']),
+             'exit 7: the movie file could not be opened (last trace line: movie: "C:\\X.AVI" could not be '
+             f"opened; before it: {missing})"),
+            (RunFacts("game", 1, False, trace=[missing]),
+             f"exit 1: the configuration is missing or unreadable (last trace line: {missing})"),
             (RunFacts("other", 0, True), None),
         ]
         for facts, words in cases:

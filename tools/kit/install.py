@@ -18,12 +18,14 @@ from pathlib import Path
 
 from kit.builds import BUILDS, DEFAULT_PROGRAM
 from kit.clips import encode_clip_file
+from kit.colour_census import install_census, option_gray
 from kit.config import ConfigRecord, encode_config, option_string
 from kit.missions import Mission, get_mission
 from kit.modes import DEFAULT_MODE, NATIVE_MODE, encode_mode_list
 from kit.mutex import scope_for_root
-from kit.palette import INSTALL_PALETTES, encode_colors
+from kit.palette import LATER_RECORD_PALETTES, encode_colors
 from kit.playervars import PLAYER_VARS_INTS, encode_player_vars, var_int
+from kit.quantise import census_palette
 from kit.registry import GAME_KEY, RegistryStore
 from kit.script import VAR_CONFIG_RECORD
 from kit.stream import encode_stream
@@ -99,6 +101,15 @@ def config_records(mission: Mission, extra_words: list[str]) -> list[ConfigRecor
     ]
 
 
+def colors_file(mission: Mission, records: list[ConfigRecord]) -> bytes:
+    """"COLORS.INF": record 1 made from the mission's own pictures (with
+    the fog and sky of the gray level its option string sets), then the
+    kit's later palettes."""
+    gray = option_gray(records[0].option_string.split(" "))
+    first = census_palette(install_census(mission.records, mission.clips, gray))
+    return encode_colors([first, *(p() for p in LATER_RECORD_PALETTES)])
+
+
 def registry_store(mode: int, player_ints: list[int]) -> RegistryStore:
     store = RegistryStore()
     store.set_string(GAME_KEY, "InstallDir", INSTALL_DIR)
@@ -140,8 +151,9 @@ def write_install(root: str | os.PathLike[str], opts: InstallOptions | None = No
 
     paths.root.mkdir(parents=True, exist_ok=True)
     registry_store(mode, ints).save(paths.registry)
-    _write(paths.config, encode_config(config_records(mission, opts.option_words)))
-    _write(paths.colors, encode_colors([p() for p in INSTALL_PALETTES]))
+    records = config_records(mission, opts.option_words)
+    _write(paths.config, encode_config(records))
+    _write(paths.colors, colors_file(mission, records))
     _write(paths.stream, encode_stream(mission.records))
     _write(paths.clip_file(mission.name), encode_clip_file(mission.clips))
 

@@ -12,10 +12,14 @@ from dataclasses import dataclass, field
 from pathlib import PurePath
 
 from kit.builds import BUILDS
+from kit.modes import MODE_LIST_ENTRIES
+from kit.setupdialog import INSTALLING, MUST_REBOOT
 
 TRACE_PREFIX = "bl-trace: "
 TRACE_LINES_KEPT = 20
+FILE_TRACE_AREA = "file: "
 
+GAME_EXIT_CONFIG = 1
 GAME_EXITS = {
     1: "the configuration is missing or unreadable",
     2: "the display could not be opened",
@@ -28,7 +32,7 @@ MOVIE_EXITS = {
     0: "the movie played to its end or was stopped by a key",
     1: "the mode records are unreadable or hold no movie mode",
     2: "the display could not be opened",
-    3: "no sound device or buffer",
+    3: "the sound device refused the movie's sound buffer",
     5: "the platform or the window could not start",
     6: "no AVI file was given",
     7: "the movie file could not be opened",
@@ -58,6 +62,15 @@ def program_kind(program: str) -> str:
 
 
 @dataclass
+class SetupFacts:
+    """What setup's records say of how its dialog ended: whether a line was
+    added to the restart record (BL_REBOOT), and the status text of the
+    last picture of its dialog (BL_DIALOG_LOG; None when it showed none)."""
+    restart_recorded: bool = False
+    last_status: str | None = None
+
+
+@dataclass
 class RunFacts:
     """What the front end knows for certain about one run."""
     kind: str
@@ -69,6 +82,9 @@ class RunFacts:
     # or not there at all.
     mutex: str = "held"  # "held", "elsewhere" or "none"
     trace: list[str] = field(default_factory=list)
+    # "ModeNum" in the store after the run, as the game reads it (signed).
+    mode_num: int | None = None
+    setup: SetupFacts | None = None
 
 
 def _exit_text(kind: str, code: int) -> str:
@@ -86,6 +102,29 @@ def _stepped_aside(facts: RunFacts) -> str:
     return "another copy of the program is running: it was brought to the front"
 
 
+def _setup_ending(setup: SetupFacts) -> str:
+    """How an exit-0 run of setup ended, from its records."""
+    if setup.restart_recorded:
+        return "the restart was asked for (Reboot); the second stage starts from the autostart entry after it"
+    if setup.last_status == INSTALLING:
+        return "the run time is there and the second stage was started (OK)"
+    if setup.last_status == MUST_REBOOT:
+        return "the dialog was closed at the restart prompt without a restart (Cancel); the autostart entry stays"
+    if setup.last_status is None:
+        return "it showed no dialog: another copy was running and was brought to the front"
+    return "the dialog was cancelled or closed before installing (Cancel)"
+
+
+def _exit_words(facts: RunFacts) -> str:
+    """The plain words of an exit code, with what else the front end knows."""
+    if facts.kind == "setup" and facts.exit == 0 and facts.setup is not None:
+        return _setup_ending(facts.setup)
+    if (facts.kind == "game" and facts.exit == GAME_EXIT_CONFIG and facts.mode_num is not None
+            and facts.mode_num >= MODE_LIST_ENTRIES):
+        return f'"ModeNum" {facts.mode_num} is past the mode list (entries 0 to {MODE_LIST_ENTRIES - 1})'
+    return _exit_text(facts.kind, facts.exit)
+
+
 def why(facts: RunFacts) -> str | None:
     """Plain words for a run that did not end with a written-back result,
     or None when it did."""
@@ -100,12 +139,16 @@ def why(facts: RunFacts) -> str | None:
     elif facts.kind == "movieplayer" and facts.exit == 0 and facts.mutex == "none":
         text = _stepped_aside(facts)
     else:
-        words = _exit_text(facts.kind, facts.exit)
+        words = _exit_words(facts)
         text = f"exit {facts.exit}: {words}" if words else f"exit {facts.exit}"
         if facts.kind in NO_PLAYER_VARS and facts.exit == 0:
             text += f" ({NO_PLAYER_VARS[facts.kind]} writes no PlayerVars)"
     if facts.trace:
-        text += f" (last trace line: {facts.trace[-1]})"
+        # A file that did not open is named with its host path; the line
+        # that says so may come before the program's last word on it.
+        files = [t for t in facts.trace if t.startswith(FILE_TRACE_AREA)]
+        earlier = f"; before it: {files[-1]}" if files and files[-1] != facts.trace[-1] else ""
+        text += f" (last trace line: {facts.trace[-1]}{earlier})"
     return text
 
 

@@ -123,7 +123,10 @@ def read_colors_record(data: bytes, n: int) -> tuple[list[Rgb], bytes]:
     return pal, data[off + PALETTE_BYTES : off + COLORS_RECORD_BYTES]
 
 
-# The palettes every install gets (one per configuration record).
+# The kit's made-up palettes. An install's first record is made from its
+# own pictures (kit.colour_census, kit.quantise); records 2 and 3 are the
+# ramps and the warm tones; the colour cube is for tests that want a
+# palette with no picture behind it.
 
 def cube_palette() -> list[Rgb]:
     """A 6 x 7 x 6 colour cube (black at index 0) and four greys."""
@@ -182,4 +185,5 @@ def exact_palette() -> list[Rgb]:
     return [colour555_rgb(exact_colour(i)) for i in range(PALETTE_ENTRIES)]
 
 
-INSTALL_PALETTES = (cube_palette, ramp_palette, warm_palette)
+KIT_PALETTES = (cube_palette, ramp_palette, warm_palette)
+LATER_RECORD_PALETTES = (ramp_palette, warm_palette)

@@ -4,10 +4,12 @@ the run came to in plain words (kit.outcome)."""
 
 from __future__ import annotations
 
+import json
 import os
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from collections import deque
@@ -15,11 +17,13 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from kit import outcome
+from kit.binary import wrap_i32
 from kit.install import InstallPaths
 from kit.mutex import NamedMutex, mutex_exists, scope_for_root
 from kit.playervars import SCRIPT_VAR_BASE, decode_player_vars
 from kit.registry import GAME_KEY, RegistryStore, load as load_registry
 from kit.script import VAR_MISSION_RESULT
+from kit.setupdialog import STATUS
 
 KILL_GRACE_SECONDS = 10.0  # a stopped game closes its window and writes back first
 
@@ -68,18 +72,80 @@ def program_env(root: str | os.PathLike[str], settings: RunSettings) -> dict[str
     return env
 
 
+def _store(root: str | os.PathLike[str]) -> RegistryStore | None:
+    try:
+        return load_registry(InstallPaths(Path(root).resolve()).registry)
+    except (OSError, ValueError):
+        return None
+
+
 def read_player_vars(root: str | os.PathLike[str]) -> list[int] | None:
     """The 36 ints of "PlayerVars" in the install's registry, or None when
     the store or the value is missing or malformed."""
-    try:
-        store: RegistryStore = load_registry(InstallPaths(Path(root).resolve()).registry)
-    except (OSError, ValueError):
-        return None
-    data = store.get_binary(GAME_KEY, "PlayerVars")
+    store = _store(root)
+    data = None if store is None else store.get_binary(GAME_KEY, "PlayerVars")
     try:
         return None if data is None else decode_player_vars(data)
     except ValueError:
         return None
+
+
+def read_mode_num(root: str | os.PathLike[str]) -> int | None:
+    """"ModeNum" as the game reads it (a signed word), or None."""
+    store = _store(root)
+    value = None if store is None else store.get_dword(GAME_KEY, "ModeNum")
+    return None if value is None else wrap_i32(value)
+
+
+def _file_size(path: str | None) -> int:
+    try:
+        return os.path.getsize(path) if path else 0
+    except OSError:
+        return 0
+
+
+def _read_from(path: str | None, offset: int) -> str:
+    try:
+        with open(path, "rb") as f:  # type: ignore[arg-type]
+            f.seek(offset)
+            return f.read().decode("utf-8", errors="replace")
+    except (OSError, TypeError):
+        return ""
+
+
+class _SetupRecords:
+    """The records setup leaves of how its dialog ended, read for the
+    report: its restart record (BL_REBOOT) and its dialog log
+    (BL_DIALOG_LOG), only what this run added. Where the user set neither,
+    the run points them at files of its own; the restart record only
+    where the recording stand-in runs anyway (headless), so that in a
+    window setup still asks for a real restart."""
+
+    def __init__(self, env: dict[str, str], headless: bool) -> None:
+        self._own = tempfile.TemporaryDirectory(prefix="bl-setup-records-")
+        if not env.get("BL_DIALOG_LOG"):
+            env["BL_DIALOG_LOG"] = os.path.join(self._own.name, "dialog.jsonl")
+        if headless and not env.get("BL_REBOOT"):
+            env["BL_REBOOT"] = os.path.join(self._own.name, "reboots")
+        self._log, self._reboot = env["BL_DIALOG_LOG"], env.get("BL_REBOOT")
+        self._log_at, self._reboot_at = _file_size(self._log), _file_size(self._reboot)
+
+    def facts(self) -> outcome.SetupFacts:
+        restarts = _read_from(self._reboot, self._reboot_at) if self._reboot else ""
+        status = None
+        for line in _read_from(self._log, self._log_at).splitlines():
+            try:
+                picture = json.loads(line)
+            except ValueError:
+                continue
+            items = picture.get("items") if isinstance(picture, dict) else None
+            for item in items if isinstance(items, list) else []:
+                if isinstance(item, dict) and item.get("id") == STATUS:
+                    status = str(item.get("text", ""))
+        return outcome.SetupFacts(bool(restarts.strip()), status)
+
+    def close(self) -> None:
+        self._own.cleanup()
 
 
 def _stop(proc: subprocess.Popen[bytes]) -> None:
@@ -197,6 +263,7 @@ def run_program(root: str | os.PathLike[str], program: str, args: list[str], set
     show_trace = env.get("BL_TRACE") == "1"
     if read_trace:
         env["BL_TRACE"] = "1"
+    setup_records = _SetupRecords(env, settings.headless) if kind == "setup" else None
     scope = env["BL_SCOPE"]
     mutex = NamedMutex(scope) if hold_mutex else None
     if mutex is not None and not mutex.held:
@@ -230,6 +297,9 @@ def run_program(root: str | os.PathLike[str], program: str, args: list[str], set
     trace = reader.finish() if reader else []
     after = _store_identity(store)
     written_back = after is not None and after != before
-    facts = outcome.RunFacts(kind, code, written_back, timed_out, timeout, mutex_state, trace)
+    facts = outcome.RunFacts(kind, code, written_back, timed_out, timeout, mutex_state, trace, read_mode_num(root))
+    if setup_records is not None:
+        facts.setup = setup_records.facts()
+        setup_records.close()
     return RunResult(code, read_player_vars(root), timed_out, time.monotonic() - start, written_back, kind,
                      outcome.why(facts), trace)

@@ -1,6 +1,8 @@
 // The dipper, the straight mover, the bouncer and the course pacer.
 #include "world/units/mover.h"
 
+#include <algorithm>
+
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
 #include "render/model/model_instance.h"
@@ -158,12 +160,15 @@ void bouncer_create(Bouncer* b, const SpawnRecord* spawn) {
 }
 
 // The upward speed that carries it from y back to its top height under
-// its fall acceleration; the product is wide and the root's argument held
-// inside 32 bits.
+// its fall acceleration. The strength (at most 2^31) x 2 x the drop (below
+// 2^32) is exact in unsigned 64 bits; the root's argument saturates at 32.
 Fixed bouncer_rise_speed(const Bouncer* b) {
     const int64_t drop = int64_t{b->top_height} - b->position.y;
-    const int64_t product = int64_t{b->bounce_strength} * 2 * (drop < 0 ? -drop : drop);
-    const auto root = static_cast<uint32_t>(fix_sqrt(fix_saturate(product >> FIX_SHIFT)));
+    const int64_t strength = b->bounce_strength;
+    const auto distance = static_cast<uint64_t>(drop < 0 ? -drop : drop);
+    const auto product = static_cast<uint64_t>(strength < 0 ? -strength : strength) * 2 * distance;
+    const uint64_t argument = std::min<uint64_t>(product >> FIX_SHIFT, INT32_MAX);
+    const auto root = static_cast<uint32_t>(fix_sqrt(static_cast<Fixed>(argument)));
     return static_cast<Fixed>(root >> BOUNCER_RISE_SHIFT);
 }
 

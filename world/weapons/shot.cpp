@@ -100,10 +100,13 @@ Fixed move_homing(Shot* s, const Vec3& goal, Fixed step_max, Fixed* step) {
 
 Fixed step_of(const Shot* s, int32_t ticks) { return fix_saturate(int64_t{s->speed} * ticks); }
 
+// Its travel used up, or its life over.
+bool spent(const Shot* s) { return s->travelled > s->travel || s->age > SHOT_LIFE_TICKS; }
+
 void straight_at_player(Shot* s, Fixed step) {
     move_straight(s, step);
     const Fixed d = vec3_distance_approx(player_position, s->position);
-    if (s->travelled > s->travel || d < SHOT_HIT_REACH) {
+    if (spent(s) || d < SHOT_HIT_REACH) {
         s->state = SHOT_ENDING;
         if (d < SHOT_HIT_REACH) player_damage(s->damage, true);
     }
@@ -112,7 +115,7 @@ void straight_at_player(Shot* s, Fixed step) {
 void homing_at_player(Shot* s, Fixed step_max) {
     Fixed step;
     const Fixed length = move_homing(s, player_position, step_max, &step);
-    if (s->travelled > s->travel) s->state = SHOT_DONE;
+    if (spent(s)) s->state = SHOT_DONE;
     if (int64_t{length} - step < SHOT_HIT_REACH) {
         player_damage(s->damage, false);
         s->state = SHOT_DONE;
@@ -122,7 +125,7 @@ void homing_at_player(Shot* s, Fixed step_max) {
 
 void straight_at_slot(Shot* s, Fixed step) {
     move_straight(s, step);
-    if (s->travelled > s->travel || target_slot_hit(s->target_slot, SHOT_HIT_REACH, s->position, s->damage)) {
+    if (spent(s) || target_slot_hit(s->target_slot, SHOT_HIT_REACH, s->position, s->damage)) {
         s->state = SHOT_ENDING;
     }
 }
@@ -133,8 +136,7 @@ void homing_at_slot(Shot* s, Fixed step_max) {
     target_slot_position(s->target_slot, &s->target_position);
     Fixed step;
     const Fixed length = move_homing(s, s->target_position, step_max, &step);
-    if (s->travelled > s->travel || target_slot_hit(s->target_slot, SHOT_HIT_REACH, s->position, s->damage) ||
-        step >= length) {
+    if (spent(s) || target_slot_hit(s->target_slot, SHOT_HIT_REACH, s->position, s->damage) || step >= length) {
         s->state = SHOT_DONE;
     }
     if (s->state != SHOT_DONE && s->travelled > s->half_travel) s->state = SHOT_STRAIGHT;
@@ -151,6 +153,7 @@ using StepFunction = void (*)(Shot*, Fixed);
 void fly(Shot* s, int32_t ticks, StepFunction straight, StepFunction homing) {
     const Fixed ground = terrain_height(s->position);
     const Fixed step = step_of(s, ticks);
+    if (ticks > 0) s->age = fix_saturate(int64_t{s->age} + ticks);
     switch (s->state) {
         case SHOT_STRAIGHT: straight(s, step); break;
         case SHOT_ENDING: end_one_more_step(s, step); break;
@@ -176,6 +179,7 @@ void create(Shot* s, const SpawnRecord* spawn) {
     s->travel = block->travel;
     s->travelled = 0;
     s->half_travel = block->travel >> 1;
+    s->age = 0;
     s->damage = block->damage;
     s->instance.radius = fix_saturate(int64_t{s->instance.radius} * (SHOT_RADIUS_SCALE >> FIX_SHIFT));
     s->target_slot = (block->target_word >> SHOT_TARGET_SLOT_SHIFT) - 1;

@@ -13,6 +13,7 @@
 #include "engine/maths/mat.h"
 #include "render/model/model_instance.h"
 #include "world/objects/obj.h"
+#include "world/weapons/aim.h"
 #include "world/weapons/gun_timer.h"
 
 constexpr int32_t SHOT_KIND = 23;
@@ -26,6 +27,12 @@ constexpr uint32_t SHOT_AIM_MODE_MASK = 0xFFFF;
 constexpr int32_t SHOT_TARGET_PLAYER = -1;
 constexpr int32_t SHOT_NONE = -1;  // a spawner's answer when nothing was fired
 constexpr int SHOT_SOUND_DISTANCE_SHIFT = 12;
+// A shot ends after its travel or, at the latest, after this many ticks of
+// flight: four times the lead aim's horizon. A gun slower than its random
+// spread can fire shots that barely move, stand or fly backwards; they
+// would never use up their travel.
+constexpr int32_t SHOT_LIFE_AIM_HORIZONS = 4;
+constexpr int32_t SHOT_LIFE_TICKS = SHOT_LIFE_AIM_HORIZONS * AIM_LEAD_HORIZON_TICKS;
 
 enum ShotState : int32_t {
     SHOT_STRAIGHT = 0,
@@ -57,6 +64,7 @@ struct Shot {
     Fixed travelled;
     Fixed travel;
     Fixed half_travel;
+    int32_t age;  // ticks of flight
     int32_t damage;
     int32_t sound_channel;  // negative: none
     int32_t target_slot;    // SHOT_TARGET_PLAYER or 0..7

@@ -16,6 +16,7 @@
 #include "platform/common/sound/sound_tap.h"
 #include "platform/headless_sound.h"
 #include "platform/platform.h"
+#include "platform/time.h"
 
 namespace plat {
 
@@ -37,6 +38,7 @@ struct SoundBuffer {
 namespace {
 
 constexpr int MIX_CHUNK_FRAMES = 1024;
+constexpr uint64_t MS_PER_SECOND = 1000;
 
 std::mutex service_mutex;
 std::mutex device_mutex;               // orders creating and releasing; the mixer never takes it
@@ -47,6 +49,12 @@ bool logging = false;
 std::vector<std::string> log_lines;
 
 const SoundBackendOps* override_ops = nullptr;
+
+// BL_AUDIO is written whether or not a device opens: without one it gets
+// silence for the time from the first attempt to ds_release, so its
+// length is always the time the program had asked for sound.
+bool silent_capture = false;
+uint32_t silent_since_ms = 0;
 
 const SoundBackendOps& chosen_backend() {
     if (override_ops) return *override_ops;
@@ -82,6 +90,33 @@ void free_buffer(SoundBuffer* b) {
     delete b;
 }
 
+bool capture_open() {
+    const char* wav_path = std::getenv("BL_AUDIO");
+    if (!wav_path || !*wav_path) return false;
+    if (tap_open_wav(wav_path)) return true;
+    std::fprintf(stderr, "cannot write the sound capture %s\n", wav_path);
+    return false;
+}
+
+// The silence since the attempt that found no device (service lock held).
+void silent_capture_catch_up() {
+    const uint32_t now = time_get_ms();
+    const uint64_t frames = uint64_t{now - silent_since_ms} * SOUND_RATE / MS_PER_SECOND;
+    silent_since_ms = now;
+    for (uint64_t done = 0; done < frames;) {
+        const int n = static_cast<int>(std::min<uint64_t>(frames - done, MIX_CHUNK_FRAMES));
+        tap_write(nullptr, n);
+        done += static_cast<uint64_t>(n);
+    }
+}
+
+void no_device_found() {
+    std::lock_guard<std::mutex> lock(service_mutex);
+    if (silent_capture) return;
+    silent_capture = capture_open();
+    silent_since_ms = time_get_ms();
+}
+
 // Locks the service and, headless, mixes up to now.
 struct ServiceLock {
     std::lock_guard<std::mutex> guard{service_mutex};
@@ -98,6 +133,8 @@ void sound_backend_override(const SoundBackendOps* chosen) {
 }
 
 std::mutex& sound_service_mutex() { return service_mutex; }
+
+void sound_stall_locked(int frames) { tap_write(nullptr, frames); }
 
 void sound_mix_locked(int16_t* out, int frames) {
     int32_t acc[2 * MIX_CHUNK_FRAMES];
@@ -128,15 +165,20 @@ bool ds_create() {
         if (ops) return true;
         chosen = &chosen_backend();
     }
-    if (fault_hit("ds_create")) return false;
     // Without the service lock: SDL's callback takes it under SDL's own.
-    if (!chosen->start()) return false;
+    if (fault_hit("ds_create") || !chosen->start()) {
+        no_device_found();
+        return false;
+    }
     std::lock_guard<std::mutex> lock(service_mutex);
     ops = chosen;
     next_serial = 1;
-    const char* wav_path = std::getenv("BL_AUDIO");
-    if (wav_path && *wav_path && !tap_open_wav(wav_path)) {
-        std::fprintf(stderr, "cannot write the sound capture %s\n", wav_path);
+    if (silent_capture) {
+        // A device after all: the capture goes on after the silence so far.
+        silent_capture_catch_up();
+        silent_capture = false;
+    } else {
+        capture_open();
     }
     return true;
 }
@@ -159,7 +201,14 @@ void ds_release() {
     {
         ServiceLock lock;
         stopping = ops;
-        if (!stopping) return;
+        if (!stopping) {
+            if (silent_capture) {
+                silent_capture_catch_up();
+                tap_close_wav();
+                silent_capture = false;
+            }
+            return;
+        }
         while (!buffers.empty()) free_buffer(buffers.back());
         tap_close_wav();
         ops = nullptr;

@@ -31,5 +31,9 @@ std::mutex& sound_service_mutex();
 // buffer into out (interleaved stereo; null: mix and drop) and hands them
 // to the capture tap.
 void sound_mix_locked(int16_t* out, int frames);
+// With the service lock held: frames of output during which the device
+// plays nothing (a stall): the buffers stand and the capture tap gets
+// silence.
+void sound_stall_locked(int frames);
 
 }  // namespace plat

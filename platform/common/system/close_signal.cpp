@@ -14,12 +14,18 @@ namespace {
 constexpr int CLOSE_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
 std::atomic<bool> close_requested{false};
+// Stays set once a signal came: the program is ending, so a message box
+// shown from now on closes at once.
+std::atomic<bool> close_received{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 struct sigaction replaced[std::size(CLOSE_SIGNALS)];
 bool installed = false;
 
-extern "C" void on_close_signal(int) { close_requested.store(true); }
+extern "C" void on_close_signal(int) {
+    close_received.store(true);
+    close_requested.store(true);
+}
 
 }  // namespace
 
@@ -40,6 +46,7 @@ void close_signals_remove() {
     for (size_t i = 0; i < std::size(CLOSE_SIGNALS); ++i) sigaction(CLOSE_SIGNALS[i], &replaced[i], nullptr);
     installed = false;
     close_requested.store(false);
+    close_received.store(false);
 }
 
 bool close_signal_deliver() {
@@ -50,6 +57,8 @@ bool close_signal_deliver() {
 }
 
 bool close_signal_pending() { return close_requested.load() && window_main(); }
+
+bool close_signal_received() { return close_received.load(); }
 
 void close_signal_raise_for_test() { on_close_signal(0); }
 

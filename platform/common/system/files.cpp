@@ -11,10 +11,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/common/faults.h"
+#include "platform/trace.h"
 
 namespace plat {
 
@@ -84,6 +87,35 @@ std::string last_component(const char* game_path) {
     return parts.empty() ? std::string() : parts.back();
 }
 
+constexpr size_t OPEN_FAILURES_TRACED_MAX = 64;
+
+const char* open_error_text(int err) {
+    switch (err) {
+        case ENOENT: return "no such file";
+        case ENOTDIR: return "a folder on the way is a file";
+        case EACCES: return "no permission to read it";
+        case EISDIR: return "a folder, not a file";
+        default: return "the system refused it";
+    }
+}
+
+// A file that does not open is traced once with the host path it stands
+// for (retrying readers open the same file again and again).
+void trace_open_failure(const char* game_path, const std::string& host, const char* why) {
+    if (!trace_enabled()) return;
+    static std::mutex traced_mutex;
+    static std::set<std::string> traced;
+    {
+        std::lock_guard<std::mutex> lock(traced_mutex);
+        if (traced.size() >= OPEN_FAILURES_TRACED_MAX || !traced.insert(game_path).second) return;
+    }
+    if (host.empty()) {
+        trace("file", "\"%s\" cannot be opened: it names no host file", game_path);
+    } else {
+        trace("file", "\"%s\" (the host file %s) cannot be opened: %s", game_path, host.c_str(), why);
+    }
+}
+
 }  // namespace
 
 std::string drive_folder() { return drive_root(); }
@@ -101,14 +133,24 @@ std::string path_to_host(const char* game_path) {
 File* file_open_read(const char* game_path) {
     if (!game_path) return nullptr;
     const std::string name = last_component(game_path);
-    if (fault_hit("open", name.c_str())) return nullptr;
     const std::string host = path_to_host(game_path);
-    if (host.empty()) return nullptr;
+    if (fault_hit("open", name.c_str())) {
+        trace_open_failure(game_path, host, "an injected fault");
+        return nullptr;
+    }
+    if (host.empty()) {
+        trace_open_failure(game_path, host, "");
+        return nullptr;
+    }
     const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        trace_open_failure(game_path, host, open_error_text(errno));
+        return nullptr;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
+        trace_open_failure(game_path, host, "not a regular file");
         return nullptr;
     }
     auto* f = new File;

@@ -7,9 +7,11 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/common/backend.h"
+#include "platform/common/faults.h"
 #include "platform/common/system/close_signal.h"
 #include "platform/common/system/named.h"
 #include "platform/common/window/events.h"
@@ -23,6 +25,7 @@ namespace {
 struct WindowClass {
     std::string name;
     WindowProc proc;
+    Icon icon;
 };
 
 std::mutex window_mutex;
@@ -53,13 +56,13 @@ Window* window_main() {
     return main_window;
 }
 
-bool window_register_class(const char* class_name, WindowProc proc) {
+bool window_register_class(const char* class_name, WindowProc proc, const Icon* icon) {
     if (!class_name || !*class_name || !proc) return false;
     std::lock_guard<std::mutex> lock(window_mutex);
     for (const WindowClass& c : classes) {
         if (c.name == class_name) return false;
     }
-    classes.push_back({class_name, proc});
+    classes.push_back({class_name, proc, icon ? *icon : Icon{}});
     return true;
 }
 
@@ -69,26 +72,32 @@ Window* window_create(const char* class_name, const char* title, int width, int 
 
 Window* window_create_with(const char* class_name, const char* title, int width, int height, DialogState* dialog) {
     WindowProc proc = nullptr;
+    Icon icon;
     {
         std::lock_guard<std::mutex> lock(window_mutex);
         for (const WindowClass& c : classes) {
-            if (class_name && c.name == class_name && !main_window) proc = c.proc;  // one window per program
+            if (class_name && c.name == class_name && !main_window) {  // one window per program
+                proc = c.proc;
+                icon = c.icon;
+            }
         }
     }
     auto* w = new Window;
+    w->icon = std::move(icon);
     w->class_name = class_name ? class_name : "";
     w->title = title ? title : "";
     w->proc = proc;
     w->width = width;
     w->height = height;
     w->dialog = dialog;
-    const bool opened =
-        proc && (dialog ? dialog_open(w) : backend_ops().window_open(w, w->title.c_str(), width, height));
+    const bool opened = proc && !fault_hit("window") &&
+                        (dialog ? dialog_open(w) : backend_ops().window_open(w, w->title.c_str(), width, height));
     if (!opened) {
         if (dialog) dialog_close(w);
         delete w;
         return nullptr;
     }
+    if (!w->icon.argb.empty()) backend_ops().window_set_icon(w, w->icon);
     {
         std::lock_guard<std::mutex> lock(window_mutex);
         main_window = w;
@@ -101,6 +110,11 @@ void window_show(Window* window) {
     if (!window_is_live(window)) return;
     backend_ops().window_show(window);
     if (window->dialog) dialog_paint_if_changed(window);
+}
+
+const Icon* window_icon(const Window* window) {
+    if (!window_is_live(window) || window->icon.argb.empty()) return nullptr;
+    return &window->icon;
 }
 
 void window_destroy(Window* window) {

@@ -17,6 +17,7 @@ struct Window {
     int width = 0, height = 0;
     NamedListener* listener = nullptr;
     DialogState* dialog = nullptr;  // the controls of a dialog window
+    Icon icon;                      // its class's
 };
 
 // Creates the program's one window; a dialog window (dialog set) is opened

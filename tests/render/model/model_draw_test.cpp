@@ -55,6 +55,42 @@ TEST_F(ModelDraw, EveryKitModelDrawsInsideTheViewFromEverySide) {
     }
 }
 
+// A cel whose sizes are no powers of two is drawn as the lowest set bit of
+// each says: 48 x 24 texels as the 16 x 8 cel of its first 128, so nothing
+// past those is read; a cel of 1 x 1 fills its faces with its one texel.
+TEST_F(ModelDraw, ACelOfNoPowerOfTwoSizeIsDrawnAsTheLowestBitsOfItsSizesSay) {
+    struct Case {
+        int32_t width, height, part_width, part_height;
+    } cases[] = {{48, 24, 16, 8}, {100, 12, 4, 4}, {3, 5, 1, 1}};
+    for (int b : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "build " << b << ", " << c.width << " x " << c.height);
+            model_world_reset(b);
+            ModelCanvas canvas;
+            const Bytes texels = building_texels(static_cast<size_t>(c.width * c.height));
+            const Bytes part(texels.begin(), texels.begin() + c.part_width * c.part_height);
+            const ModelHeader* models[2] = {load_model(building_with_cel(c.width, c.height, texels), 1),
+                                            load_model(building_with_cel(c.part_width, c.part_height, part), 2)};
+            std::vector<uint16_t> pictures[2];
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_NE(models[k], &MODEL_EMPTY);
+                canvas.clear(0);
+                ModelInstance inst;
+                place_instance(&inst, models[k], {0, -ONE / 4, 3 * ONE / 2}, 300);
+                uint8_t under_aim = 0;
+                uint32_t flags = 0;
+                ASSERT_EQ(model_draw(&inst, &under_aim, &flags), 1);
+                EXPECT_TRUE(canvas.guards_intact());
+                EXPECT_GT(canvas.drawn(), 1000);
+                pictures[k] = canvas.pixels();
+                model_release_anim_state(&inst);
+            }
+            EXPECT_TRUE(pictures[0] == pictures[1]);
+            resident_list_free_all();
+        }
+    }
+}
+
 // --- face set-up -----------------------------------------------------------------
 
 struct Corners {

@@ -260,7 +260,10 @@ TEST_F(ModelLoad, MalformedModelsBecomeTheEmptyModel) {
          },
          MODEL_FAULT_FRAMES},
         {"radii shorter than the frames", [](auto& it) { set_word(it, "3DRA", 0, 0, 0); }, MODEL_FAULT_FRAMES},
-        {"cel 3 texels wide", [](auto& it) { set_word(it, "3DCB", 0, 4 + 60, 3); }, MODEL_FAULT_CEL},
+        {"cel 513 texels wide", [](auto& it) { set_word(it, "3DCB", 0, 4 + 60, 513); }, MODEL_FAULT_CEL},
+        {"cel 1024 texels high", [](auto& it) { set_word(it, "3DCB", 0, 4 + 64, 1024); }, MODEL_FAULT_CEL},
+        {"cel of no texel high", [](auto& it) { set_word(it, "3DCB", 0, 4 + 64, 0); }, MODEL_FAULT_CEL},
+        {"cel -1 texels wide", [](auto& it) { set_word(it, "3DCB", 0, 4 + 60, 0xFFFFFFFF); }, MODEL_FAULT_CEL},
         {"multi-level palettes shorter than the cels",
          [](auto& it) {
              // The versions are 16-bit: give them a one-entry palette list.
@@ -282,6 +285,63 @@ TEST_F(ModelLoad, MalformedModelsBecomeTheEmptyModel) {
         EXPECT_EQ(lines[0].rfind("bl-trace: model: \"Cobj\" ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(" refused: "), std::string::npos) << lines[0];
         EXPECT_EQ(model_load_faults(c.fault), before + 1);
+        EXPECT_EQ(widetex_slots_used(), 0);
+        resident_list_free_all();
+    }
+}
+
+// A cel of any size from 1 to 512 each way loads: its sizes become the
+// lowest set bit of each (what the drawers take), and its texels are made
+// ready for display whole, in the wide and the 8-bit builds.
+TEST_F(ModelLoad, ACelOfAnySizeUpTo512LoadsAtTheLowestSetBitOfEachSize) {
+    struct Case {
+        int32_t width, height, log_width, log_height;
+    } cases[] = {{48, 24, 4, 3}, {3, 5, 0, 0},     {100, 7, 2, 0}, {512, 1, 9, 0},
+                 {1, 512, 0, 9}, {320, 200, 6, 3}, {32, 32, 5, 5}};
+    for (int b : {0, 2}) {
+        model_world_reset(b);
+        int32_t id = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "build " << b << ", " << c.width << " x " << c.height);
+            const uint32_t texels = static_cast<uint32_t>(c.width * c.height);
+            TraceCapture trace;
+            const ModelHeader* m = load_model(building_with_cel(c.width, c.height, building_texels(texels)), id++);
+            ASSERT_NE(m, &MODEL_EMPTY);
+            EXPECT_TRUE(trace.lines().empty());
+            const CelControlBlock* cel = m->materials[0].cel;
+            ASSERT_NE(cel, nullptr);
+            EXPECT_EQ(cel->width, c.log_width);
+            EXPECT_EQ(cel->height, c.log_height);
+            EXPECT_EQ(cel->pixel_bytes, texels);
+            WideTexture wide;
+            if (build->wide_textures) {
+                ASSERT_TRUE(widetex_find(cel->pixels, &wide));
+                EXPECT_EQ(wide.count, texels);
+            }
+        }
+        resident_list_free_all();
+        EXPECT_EQ(widetex_slots_used(), 0);
+    }
+}
+
+// A texel block shorter than its cel loads with the model but is left
+// unreadable, so the texture draws nothing, even where the power-of-two
+// part the drawers take would fit in it.
+TEST_F(ModelLoad, ATexelBlockShorterThanItsCelIsNotDrawn) {
+    struct Case {
+        int32_t width, height;
+        uint32_t texels;
+    } cases[] = {{48, 24, 48 * 24 - 1}, {48, 24, 16 * 8}, {32, 32, 1023}};
+    for (int b : {0, 2}) {
+        model_world_reset(b);
+        int32_t id = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "build " << b << ", " << c.width << " x " << c.height);
+            const ModelHeader* m = load_model(building_with_cel(c.width, c.height, building_texels(c.texels)), id++);
+            ASSERT_NE(m, &MODEL_EMPTY);
+            ASSERT_NE(m->materials[0].cel, nullptr);
+            EXPECT_EQ(m->materials[0].cel->pixel_bytes, 0u);
+        }
         EXPECT_EQ(widetex_slots_used(), 0);
         resident_list_free_all();
     }

@@ -3,6 +3,7 @@
 // in 555 and 565 at 640x480 and 320x240 (tests/support/golden.h).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,12 @@ struct GoldenCase {
     const char* name;
 };
 
-class TerrainGolden : public ::testing::TestWithParam<GoldenCase> {};
-
-TEST_P(TerrainGolden, TheKitLandscapeMatchesItsPicture) {
-    const GoldenCase c = GetParam();
-    build_select_index(c.build_index);
-    display_rgb565 = c.rgb565;
+// The three viewpoints of the kit's landscape stacked in one picture, the
+// tile sets' payloads first through `edit` when given.
+std::vector<uint16_t> kit_landscape(int build_index, int rgb565,
+                                    const std::function<PayloadBytes(const PayloadBytes&)>& edit = {}) {
+    build_select_index(build_index);
+    display_rgb565 = rgb565;
     heap_reset();
     widetex_reset();
     resident_list_init();
@@ -51,7 +52,12 @@ TEST_P(TerrainGolden, TheKitLandscapeMatchesItsPicture) {
     camera_select(camera_create());
     terrain_init();
     TestRecords records;
-    ASSERT_TRUE(load_kit_terrain(records));
+    std::vector<uint16_t> picture;
+    if (!load_kit_terrain(records, edit)) {
+        ADD_FAILURE() << "tests/render/data/kit_terrain.bin is missing or short";
+        terrain_shutdown();
+        return picture;
+    }
     rng_seed(2024);
     stars_build(2048);
 
@@ -61,7 +67,6 @@ TEST_P(TerrainGolden, TheKitLandscapeMatchesItsPicture) {
     canvas_pitch = w * 2;
     canvas_build_row_table();
     canvas_set_clip(0, 0, w - 1, h - 1);
-    std::vector<uint16_t> picture;
     const Vec3 origin = terrain_origin();
     for (int i = 0; i < TERRAIN_GOLDEN_VIEWPOINTS; ++i) {
         const TerrainViewpoint& v = TERRAIN_VIEWPOINTS[i];
@@ -78,9 +83,33 @@ TEST_P(TerrainGolden, TheKitLandscapeMatchesItsPicture) {
     widetex_reset();
     display_rgb565 = 0;
     build_select_index(0);
+    return picture;
+}
 
-    const std::string difference = golden_compare(c.name, picture, w, c.rgb565);
+class TerrainGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(TerrainGolden, TheKitLandscapeMatchesItsPicture) {
+    const GoldenCase c = GetParam();
+    const std::vector<uint16_t> picture = kit_landscape(c.build_index, c.rgb565);
+    ASSERT_FALSE(picture.empty());
+    build_select_index(c.build_index);
+    const std::string difference = golden_compare(c.name, picture, build->screen_width, c.rgb565);
+    build_select_index(0);
     EXPECT_TRUE(difference.empty()) << difference;
+}
+
+// The word before a tile set's palette entries is not read: whatever it
+// holds, the palette is the whole "PLUT" item and the landscape is drawn
+// as the kit meant it.
+TEST(TerrainPaletteWord, TheKitLandscapeIsTheSameWhateverThePalettesCountWordHolds) {
+    for (uint32_t word : {0u, 1u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(word);
+        const std::vector<uint16_t> picture =
+            kit_landscape(0, 1, [word](const PayloadBytes& p) { return with_palette_count_word(p, word); });
+        ASSERT_FALSE(picture.empty());
+        const std::string difference = golden_compare("terrain_640x480_565", picture, 640, 1);
+        EXPECT_TRUE(difference.empty()) << difference;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Landscapes, TerrainGolden,

@@ -196,6 +196,29 @@ TEST_F(TerrainTilesTest, WithoutAPaletteNoEightBitLetterIsDrawnInTheWideBuilds) 
     EXPECT_EQ(lines.back(), "bl-trace: terrain: tile set \"Ctil\" 4 refused: no letter loads");
 }
 
+// The word before the palette entries is not read: the palette is the
+// whole "PLUT" item, in the wide and the 8-bit builds alike.
+TEST_F(TerrainTilesTest, ThePaletteIsTheWholeItemWhateverItsCountWordHolds) {
+    for (int b : {0, 2}) {
+        terrain_shutdown();
+        build_select_index(b);
+        terrain_init();
+        for (uint32_t word : {0u, 1u, 63u, 64u, 0x10000u, 0xFFFFFFFFu}) {
+            tiles(3, with_palette_count_word(good_set(), word));
+            EXPECT_EQ(filled_levels(3), 5) << b << " " << word;
+            for (int level = 0; level < 5; ++level) {
+                const TileCel& t = terrain_tile_table(level)[3];
+                ASSERT_NE(t.cel, nullptr) << b << " " << word << " " << level;
+                EXPECT_EQ(t.cel->palette_entries, 64u) << b << " " << word;
+            }
+        }
+        resident_list_free_all();
+    }
+    terrain_shutdown();
+    build_select_index(0);
+    terrain_init();
+}
+
 TEST_F(TerrainTilesTest, ASecondSetOfTheSameIdReplacesTheFirstAtOnce) {
     // The unload script notes its argument in variable 0 (+1 on the first call).
     StreamRecord* first = tiles(9, good_set(), 0x7FFFFFFF, "? 1 + 0 !");

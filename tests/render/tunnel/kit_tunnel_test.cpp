@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -61,12 +62,14 @@ protected:
         render_frame = RenderFrame{};
     }
 
-    // The kit's tunnel fixture: its path and texture sets.
-    bool load() {
+    // The kit's tunnel fixture: its path and texture sets, each set's
+    // payload first through `edit` when given.
+    bool load(const std::function<PayloadBytes(const PayloadBytes&)>& edit = {}) {
         const bool read = read_kit_fixture(
             "tests/render/data/kit_tunnel.bin", [&](const char* tag, int32_t parameter, const PayloadBytes& payload) {
                 const bool is_path = std::strcmp(tag, "Cmap") == 0;
-                StreamRecord* r = records.make(is_path ? "Cmap" : "Ctut", parameter, payload);
+                StreamRecord* r =
+                    records.make(is_path ? "Cmap" : "Ctut", parameter, is_path || !edit ? payload : edit(payload));
                 path_load_textures(r);
                 if (is_path) {
                     path = r;
@@ -84,6 +87,23 @@ protected:
         for (int i = 0; i < 8; ++i) path_advance(&p, 0, &yaw, &pitch, &roll);  // let the smoothing settle
         camera_set_position(p);
         camera_set_angles(yaw, pitch, roll);
+    }
+
+    // The tunnel's 3-D view at each stop, from the path's start.
+    std::vector<std::vector<uint16_t>> views(std::initializer_list<int32_t> stops) {
+        std::vector<std::vector<uint16_t>> out;
+        if (!path_start(path, sets.data(), KIT_SETS)) return out;
+        const int w = build->screen_width, rows = build->view_rows;
+        for (int32_t stop : stops) {
+            ride_to(stop);
+            ScreenCanvas canvas(FILL);
+            path_draw();
+            std::vector<uint16_t>& view = out.emplace_back();
+            for (int y = 0; y < rows; ++y) {
+                for (int x = 0; x < w; ++x) view.push_back(canvas.at(x, y));
+            }
+        }
+        return out;
     }
 
     TestRecords records;
@@ -124,6 +144,24 @@ TEST_F(KitTunnel, TheStraightTheBendAndTheClimbAreTexturedWalls) {
             for (int x = 0; x < w; x += 3) colours.insert(canvas.at(x, y));
         }
         EXPECT_GT(colours.size(), 40u) << stop;
+    }
+}
+
+// The word before a set's palette entries is not read: whatever it holds,
+// the tunnel is drawn as with the kit's own sets.
+TEST_F(KitTunnel, TheTunnelIsTheSameWhateverThePalettesCountWordHolds) {
+    const auto kit = views({8, 28, 44});
+    ASSERT_EQ(kit.size(), 3u);
+    for (uint32_t word : {0u, 1u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(word);
+        resident_list_free_all();
+        resident_list_drop_retired();
+        records.clear();
+        widetex_reset();
+        sets.clear();
+        path = nullptr;
+        ASSERT_TRUE(load([word](const PayloadBytes& p) { return with_palette_count_word(p, word); }));
+        EXPECT_TRUE(views({8, 28, 44}) == kit);
     }
 }
 

@@ -10,10 +10,12 @@
 
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
+#include "engine/display/colour.h"
 #include "engine/maths/rng.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/colour/shade.h"
+#include "render/draw2d/canvas_draw.h"
 #include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
 #include "render/sky/stars.h"
@@ -165,6 +167,43 @@ TEST_F(TunnelDrawTest, AStraightTunnelCoversTheViewAndKeepsRailFlight) {
     EXPECT_EQ(canvas.count_not(w / 2, h / 2, w, h, 0x7C00), w * h);  // the middle wholly
 }
 
+// What rail flight fills the view with before the walls is the colour the
+// frame's cap shows (seen down the middle of a straight tunnel): the fog of
+// the far end, of the last walled segment when the path opens nearer,
+// under the frame's flash.
+TEST_F(TunnelDrawTest, TheViewFillIsTheColourOfTheFramesCap) {
+    EXPECT_EQ(tunnel_fill_colour(), 0);  // no path yet
+    struct Case {
+        const char* what;
+        int open_from_group;  // groups from this one on have no walls
+        int32_t ride;
+        int gray;
+        int flash;
+        uint16_t colour;
+    } cases[] = {
+        {"walled to the far end, 72 past the base", 99, 11, 16, 0, 0},
+        {"walled to the far end, 69 past the base", 99, 14, 31, 0, 2 << 5 | 2},
+        {"walls end 40 sections on", 5, 13, 16, 0, 16 << 5 | 16},
+        {"the same under flash 3", 5, 13, 16, 3, 12 << 10 | 28 << 5 | 28},
+        {"the same at gray 31", 5, 13, 31, 0, 31 << 5 | 31},
+    };
+    for (const Case& c : cases) {
+        path_reset();
+        TestPath p = TestPath::straight(200, RADIUS, group_word(1, 1, 1, 1));
+        for (size_t g = static_cast<size_t>(c.open_from_group); g < p.groups.size(); ++g) p.groups[g] = 0;
+        start(p);
+        ride_to(c.ride);
+        render_frame.gray_level = c.gray;
+        render_frame.flash_level = c.flash;
+        ScreenCanvas canvas(0x7C00);
+        path_draw();
+        EXPECT_EQ(tunnel_fill_colour(), c.colour) << c.what;
+        EXPECT_EQ(canvas.at(build->projection_centre_x, build->projection_centre_y),
+                  colour_to_display(tunnel_fill_colour()))
+            << c.what;
+    }
+}
+
 TEST_F(TunnelDrawTest, ShortPathsEndRailFlightAndReadNoSectionPastTheEnd) {
     for (int s : {2, 9, 40, 81, 82, 90}) {
         path_reset();
@@ -299,7 +338,8 @@ protected:
 };
 
 // Three frames of the bent tunnel, one under another: before the bend,
-// inside it, before the climb; two texture sets.
+// inside it, before the climb; two texture sets. Each is drawn over the
+// view's fill, as in rail flight.
 template <class Pixel>
 std::vector<Pixel> bent_tunnel_frames(TestRecords& records, StreamRecord* set) {
     path_reset();
@@ -323,6 +363,7 @@ std::vector<Pixel> bent_tunnel_frames(TestRecords& records, StreamRecord* set) {
         camera_set_position(p);
         camera_set_angles(yaw, pitch, roll);
         ScreenCanvasOf<Pixel> canvas(0);
+        canvas_fill_rect(0, 0, w, rows, tunnel_fill_colour());  // as rail flight fills the view first
         path_draw();
         EXPECT_TRUE(canvas.guards_intact());
         for (int y = 0; y < rows; ++y) {
@@ -343,7 +384,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, TunnelGolden,
                          [](const auto& info) { return std::string(info.param.rgb565 ? "rgb565" : "rgb555"); });
 
 // The 640 x 480 palettised build draws the same walls through the byte
-// path: indices of the kit's palette, the set's colours converted at load.
+// path: indices of the kit's colour cube palette, the set's colours
+// converted at load.
 class TunnelGolden8 : public TunnelDrawTest {
 protected:
     void SetUp() override {

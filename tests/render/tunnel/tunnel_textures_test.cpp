@@ -123,6 +123,26 @@ TEST_F(TunnelTexturesTest, WithoutAPaletteNoLetterIsDrawnInTheWideBuilds) {
     EXPECT_EQ(letters(static_cast<int>(r->user_word) - 1), 0);
 }
 
+// The word before the palette entries is not read: the palette is the
+// whole "PLUT" item, in the wide and the 8-bit builds alike.
+TEST_F(TunnelTexturesTest, ThePaletteIsTheWholeItemWhateverItsCountWordHolds) {
+    for (int b : {0, 2}) {
+        build_select_index(b);
+        for (uint32_t word : {0u, 1u, 63u, 64u, 0x10000u, 0xFFFFFFFFu}) {
+            StreamRecord* r = set(1, with_palette_count_word(tunnel_set_payload(ROWS, COLUMNS, texel), word));
+            const int slot = static_cast<int>(r->user_word) - 1;
+            ASSERT_GE(slot, 0);
+            EXPECT_EQ(letters(slot), TUNNEL_LETTERS) << b << " " << word;
+            for (int letter = 0; letter < TUNNEL_LETTERS; ++letter) {
+                const TileCel* t = tunnel_texture(slot, letter);
+                ASSERT_NE(t, nullptr) << b << " " << word << " " << letter;
+                EXPECT_EQ(t->cel->palette_entries, 64u) << b << " " << word;
+            }
+            resident_list_free_all();
+        }
+    }
+}
+
 TEST_F(TunnelTexturesTest, AFreedSlotIsTheFirstTakenAgain) {
     StreamRecord* a = good(1);
     good(2);

@@ -219,6 +219,37 @@ TEST_F(Movers, ABouncersExtremeWordsStayInRange) {
     EXPECT_GE(b->velocity.y, 0);
 }
 
+// The widest fall from the widest start (top height INT_MAX or near it):
+// the third 12-tick update takes it below the ground, 3.2 billion units
+// under its top, where strength x 2 x drop passes 63 bits. The rise is
+// the widest root, and the bouncer goes up again.
+TEST_F(Movers, ABouncerFallingTheWidestDropRisesAtTheWidestRoot) {
+    const Fixed widest_rise = static_cast<Fixed>(static_cast<uint32_t>(fix_sqrt(INT_MAX)) >> BOUNCER_RISE_SHIFT);
+    ASSERT_GT(widest_rise, 0);
+    struct Case {
+        const char* where;
+        Vec3 at;
+        int32_t start;
+    } cases[] = {{"off the map (ground -1)", {-4 * ONE, 0, -4 * ONE}, INT_MAX},
+                 {"on the flat map", {4 * ONE, 0, 4 * ONE}, INT_MAX - ground_at(4 * ONE, 4 * ONE)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Bouncer* b = bouncer_at(*this, c.at, 100, 16, INT_MAX, c.start);
+        ASSERT_NE(b, nullptr);
+        EXPECT_GE(b->top_height, INT_MAX - 1);
+        const Fixed ground = terrain_height(b->position);
+        bool bounced = false;
+        for (int i = 0; i < 3 && !bounced; ++i) {
+            update(b, 12);
+            bounced = int64_t{b->position.y} < int64_t{ground} + b->actor.instance.radius;
+        }
+        ASSERT_TRUE(bounced);
+        EXPECT_EQ(b->velocity.y, widest_rise);
+        obj_remove(&b->actor.head);
+        obj_purge_dead();
+    }
+}
+
 // A course straight along +z at x = 0 (point i at z = i), the pacer's
 // objective 5.
 class Pacers : public Movers {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/maths/rng.h"
 #include "render/model/model_anim.h"
 #include "tests/world/weapons/weapons_fixture.h"
@@ -43,9 +46,9 @@ protected:
         if (r) resident_record_release(r);
         return r;
     }
-    static GunTimer make_gun(int32_t aim, int32_t projectile_id, Fixed travel = 4 * FIX_ONE) {
+    static GunTimer make_gun(int32_t aim, int32_t projectile_id, Fixed travel = 4 * FIX_ONE, Fixed speed = 0x20000) {
         GunTimer g;
-        gun_timer_init({3 * FIX_ONE, 0x20000, travel, 20, 0, 0}, &g, aim, record(projectile_id));
+        gun_timer_init({3 * FIX_ONE, speed, travel, 20, 0, 0}, &g, aim, record(projectile_id));
         g.damage = DAMAGE;
         g.barrel_phase = 0;
         return g;
@@ -206,6 +209,74 @@ TEST_F(Shots, AStraightShotEndsWhenItsTravelIsUsedUp) {
     EXPECT_GT(s->travelled, FIX_ONE / 4);
     EXPECT_LE(s->travelled - 4 * s->speed, FIX_ONE / 4);  // it ended at the first update past the travel
     EXPECT_EQ(gauges[GAUGE_SHIELDS].current, shields);
+}
+
+// A gun slower than its spread fires shots that stand or fly backwards:
+// they never use up their travel, and end when their life is over, a
+// straight one through its ending update.
+TEST_F(Shots, AShotThatNeverUsesUpItsTravelEndsAfterItsLife) {
+    struct Case {
+        int32_t aim;
+        Fixed speed;  // x64
+        int32_t ended_as;
+    } cases[] = {{AIM_STRAIGHT, 0, SHOT_ENDING},
+                 {AIM_STRAIGHT, 0x20, SHOT_ENDING},  // 0 a tick
+                 {AIM_STRAIGHT, -0x7FF, SHOT_ENDING},
+                 {AIM_HOMING, 0, SHOT_DONE},
+                 {AIM_HOMING, -0x7FF, SHOT_DONE}};
+    const Vec3 ahead = {0, 0, -FIX_ONE};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "aim " << c.aim << " speed " << c.speed);
+        gun = make_gun(c.aim, MODEL_PROJECTILE, 4 * FIX_ONE, c.speed);
+        Shot* s = shot(shot_fire_along(&gunner, 9, &ahead, &gun));
+        ASSERT_NE(s, nullptr);
+        const uint32_t id = s->head.id;
+        for (int32_t t = 0; t < SHOT_LIFE_TICKS; t += 4) update(s, 4);
+        EXPECT_EQ(s->age, SHOT_LIFE_TICKS);
+        EXPECT_NE(s->state, c.ended_as);  // still flying
+        update(s, 4);
+        EXPECT_EQ(s->state, c.ended_as);
+        EXPECT_LE(s->travelled, s->travel);
+        for (int u = 0; u < 2 && obj_find_by_id(id); ++u) update(s, 4);
+        EXPECT_EQ(obj_find_by_id(id), nullptr);
+        obj_purge_dead();
+    }
+    EXPECT_EQ(use_count_of(MODEL_PROJECTILE), 0u);
+}
+
+// A gun far slower than its spread, firing every 20 ticks for a long run
+// in frames of two ticks: its shots end as fast as it fires them, every
+// shot is made, and a batch of actors spawned afterwards all find room.
+TEST_F(Shots, ASlowGunFiringForALongRunNeverFillsTheList) {
+    constexpr int32_t RUN_TICKS = 100000, FRAME_TICKS = 2, PERIOD = 20, ACTORS = 40;
+    const auto frame = [&] {
+        obj_broadcast(OBJ_MSG_UPDATE, FRAME_TICKS);
+        obj_purge_dead();
+    };
+    for (int32_t aim : {AIM_STRAIGHT, AIM_HOMING}) {
+        SCOPED_TRACE(aim);
+        rng_seed(77);
+        gun = make_gun(aim, MODEL_PROJECTILE, 4 * FIX_ONE, 0x20);
+        int fired = 0, refused = 0, most = 0;
+        for (int32_t t = 0; t < RUN_TICKS; t += FRAME_TICKS) {
+            if (gun_timer_tick(&gun, FRAME_TICKS)) ++(shot_fire_at_player(&gunner, 9, &gun) > 0 ? fired : refused);
+            frame();
+            most = std::max(most, OBJECT_LIST_NODES - obj_free_count());
+        }
+        EXPECT_EQ(fired, RUN_TICKS / PERIOD - 1);  // the first one period in
+        EXPECT_EQ(refused, 0);
+        EXPECT_LE(most, SHOT_LIFE_TICKS / PERIOD + 2);
+        std::vector<Actor*> actors;
+        for (int k = 0; k < ACTORS; ++k) actors.push_back(spawn_actor(MODEL_ESCORT, {0, 0, (10 + k) * FIX_ONE}));
+        for (Actor* a : actors) {
+            EXPECT_NE(a, nullptr);
+            if (a) obj_remove(&a->head);
+        }
+        obj_purge_dead();
+        // The last shots end within their life.
+        for (int32_t t = 0; t <= SHOT_LIFE_TICKS + 2 * FRAME_TICKS; t += FRAME_TICKS) frame();
+        EXPECT_EQ(obj_free_count(), OBJECT_LIST_NODES);
+    }
 }
 
 TEST_F(Shots, AHomingShotHurtsOnceWithoutSoundUnlessADecoyTurnedIt) {

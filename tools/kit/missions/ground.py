@@ -22,18 +22,27 @@ another. A backdrop expiring at point 13.9 notes the shields in variable
 
 "drone_hive_without_model": the same hive with a tile record instead of a
 "Cobj" in its slot 6: it launches nothing and the craft keeps its shields.
+
+"slow_guns": the same landscape with the course flown on to point 24
+(z = 25) and two pop-up turrets beside its start, woken at point 10.5,
+that never sink and fire every 20 ticks with a shot speed of 0x20 x64:
+with the random spread their shots barely move, stand or fly backwards,
+so they end by their life, not their travel. When the craft passes point
+22, 25 parked tanks (score 1) are dispatched beside the course, and every
+one of them must find room on the object list: their creation counts
+them in variable 13 with the two turrets.
 """
 
 from __future__ import annotations
 
-from kit.flight import player_flight
+from kit.flight import CoursePlan, player_flight
 from kit.missions import BuildContext, Mission, mission
 from kit.missions.flight import FLIGHT_COURSE, TILE_ID, flight_landscape
-from kit.payloads.actors import cact, fixed
+from kit.payloads.actors import cact, fixed, model_slots, standing
 from kit.payloads.control import cnot, ctrg, zrst
 from kit.payloads.ground import TYPE_POPUP_TURRET, GunDef, ground_def, popup_turret, with_projectile
 from kit.payloads.images import backdrop, demo_backdrop_payload
-from kit.payloads.model_library import ball, tower, windmill
+from kit.payloads.model_library import ball, tank, tower, windmill
 from kit.payloads.models import cobj
 from kit.payloads.player import course_position
 from kit.payloads.standing import drone_hive, hive_slots, unit_slots
@@ -135,3 +144,53 @@ def drone_swarm(ctx: BuildContext) -> Mission:
 @mission("drone_hive_without_model")
 def drone_hive_without_model(ctx: BuildContext) -> Mission:
     return _hive_mission("drone_hive_without_model", False)
+
+
+SLOW_GUN_MODEL, SLOW_SHOT_MODEL, SLOW_TANK_MODEL = 334, 335, 336
+SLOW_GUNS = ((10.5, 11.5), (13.5, 11.5))
+SLOW_GUN = GunDef(range=fixed(8.0), shot_speed=0x20, shot_travel=fixed(4.0), period=20)
+SLOW_GUN_SCORE = 15
+SLOW_GUNS_COURSE = CoursePlan(path=FLIGHT_COURSE.path, half_width=FLIGHT_COURSE.half_width, start=0, finish=24)
+LATE_POINT = 22
+LATE_TANKS = 25
+ALWAYS_UP = 0x7FFFFFFF  # a pop-up's time up: it never sinks
+
+
+@mission("slow_guns")
+def slow_guns(ctx: BuildContext) -> Mission:
+    terrain = flight_landscape()
+    flight = player_flight(terrain, SLOW_GUNS_COURSE)
+    guns = [
+        cact(360 + k, with_projectile(SLOW_GUN_MODEL, SLOW_SHOT_MODEL),
+             ground_def(TYPE_POPUP_TURRET, fixed(x), fixed(z),
+                        popup_turret(hit_points=40, height=0, ticks_per_frame=4, heading=0, time_up=ALWAYS_UP,
+                                     gun=SLOW_GUN), score=SLOW_GUN_SCORE),
+             expiry=NEVER, note=f"a slow gun at ({x}, {z})")
+        for k, (x, z) in enumerate(SLOW_GUNS)
+    ]
+    late_z = 1.0 + LATE_POINT + 1.0
+    tanks = [
+        cact(370 + k, model_slots(SLOW_TANK_MODEL),
+             standing(terrain, (8.0 if k % 10 < 5 else 14.0) + 0.5 * (k % 5), late_z + 0.6 * (k // 10), score=1),
+             dispatch=course_position(LATE_POINT), expiry=NEVER, note=f"late tank {k}")
+        for k in range(LATE_TANKS)
+    ]
+    records = [
+        cnot(expiry=NEVER, note="LOADING -> IDLE"),
+        cptc(terrain, note="the landscape and its course"),
+        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        cobj(SLOW_GUN_MODEL, windmill(), expiry=NEVER, note="the slow guns' model"),
+        cobj(SLOW_SHOT_MODEL, ball(rings=6, segments=8, radius=0.05), expiry=NEVER, note="their shots' model"),
+        cobj(SLOW_TANK_MODEL, tank(), expiry=NEVER, note="the late tanks' model"),
+        *flight,
+        zrst(expiry=NEVER, note="starts play"),
+        *guns,
+        ctrg(dispatch=course_position(WAKE_POINT), note="wakes the slow guns"),
+        *tanks,
+    ]
+    return Mission(
+        name="slow_guns",
+        description="slow guns fire for a long flight; late actors still find room on the object list",
+        records=records,
+        own_test="tests/e2e/test_ground.py",
+    )

@@ -154,6 +154,21 @@ AMBER = rgb(0.95, 0.70, 0.25)
 HOOD = rgb(0.22, 0.23, 0.27)
 
 
+def inset_bezel(pic: Raster, box: Box, margin: int) -> None:
+    """A recess with an inset frame (dark above and left, light below and
+    right) `margin` pixels round a box, each side narrowed to what the
+    picture holds: the number field lies only 2 rows (1 in the 320-wide
+    programs) above the bottom of the screen."""
+    left = min(margin, box.x)
+    top = min(margin, box.y)
+    right = min(margin, pic.width - box.x - box.width)
+    bottom = min(margin, pic.rows - box.y - box.rows)
+    x, y = box.x - left, box.y - top
+    w, h = box.width + left + right, box.rows + top + bottom
+    pic.rect(x, y, w, h, RECESS)
+    pic.frame(x, y, w, h, STEEL_DARK, STEEL_LIGHT)
+
+
 def dashboard_picture(lay: Layout) -> Raster:
     """The panel below the view: brushed bands, inset slots for the bars,
     lamps and text fields, bezels round the radar and the monitor."""
@@ -197,9 +212,7 @@ def dashboard_picture(lay: Layout) -> Raster:
             for cy in (box.y - width // 2 - 1, box.y + box.rows + width // 2):
                 pic.rect(cx, cy, max(1, round(2 * s)), max(1, round(2 * s)), STEEL_LIGHT)  # screws
     for box in (lay.message, lay.number):
-        m = max(1, round(3 * s))
-        pic.rect(box.x - m, box.y - m, box.width + 2 * m, box.rows + 2 * m, RECESS)
-        pic.frame(box.x - m, box.y - m, box.width + 2 * m, box.rows + 2 * m, STEEL_DARK, STEEL_LIGHT)
+        inset_bezel(pic, box, max(1, round(3 * s)))
     # Vents at the right-hand end.
     for k in range(6):
         y = round((20 + 14 * k) * s)
