@@ -32,7 +32,7 @@ So the stream holds, before play starts:
 and the frames are chosen so that the 16-bit programs end as short of
 their 640. Then the control records. Each backdrop's load action counts
 it in variable 10 (16-bit) or 11 (8-bit); the mission ends with success
-after 60 ticks of play. tests/tools/test_arena.py replays the stream
+after 60 ticks of play. tests/tools/test_arena_count.py replays the stream
 through a model of the arena's descriptors.
 """
 
