@@ -8,6 +8,7 @@
 #include "bench/render_scene.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "world/grid/grid.h"
 #include "world/objects/actor_chunk.h"
 #include "world/objects/actordef.h"
@@ -84,7 +85,7 @@ bool bench_spawn(int32_t id, const BenchSlots& slots, const BenchDef& def) {
 }
 
 int bench_arena_blocks() {
-    int n = 0;
+    int n = native_views_held();
     for (int i = 0; i < heap_descriptor_count(); ++i) n += heap_table[i].state == HEAP_ALLOCATED;
     return n;
 }

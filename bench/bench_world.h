@@ -41,7 +41,8 @@ BenchBytes bench_cact_payload(int32_t id, const BenchSlots& slots, const BenchDe
 // Spawns one "Cact" record; true when its object was made.
 bool bench_spawn(int32_t id, const BenchSlots& slots, const BenchDef& def);
 
-// The arena blocks in use: a frame that allocates shows as growth.
+// The arena blocks and native views in use: a frame that allocates shows
+// as growth.
 int bench_arena_blocks();
 
 class BenchWorld {

@@ -1,7 +1,8 @@
 // The drawing floor's hot loops against the memory limit: textured quads
 // over the whole 3-D view per drawer width (opaque and keyed), the flat
 // filler, the scaled row blit, and a memset of the same bytes; each in
-// 16-bit pixels and, with an 8 after its name, in the 8-bit builds' bytes.
+// 16-bit pixels and, with an 8 after its name, in the 8-bit builds' bytes;
+// with Odd after it, from 16-bit texels at an odd address.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -42,11 +43,16 @@ struct BenchCanvas {
     DrawTarget target;
 };
 
+// The texels' bytes, starting `offset` bytes in (1: at an odd address,
+// where most payloads put them).
 template <class Pixel>
-std::vector<Pixel> texture(int width, int rows) {
-    std::vector<Pixel> t(static_cast<size_t>(width) * rows);
-    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<Pixel>(((i * 2654435761u) >> 17) | 1);
-    return t;
+std::vector<uint8_t> texture(int width, int rows, size_t offset = 0) {
+    std::vector<uint8_t> bytes(offset + static_cast<size_t>(width) * rows * sizeof(Pixel));
+    for (size_t i = 0; i < static_cast<size_t>(width) * rows; ++i) {
+        const Pixel texel = static_cast<Pixel>(((i * 2654435761u) >> 17) | 1);
+        std::memcpy(bytes.data() + offset + i * sizeof(Pixel), &texel, sizeof texel);
+    }
+    return bytes;
 }
 
 template <class Pixel>
@@ -59,11 +65,11 @@ void report(benchmark::State& state, int64_t pixels) {
 // A full-view quad, slightly turned so the rasteriser (not the rectangle
 // blit) draws it.
 template <class Pixel>
-void textured_quad(benchmark::State& state, bool keyed) {
+void textured_quad(benchmark::State& state, bool keyed, size_t offset = 0) {
     const int width = static_cast<int>(state.range(0));
     BenchCanvas<Pixel> canvas;
-    const auto texels = texture<Pixel>(width, 64);
-    const RasterTexture<Pixel> tex{width, 64, texels.data()};
+    const auto texels = texture<Pixel>(width, 64, offset);
+    const RasterTexture<Pixel> tex{width, 64, texels.data() + offset};
     const ScreenPoint quad[4] = {{-2, 0}, {WIDTH + 1, -1}, {WIDTH + 2, VIEW_ROWS + 1}, {-1, VIEW_ROWS}};
     raster_keyed = keyed;
     for (auto _ : state) {
@@ -77,6 +83,7 @@ void BM_TexturedQuadOpaque(benchmark::State& state) { textured_quad<uint16_t>(st
 void BM_TexturedQuadKeyed(benchmark::State& state) { textured_quad<uint16_t>(state, true); }
 void BM_TexturedQuadOpaque8(benchmark::State& state) { textured_quad<uint8_t>(state, false); }
 void BM_TexturedQuadKeyed8(benchmark::State& state) { textured_quad<uint8_t>(state, true); }
+void BM_TexturedQuadOpaqueOdd(benchmark::State& state) { textured_quad<uint16_t>(state, false, 1); }
 
 template <class Pixel>
 void flat_quad(benchmark::State& state) {
@@ -93,12 +100,12 @@ void BM_FlatQuad(benchmark::State& state) { flat_quad<uint16_t>(state); }
 void BM_FlatQuad8(benchmark::State& state) { flat_quad<uint8_t>(state); }
 
 template <class Pixel>
-void scaled_blit(benchmark::State& state) {
+void scaled_blit(benchmark::State& state, size_t offset = 0) {
     BenchCanvas<Pixel> canvas;
-    const auto texels = texture<Pixel>(64, 64);
+    const auto texels = texture<Pixel>(64, 64, offset);
     CelControlBlock cel{};
-    cel.pixels = texels.data();
-    cel.pixel_bytes = static_cast<uint32_t>(texels.size() * sizeof(Pixel));
+    cel.pixels = texels.data() + offset;
+    cel.pixel_bytes = static_cast<uint32_t>(texels.size() - offset);
     cel.width = 6;
     cel.height = 6;
     const ScreenQuad quad = {{{0, 0}, {WIDTH << 16, 0}, {WIDTH << 16, VIEW_ROWS << 16}, {0, VIEW_ROWS << 16}}};
@@ -111,6 +118,7 @@ void scaled_blit(benchmark::State& state) {
 
 void BM_ScaledBlit(benchmark::State& state) { scaled_blit<uint16_t>(state); }
 void BM_ScaledBlit8(benchmark::State& state) { scaled_blit<uint8_t>(state); }
+void BM_ScaledBlitOdd(benchmark::State& state) { scaled_blit<uint16_t>(state, 1); }
 
 void BM_MemsetView(benchmark::State& state) {
     BenchCanvas<uint16_t> canvas;
@@ -127,8 +135,10 @@ BENCHMARK(BM_TexturedQuadOpaque)->RangeMultiplier(2)->Range(1, 512);
 BENCHMARK(BM_TexturedQuadKeyed)->RangeMultiplier(2)->Range(1, 512);
 BENCHMARK(BM_TexturedQuadOpaque8)->RangeMultiplier(2)->Range(1, 512);
 BENCHMARK(BM_TexturedQuadKeyed8)->RangeMultiplier(2)->Range(1, 512);
+BENCHMARK(BM_TexturedQuadOpaqueOdd)->RangeMultiplier(2)->Range(1, 512);
 BENCHMARK(BM_FlatQuad);
 BENCHMARK(BM_FlatQuad8);
 BENCHMARK(BM_ScaledBlit);
 BENCHMARK(BM_ScaledBlit8);
+BENCHMARK(BM_ScaledBlitOdd);
 BENCHMARK(BM_MemsetView);

@@ -187,8 +187,9 @@ void BM_UnitFrameHundredMixed(benchmark::State& state) {
     for (int k = 0; k < WARM_UP_FRAMES; ++k) BenchWorld::frame_units(2);
     for (auto _ : state) BenchWorld::frame_units(2);
     state.counters["objects"] = BenchWorld::objects();
-    // Untimed: the frames that took an arena block (units that die give
-    // theirs back, so the count may fall, but it must never rise).
+    // Untimed: the frames that took an arena block or a native view (units
+    // that die give theirs back, so the count may fall, but it must never
+    // rise).
     int taking = 0;
     for (int k = 0; k < CHECKED_FRAMES; ++k) {
         const int before = bench_arena_blocks();

@@ -1,7 +1,7 @@
 #include "render/image/backdrop.h"
 
 #include "engine/maths/bit.h"
-#include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/stream/resident.h"
 #include "platform/trace.h"
 #include "render/image/ccb.h"
@@ -12,7 +12,7 @@
 namespace {
 
 void backdrop_release(StreamRecord* record) {
-    mem_free(reinterpret_cast<void*>(record->user_word));
+    native_free(reinterpret_cast<void*>(record->user_word));
     record->user_word = 0;
 }
 
@@ -65,16 +65,20 @@ void backdrop_load(StreamRecord* record) {
     CelControlBlock cel;
     const bool taken = backdrop_image(record, &cel);
     if (!taken) {
-        plat::trace("image", "backdrop \"%s\" %d refused: no whole cel, a bad size or a frame missing",
+        plat::trace("image", "backdrop \"%s\" %d refused: no whole cel, a bad size, a frame missing or not drawable",
                     chunk_tag_text(record->tag).text, static_cast<int>(record->parameter));
     }
     if (taken) {
-        auto* kept = static_cast<CelControlBlock*>(mem_alloc(sizeof(CelControlBlock), MEM_MODE_ARENA));
+        // The cel is the payload's own "CCB " item in the file's terms: it
+        // takes no arena block of its own.
+        auto* kept = static_cast<CelControlBlock*>(native_alloc(sizeof(CelControlBlock)));
         if (kept != nullptr) {
             *kept = cel;
             record->user_word = reinterpret_cast<intptr_t>(kept);
             record->free_callback = backdrop_release;
         } else {
+            plat::trace("image", "backdrop \"%s\" %d refused: no memory for its cel", chunk_tag_text(record->tag).text,
+                        static_cast<int>(record->parameter));
             widetex_free_owner(record);
         }
     }

@@ -10,6 +10,7 @@
 #include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
 #include "render/raster/raster.h"
+#include "render/raster/texel.h"
 #include "render8/remap.h"
 
 int fog_level = 0;
@@ -33,18 +34,18 @@ constexpr int64_t COLUMN_STEP_4 = int64_t{1} << 22;
 constexpr int64_t ROW_STEP_2 = int64_t{1} << 17;
 constexpr int64_t ROW_STEP_4 = int64_t{1} << 18;
 
-// The texture the cel's words give, if the cel's pixels hold all of it.
+// The texture the cel's words give, if the cel's pixels hold all of it
+// (drawn where they lie, at any address).
 template <class Pixel>
 bool cel_texture(const CelControlBlock& cel, RasterTexture<Pixel>* texture) {
     const int32_t log_columns = cel.width & 31;
     const int32_t log_rows = cel.height & 31;
     if (cel.pixels == nullptr || log_columns > CEL_MAX_LOG_COLUMNS) return false;
-    if (reinterpret_cast<uintptr_t>(cel.pixels) % alignof(Pixel) != 0) return false;
     if ((int64_t{1} << log_rows) > RASTER_MAX_TEXTURE_ROWS) return false;
     const int32_t columns = 1 << log_columns;
     const int32_t rows = 1 << log_rows;
     if (uint64_t(columns) * uint64_t(rows) * sizeof(Pixel) > cel.pixel_bytes) return false;
-    *texture = {columns, rows, static_cast<const Pixel*>(cel.pixels)};
+    *texture = {columns, rows, cel.pixels};
     return true;
 }
 
@@ -208,20 +209,20 @@ void canvas_blit_cel_scaled(const DrawTarget& target, const CelControlBlock& cel
     if (w <= 0 || h <= 0) return;
     u0 >>= 16;
     for (int64_t row = 0; row < h; ++row, ++y, v += sv) {
-        const Pixel* source = texture.texels + ((v >> 16) * texture.width + u0);
-        canvas_draw_scaled_row(target, static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(su),
-                               static_cast<int32_t>(w), source);
+        const void* source = texel_address<Pixel>(texture.texels, static_cast<size_t>((v >> 16) * texture.width + u0));
+        canvas_draw_scaled_row<Pixel>(target, static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                      static_cast<int32_t>(su), static_cast<int32_t>(w), source);
     }
 }
 
 template <class Pixel>
 void canvas_draw_scaled_row(const DrawTarget& target, int32_t x, int32_t y, int32_t step, int32_t count,
-                            const Pixel* source) {
+                            const void* source) {
     Pixel* destination = target_row<Pixel>(target, y) + x;
     const Pixel* shade = target_shade<Pixel>(target);
     uint32_t a = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t texel = source[a >> 16];
+        const uint32_t texel = texel_load<Pixel>(source, a >> 16);
         a += static_cast<uint32_t>(step);
         if (texel != 0) destination[i] = shade[texel & SHADE_INDEX_MASK<Pixel>];
     }
@@ -231,7 +232,7 @@ void canvas_draw_scaled_row(const DrawTarget& target, int32_t x, int32_t y, int3
     template void canvas_draw_cel_quad<Pixel>(const DrawTarget&, const CelControlBlock&, const ScreenQuad&);   \
     template void canvas_draw_flat_quad<Pixel>(const DrawTarget&, uint32_t, const ScreenQuad&);                \
     template void canvas_blit_cel_scaled<Pixel>(const DrawTarget&, const CelControlBlock&, const ScreenQuad&); \
-    template void canvas_draw_scaled_row<Pixel>(const DrawTarget&, int32_t, int32_t, int32_t, int32_t, const Pixel*);
+    template void canvas_draw_scaled_row<Pixel>(const DrawTarget&, int32_t, int32_t, int32_t, int32_t, const void*);
 
 CEL_INSTANTIATE(uint16_t)
 CEL_INSTANTIATE(uint8_t)

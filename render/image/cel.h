@@ -52,9 +52,10 @@ template <class Pixel>
 void canvas_draw_flat_quad(const DrawTarget& target, uint32_t shade_index, const ScreenQuad& quad);
 template <class Pixel>
 void canvas_blit_cel_scaled(const DrawTarget& target, const CelControlBlock& cel, const ScreenQuad& quad);
+// source: the row's texels at any address.
 template <class Pixel>
 void canvas_draw_scaled_row(const DrawTarget& target, int32_t x, int32_t y, int32_t step, int32_t count,
-                            const Pixel* source);
+                            const void* source);
 
 // --- the game's entries (locked canvas; nothing while it is closed) --------
 

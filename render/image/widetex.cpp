@@ -4,6 +4,7 @@
 
 #include "engine/memory/heap.h"
 #include "engine/shell/build_settings.h"
+#include "platform/trace.h"
 #include "render/draw2d/screen.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"
@@ -35,6 +36,7 @@ WideTextureSlot* free_slot() {
 uint16_t* slot_open(const void* source, StreamRecord* owner, uint32_t count) {
     WideTextureSlot* slot = free_slot();
     if (slot == nullptr) {
+        plat::trace("image", "no free wide texture: all %d in use", WIDE_TEXTURE_SLOTS);
         screen_fatal_message("No free wide textures!");
         return nullptr;
     }
@@ -42,18 +44,6 @@ uint16_t* slot_open(const void* source, StreamRecord* owner, uint32_t count) {
     if (copy == nullptr) return nullptr;
     *slot = {source, copy, owner, count};
     return copy;
-}
-
-bool needs_own_copy(const uint8_t* pixels) { return reinterpret_cast<uintptr_t>(pixels) % alignof(uint16_t) != 0; }
-
-// 16-bit pixels at an odd address: an aligned copy, so the drawers read
-// whole texels. Texels keep bit 15: only a raw 0 is transparent, and the
-// drawers mask the shade-table index themselves.
-int widetex_copy_16(const uint8_t* pixels, uint32_t count, StreamRecord* owner) {
-    uint16_t* copy = slot_open(pixels, owner, count);
-    if (copy == nullptr) return 0;
-    for (uint32_t i = 0; i < count; ++i) copy[i] = load_u16(pixels + 2 * i);
-    return 1;
 }
 
 // The 8-bit builds: the pixels become palette indices in place, once, as
@@ -90,11 +80,8 @@ int cel_prepare_block_for_display(const CelControlBlock& cel, const uint8_t* pal
     if (pixels == nullptr || count == 0) return 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
     if (!build->wide_textures) return prepare_indices(cel, palette, palette_entries, bytes, pixel_bytes, count);
-    if (ccb_is_16bit(cel)) {
-        if (pixel_bytes / 2 < count) return 0;
-        if (!needs_own_copy(bytes)) return 1;
-        return widetex_copy_16(bytes, count, owner);
-    }
+    // 16-bit frames are drawn where they lie, at any address.
+    if (ccb_is_16bit(cel)) return pixel_bytes / 2 >= count;
     return widetex_create_block(palette, palette_entries, bytes, pixel_bytes, count, owner);
 }
 

@@ -21,12 +21,11 @@ void widetex_reset();
 
 // The load step of one cel frame, while the cel's width and height are
 // still pixel counts (powers of two 1..512, checked by the caller). A
-// 16-bit frame needs 2 x width x height bytes; an 8-bit one gets its wide
-// copy; so does a 16-bit one that lies at an odd address (the copy is
-// aligned). The 8-bit builds make no copies: the frame's pixels become
-// palette indices in place (render8/index_convert.h), refused like the
-// copy without a palette or with an index past it. 1 when the frame can
-// be drawn, else 0.
+// 16-bit frame needs 2 x width x height bytes and is drawn where it lies,
+// at any address; an 8-bit one gets its wide copy. The 8-bit builds make
+// no copies: the frame's pixels become palette indices in place
+// (render8/index_convert.h), refused like the copy without a palette or
+// with an index past it. 1 when the frame can be drawn, else 0.
 int cel_prepare_for_display(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
                             const void* pixels, uint32_t pixel_bytes, StreamRecord* owner);
 

@@ -110,8 +110,9 @@ struct ModelColourList {
     const ModelColourFrame* frames;
 };
 
-// One texel block ("3DPD" body), used in place (the drawers find its wide
-// or aligned copy by this address).
+// One texel block ("3DPD" body), used in place: 16-bit texels are drawn
+// where they lie, 8-bit ones from the wide copy the drawers find by this
+// address.
 struct ModelTexels {
     const void* pixels;
     uint32_t bytes;

@@ -8,7 +8,7 @@
 #include "engine/maths/bit.h"
 #include "engine/maths/byte_order.h"
 #include "engine/maths/fix.h"
-#include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "platform/trace.h"
@@ -645,7 +645,7 @@ const char* fault_text(ModelLoadFault fault) {
         case MODEL_FAULT_SHADE_MODE: return "a shade mode above 9";
         case MODEL_FAULT_CEL: return "a cel size outside 1..512";
         case MODEL_FAULT_LOD_LISTS: return "a texture's palette or texel list shorter than its cels";
-        case MODEL_FAULT_NO_MEMORY: return "no room in the arena";
+        case MODEL_FAULT_NO_MEMORY: return "no memory for its native view";
         default: return "unknown fault";
     }
 }
@@ -687,7 +687,7 @@ const ModelHeader* model_link(const uint8_t* payload, uint32_t length, StreamRec
         *fault = MODEL_FAULT_NO_MEMORY;
         return nullptr;
     }
-    auto* block = static_cast<uint8_t*>(mem_alloc(static_cast<uint32_t>(plan.bytes), MEM_MODE_ARENA));
+    auto* block = static_cast<uint8_t*>(native_alloc(plan.bytes));
     if (block == nullptr) {
         *fault = MODEL_FAULT_NO_MEMORY;
         return nullptr;
@@ -756,7 +756,7 @@ void model_chunk_load(StreamRecord* record) {
 void model_chunk_free(StreamRecord* record) {
     if (record == nullptr) return;
     const auto* header = reinterpret_cast<const ModelHeader*>(record->user_word);
-    if (header != nullptr && header != &MODEL_EMPTY) mem_free(const_cast<ModelHeader*>(header));
+    if (header != nullptr && header != &MODEL_EMPTY) native_free(const_cast<ModelHeader*>(header));
     record->user_word = reinterpret_cast<intptr_t>(&MODEL_EMPTY);
 }
 

@@ -2,7 +2,9 @@
 // per-frame vertex, normal and sprite-size lists, faces, materials, face
 // orders, colour lists and texture cels, referring to one another by index
 // numbers 0..107) becomes a checked native view (model.h), built in one
-// arena block beside the record, which stays resident and read-only.
+// native block beside the record (engine/memory/native.h: no arena block,
+// as the file's model is linked in place), which stays resident and
+// read-only.
 //
 // A payload that fails a check gives the empty model (MODEL_EMPTY): the
 // record still stays resident, so its scripts run on time and later
@@ -45,7 +47,7 @@ enum ModelLoadFault : int {
     MODEL_FAULT_SHADE_MODE,  // a stored shade mode above 9
     MODEL_FAULT_CEL,         // a cel without a texel or larger than 512 either way
     MODEL_FAULT_LOD_LISTS,   // a multi-level texture's palette or texel list shorter than its cels
-    MODEL_FAULT_NO_MEMORY,   // the arena had no room for the native view
+    MODEL_FAULT_NO_MEMORY,   // no memory for the native view
     MODEL_FAULT_KINDS
 };
 
@@ -76,7 +78,7 @@ int model_load_faults(ModelLoadFault fault);
 // the cel and palette met last before it.
 ModelLoadFault model_items_scan(const uint8_t* payload, uint32_t length, StreamRecord* owner);
 // Scans, checks and builds the native view; null with the fault set when a
-// check fails. The view is one arena block (mem_free gives it back).
+// check fails. The view is one native block (native_free gives it back).
 const ModelHeader* model_link(const uint8_t* payload, uint32_t length, StreamRecord* owner, ModelLoadFault* fault);
 // A cel's sizes become the index of their lowest set bit, the log2 every
 // cel drawer expects: a size that is no power of two is drawn as the

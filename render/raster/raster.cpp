@@ -177,7 +177,6 @@ bool span_inside_texture(int64_t u, int64_t v, int64_t du, int64_t dv, int64_t n
 template <class Pixel>
 void draw_textured_rows(const DrawTarget& target, int32_t start, int32_t end) {
     const SpanDrawer<Pixel> drawer = span_drawer<Pixel>(current_keyed, current_log_width);
-    const Pixel* texels = static_cast<const Pixel*>(current_texels);
     const Pixel* shade = target_shade<Pixel>(target);
     const int64_t last_column = target.width - 1;
     for (int32_t y = start; y < end; ++y) {
@@ -203,7 +202,7 @@ void draw_textured_rows(const DrawTarget& target, int32_t start, int32_t end) {
             continue;
         }
         drawer(target_row<Pixel>(target, y) + left, static_cast<int32_t>(n), static_cast<uint32_t>(u),
-               static_cast<uint32_t>(v), texels, static_cast<int32_t>(du), static_cast<int32_t>(dv), shade);
+               static_cast<uint32_t>(v), current_texels, static_cast<int32_t>(du), static_cast<int32_t>(dv), shade);
     }
 }
 

@@ -24,9 +24,9 @@ struct TexelCoord {
 
 template <class Pixel>
 struct RasterTexture {
-    int32_t width;   // texels per row: a power of two 1..512
-    int32_t height;  // rows: a power of two 1..RASTER_MAX_TEXTURE_ROWS
-    const Pixel* texels;
+    int32_t width;       // texels per row: a power of two 1..512
+    int32_t height;      // rows: a power of two 1..RASTER_MAX_TEXTURE_ROWS
+    const void* texels;  // Pixel values, row after row, at any address
 };
 
 constexpr int32_t RASTER_MAX_TEXTURE_WIDTH = 512;

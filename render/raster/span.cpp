@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "render/raster/draw_target.h"
+#include "render/raster/texel.h"
 
 namespace {
 
@@ -10,12 +11,12 @@ namespace {
 // (0x8000 is black with the flag bit, drawn); only the shade-table index is
 // masked.
 template <class Pixel, int LogWidth, bool Keyed>
-void span_row(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const Pixel* texels, int32_t du, int32_t dv,
+void span_row(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const void* texels, int32_t du, int32_t dv,
               const Pixel* shade) {
     const uint32_t step_u = LogWidth == 0 ? 0 : static_cast<uint32_t>(du);
     const uint32_t step_v = static_cast<uint32_t>(dv);
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t texel = texels[((v >> 16) << LogWidth) + (u >> 16)];
+        const uint32_t texel = texel_load<Pixel>(texels, ((v >> 16) << LogWidth) + (u >> 16));
         if (!Keyed || texel != 0) destination[i] = shade[texel & SHADE_INDEX_MASK<Pixel>];
         u += step_u;
         v += step_v;
@@ -25,13 +26,13 @@ void span_row(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const P
 }  // namespace
 
 template <class Pixel, int LogWidth>
-void span_opaque(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const Pixel* texels, int32_t du, int32_t dv,
+void span_opaque(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const void* texels, int32_t du, int32_t dv,
                  const Pixel* shade) {
     span_row<Pixel, LogWidth, false>(destination, count, u, v, texels, du, dv, shade);
 }
 
 template <class Pixel, int LogWidth>
-void span_keyed(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const Pixel* texels, int32_t du, int32_t dv,
+void span_keyed(Pixel* destination, int32_t count, uint32_t u, uint32_t v, const void* texels, int32_t du, int32_t dv,
                 const Pixel* shade) {
     span_row<Pixel, LogWidth, true>(destination, count, u, v, texels, du, dv, shade);
 }

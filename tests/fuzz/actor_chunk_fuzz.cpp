@@ -23,6 +23,7 @@
 #include "engine/maths/byte_order.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/script/script.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
@@ -260,6 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     canvas_pitch = build->screen_width * 2;
     canvas_build_row_table();
     const int baseline = arena_blocks();
+    const int views = native_views_held();
     mem_create_object_pool(OBJECT_POOL_ITEM_BYTES, 150);
     obj_system_init(OBJECT_LIST_NODES);
     grid_init(GRID_ENTRIES);
@@ -295,6 +297,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     obj_system_shutdown();
     resident_list_drop_retired();
     mem_free_object_pool();
-    if (arena_blocks() != baseline) __builtin_trap();
+    if (arena_blocks() != baseline || native_views_held() != views) __builtin_trap();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "engine/frame/frame.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/script/script.h"
 #include "engine/script/var.h"
 #include "engine/stream/clip.h"
@@ -19,6 +20,7 @@
 #include "game/game_hooks.h"
 #include "render/image/horizon.h"
 #include "world/cockpit/hud.h"
+#include "world/course/course.h"
 #include "world/player/player.h"
 
 namespace {
@@ -112,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < heap_descriptor_count(); ++i) {
         if (heap_table[i].state == HEAP_ALLOCATED) __builtin_trap();
     }
+    // The records' native views went with them; the course, the map's
+    // copy, goes at the shut-down.
+    course_shutdown();
+    if (native_views_held() != 0) __builtin_trap();
     stream_close();
     the_player = nullptr;
     return 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/config/options.h"
@@ -168,6 +169,46 @@ TEST_F(CelTarget, PixelsShorterThanTheCelAreNotRead) {
     cel.pixel_bytes = 1u << 30;
     canvas_draw_cel_quad<uint16_t>(canvas.target, cel, turned);
     EXPECT_EQ(canvas.at(1, 1), 0);
+}
+
+// 16-bit texels are drawn where they lie: a cel whose pixels begin at an
+// odd address (as most payloads put them) draws exactly what the same
+// texels draw from an aligned block, on both paths, keyed and opaque.
+TEST_F(CelTarget, SixteenBitTexelsAtAnOddAddressDrawAsAlignedOnes) {
+    auto texels = numbered(16 * 8);
+    texels[5] = 0;  // the key, where keyed
+    std::vector<uint8_t> bytes(texels.size() * 2 + 1);
+    std::memcpy(bytes.data() + 1, texels.data(), texels.size() * 2);
+    ScreenQuad turned = rect(3, 2, 70, 40);
+    turned.corner[2].x += 5 * FIX;
+    const struct {
+        const char* path;
+        ScreenQuad quad;
+    } paths[] = {{"rectangle", rect(3, 2, 70, 40)}, {"polygon", turned}};
+    for (const auto& path : paths) {
+        for (uint32_t flags : {0u, CCB_FLAG_OPAQUE}) {
+            SCOPED_TRACE(testing::Message() << path.path << (flags ? " opaque" : " keyed"));
+            canvas.clear(1);
+            canvas_draw_cel_quad<uint16_t>(canvas.target, cel_of(texels, 4, 3, flags), path.quad);
+            std::vector<uint16_t> aligned;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 80; ++x) aligned.push_back(canvas.at(x, y));
+            CelControlBlock odd = cel_of(texels, 4, 3, flags);
+            odd.pixels = bytes.data() + 1;
+            canvas.clear(1);
+            canvas_draw_cel_quad<uint16_t>(canvas.target, odd, path.quad);
+            int differ = 0, drawn = 0;
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 0; x < 80; ++x) {
+                    differ += canvas.at(x, y) != aligned[y * 80 + x];
+                    drawn += canvas.at(x, y) != 1;
+                }
+            }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(drawn, 60 * 30);
+        }
+    }
+    EXPECT_TRUE(canvas.guards_intact());
 }
 
 TEST(CelMap, MagnificationLevels) {

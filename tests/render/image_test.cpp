@@ -8,6 +8,7 @@
 
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/record.h"
 #include "engine/stream/resident.h"
@@ -19,6 +20,7 @@
 #include "render/image/horizon.h"
 #include "render/image/payload.h"
 #include "render/image/widetex.h"
+#include "tests/support/mission_fixture.h"
 
 namespace {
 
@@ -234,20 +236,52 @@ TEST_F(ImageRecords, MalformedImagesAreRejectedCleanly) {
     }
 }
 
-TEST_F(ImageRecords, SixteenBitCelsAtOddAddressesGetAnAlignedCopyAsTheyAre) {
-    Bytes pixels;
+// A backdrop takes one arena block, its record's, and in the 16-bit
+// builds one more for each wide copy of an 8-bit frame: its cel is a view
+// outside the arena, and 16-bit pixels are drawn where they lie, at an
+// odd address too. Everything goes with the record.
+TEST_F(ImageRecords, ABackdropTakesItsRecordsBlockAndOneForEachWideCopy) {
+    Bytes sixteen;
     for (int i = 0; i < 16; ++i) {
-        pixels.push_back(0x34);
-        pixels.push_back(0x92);  // bit 15 set
+        sixteen.push_back(0x34);
+        sixteen.push_back(0x92);  // bit 15 set: drawn as it is
     }
-    StreamRecord* r = record(chunk_tag("Cbck"), 3, cat({ccb_item(4, 4, 6), item("PDAT", pixels)}));
-    backdrop_load(r);
-    const CelControlBlock* cel = backdrop_cel(r);
-    ASSERT_NE(cel, nullptr);
-    WideTexture wide;
-    ASSERT_TRUE(widetex_find(cel->pixels, &wide));
-    EXPECT_EQ(wide.texels[5], 0x9234);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.texels) % 2, 0u);
+    const struct {
+        const char* name;
+        Bytes payload;
+        int wide_copies;
+        int32_t last_frame;  // the "PDAT" the cel is left at
+    } cases[] = {
+        {"16-bit pixels", cat({ccb_item(4, 4, 6), item("PDAT", sixteen)}), 0, 1},
+        {"16-bit, two frames", cat({ccb_item(4, 4, 6), anim_item(2, 1), item("PDAT", sixteen), item("PDAT", sixteen)}),
+         0, 2},
+        {"8-bit, one frame", cat({ccb_item(4, 4, 1), plut_item(2), pdat_item(16, 1)}), 1, 1},
+        {"8-bit, three frames",
+         cat({ccb_item(4, 4, 1), plut_item(2), anim_item(3, 1), pdat_item(16, 1), pdat_item(16, 0), pdat_item(16, 1)}),
+         3, 3},
+    };
+    int id = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int blocks = allocated_blocks();
+        const int views = native_views_held();
+        StreamRecord* r = record(chunk_tag("Cbck"), id++, c.payload);
+        backdrop_load(r);
+        const CelControlBlock* cel = backdrop_cel(r);
+        ASSERT_NE(cel, nullptr);
+        EXPECT_EQ(allocated_blocks(), blocks + 1 + c.wide_copies);
+        EXPECT_EQ(widetex_slots_used(), c.wide_copies);
+        EXPECT_EQ(native_views_held(), views + 1);
+        EXPECT_EQ(cel->pixels, chunk_find_nth(r->payload, r->payload_length, TAG_PDAT, c.last_frame));
+        if (c.wide_copies == 0) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(cel->pixels) % 2, 1u);
+            EXPECT_EQ(widetex_lookup(cel->pixels), cel->pixels);
+        }
+        resident_list_free_all();
+        EXPECT_EQ(allocated_blocks(), blocks);
+        EXPECT_EQ(widetex_slots_used(), 0);
+        EXPECT_EQ(native_views_held(), views);
+    }
 }
 
 TEST_F(ImageRecords, AFullTableSaysSoAndMakesNoCopy) {

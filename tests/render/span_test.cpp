@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "tests/support/guarded_canvas.h"
@@ -43,6 +44,28 @@ TYPED_TEST(SpanTest, EveryWidthReadsItsOwnRowStride) {
                 const uint32_t texel = texels[((vi >> 16) << log) + (ui >> 16)];
                 EXPECT_EQ(row[i], marked<Pixel>(texel)) << "pixel " << i;
             }
+        }
+    }
+}
+
+// Texels are read where they lie: from an odd address every drawer draws
+// what it draws from an aligned copy of the same texels.
+TYPED_TEST(SpanTest, TexelsAtAnOddAddressReadAsAligned) {
+    using Pixel = TypeParam;
+    const auto shade = marking_shade_table<Pixel>();
+    for (int log = 0; log <= SPAN_MAX_LOG_WIDTH; ++log) {
+        auto texels = numbered_texels<Pixel>(1 << log, 4);
+        texels[texels.size() / 2] = 0;
+        std::vector<uint8_t> bytes(texels.size() * sizeof(Pixel) + 1);
+        std::memcpy(bytes.data() + 1, texels.data(), texels.size() * sizeof(Pixel));
+        for (bool keyed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "width " << (1 << log) << (keyed ? " keyed" : " opaque"));
+            std::vector<Pixel> aligned(16, 3), odd(16, 3);
+            const uint32_t u = 0, v = 1u << 16;
+            const int32_t du = (1 << (16 + log)) / 16, dv = 0x2000;
+            span_drawer<Pixel>(keyed, log)(aligned.data(), 16, u, v, texels.data(), du, dv, shade.data());
+            span_drawer<Pixel>(keyed, log)(odd.data(), 16, u, v, bytes.data() + 1, du, dv, shade.data());
+            EXPECT_EQ(odd, aligned);
         }
     }
 }

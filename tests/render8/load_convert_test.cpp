@@ -1,7 +1,8 @@
 // The loaders' conversions in the 8-bit builds, against the 16-bit builds'
-// wide copies of the same kit pictures.
+// wide copies (and 16-bit texels) of the same kit pictures.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/stream/resident.h"
@@ -24,12 +25,19 @@ std::vector<uint16_t> wide_texels(const void* pixels) {
     return {wide.texels, wide.texels + wide.count};
 }
 
+// 16-bit texels are drawn where they lie (at any address).
+std::vector<uint16_t> texels_in_place(const void* pixels, size_t count) {
+    std::vector<uint16_t> out(count);
+    std::memcpy(out.data(), pixels, count * sizeof(uint16_t));
+    return out;
+}
+
 TEST(LoadConvert, ModelTexelsBecomeTheIndicesOfTheirColours) {
     model_world_reset(BUILD_640_16);
     const ModelHeader* m16 = load_model(read_kit_model("showcase"));
     ASSERT_NE(m16, &MODEL_EMPTY);
     const std::vector<uint16_t> windows = wide_texels(m16->materials[MATERIAL_WINDOWS].cel->pixels);
-    const std::vector<uint16_t> lod = wide_texels(m16->materials[MATERIAL_LOD].cels[0]->pixels);
+    const std::vector<uint16_t> lod = texels_in_place(m16->materials[MATERIAL_LOD].cels[0]->pixels, 16 * 16);
     ASSERT_EQ(windows.size(), 32u * 32u);
     ASSERT_EQ(lod.size(), 16u * 16u);
     resident_list_free_all();

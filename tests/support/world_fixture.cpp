@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/stream/resident.h"
 #include "render/model/model_load.h"
 #include "tests/support/model_fixture.h"
@@ -16,11 +17,13 @@
 std::vector<ProbeMessage> probe_log;
 int32_t probe_size = sizeof(ProbeObject);
 int world_baseline_blocks = 0;
+int world_baseline_views = 0;
 
 void world_fixture_reset() {
     engine_fixture_reset();
     model_world_reset(0);
     world_baseline_blocks = allocated_blocks();
+    world_baseline_views = native_views_held();
     mem_create_object_pool(OBJECT_POOL_ITEM_BYTES, 150);
     obj_system_init(OBJECT_LIST_NODES);
     grid_init(GRID_ENTRIES);

@@ -22,6 +22,7 @@ void world_fixture_shutdown();
 // Arena blocks in use before the object modules started (the model
 // buffers stay): what a clean shut-down comes back to.
 extern int world_baseline_blocks;
+extern int world_baseline_views;  // native views held then
 
 // A resident "Cobj" record with no model data (no model) with that id.
 StreamRecord* resident_model_record(int32_t id, int32_t expiry = 0x7FFFFFFF, const std::string& unload = "");

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/script/var.h"
+#include "tests/support/mission_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "world/cockpit/radar.h"
 #include "world/cockpit/text.h"
@@ -103,6 +105,22 @@ TEST_F(CourseTest, TheCountIsTheSmallestOfHeaderAndItemsAndTwoAtLeast) {
     none.record.points = nullptr;
     course_set(none.record);
     EXPECT_EQ(course_current, nullptr);
+}
+
+// The course's native copy takes no arena block (the map record's items
+// are the course); a new course replaces it, the shut-down gives it back.
+TEST_F(CourseTest, TheCourseTakesNoArenaBlock) {
+    const int blocks = allocated_blocks();
+    const int views = native_views_held();
+    TestCourse first(12), second(30);
+    course_set(first.record);
+    course_set(second.record);
+    ASSERT_NE(course_current, nullptr);
+    EXPECT_EQ(course_current->count, 30u);
+    EXPECT_EQ(allocated_blocks(), blocks);
+    EXPECT_EQ(native_views_held(), views + 1);
+    course_shutdown();
+    EXPECT_EQ(native_views_held(), views);
 }
 
 TEST_F(CourseTest, EveryIndexIsClampedToTheCourse) {

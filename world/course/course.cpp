@@ -6,7 +6,7 @@
 
 #include "engine/maths/byte_order.h"
 #include "engine/maths/wrap.h"
-#include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/script/var.h"
 #include "engine/stream/record.h"
 #include "render/colour/rgb555.h"
@@ -95,11 +95,11 @@ uint32_t usable_count(const CourseRecord& r) {
     return n;
 }
 
-// One arena block: the Course, then its points, then its edges.
+// One native view (no arena block: the map record's items are the
+// course): the Course, then its points, then its edges.
 Course* copy_course(const CourseRecord& r, uint32_t n) {
     const uint64_t bytes = sizeof(Course) + uint64_t{n} * (sizeof(CoursePoint) + sizeof(CourseEdge));
-    if (bytes > UINT32_MAX) return nullptr;
-    auto* c = static_cast<Course*>(mem_alloc(static_cast<uint32_t>(bytes), MEM_MODE_ARENA));
+    auto* c = static_cast<Course*>(native_alloc(bytes));
     if (!c) return nullptr;
     c->count = n;
     c->base = r.base;
@@ -132,7 +132,7 @@ void course_reset() {
 }
 
 void course_shutdown() {
-    mem_free(course_current);
+    native_free(course_current);
     course_current = nullptr;
 }
 

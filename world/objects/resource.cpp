@@ -1,7 +1,7 @@
 #include "world/objects/resource.h"
 
 #include "engine/maths/byte_order.h"
-#include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/stream/chunk.h"
 #include "engine/stream/resident.h"
 #include "render/model/model_load.h"
@@ -23,8 +23,7 @@ void each_record(const ResourceRefList* list, Action action) {
 ResourceRefList* resource_list_build(const uint8_t* item) {
     const uint32_t count = (chunk_item_size(item) - CHUNK_ITEM_HEAD_BYTES) / PAIR_BYTES;
     const uint64_t bytes = sizeof(ResourceRefList) + uint64_t{count} * sizeof(ResourceSlot);
-    if (bytes > UINT32_MAX) return nullptr;
-    auto* list = static_cast<ResourceRefList*>(mem_alloc(static_cast<uint32_t>(bytes), MEM_MODE_ARENA));
+    auto* list = static_cast<ResourceRefList*>(native_alloc(bytes));
     if (!list) return nullptr;
     list->count = count;
     list->uses_held = true;
@@ -48,7 +47,7 @@ void resource_list_pin(const ResourceRefList* list) { each_record(list, resident
 
 void resource_list_unpin(const ResourceRefList* list) { each_record(list, resident_record_unpin); }
 
-void resource_list_free(ResourceRefList* list) { mem_free(list); }
+void resource_list_free(ResourceRefList* list) { native_free(list); }
 
 StreamRecord* resource_slot(const ResourceRefList* list, uint32_t k, ChunkTag tag) {
     if (!list || k >= list->count) return nullptr;

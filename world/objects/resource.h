@@ -1,6 +1,8 @@
 // The resource list of a "Cact" record: the "aRSL" pairs {tag, id} turned
 // into slots holding the resident records they name. The list is a native
-// block of its own; the payload bytes stay as read.
+// view beside the record (engine/memory/native.h), no arena block: the
+// file's list is turned into addresses in place. The payload bytes stay as
+// read.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,7 @@ struct ResourceRefList {
 };
 
 // Builds the list from an "aRSL" item lying wholly inside its payload and
-// acquires a use of each record it names; null when the arena has no room.
+// acquires a use of each record it names; null when there is no memory for it.
 ResourceRefList* resource_list_build(const uint8_t* item);
 // Gives back the uses the build took, once; the slots keep their records.
 void resource_list_release(ResourceRefList* list);

@@ -18,6 +18,7 @@
 #include "engine/stream/resident.h"
 #include "render/colour/rgb555.h"
 #include "render/image/widetex.h"
+#include "tests/support/mission_fixture.h"
 #include "tests/support/model_fixture.h"
 #include "tests/support/trace_capture.h"
 
@@ -181,20 +182,23 @@ TEST_F(ModelLoad, KitModelsLoadAsTheKitMeantThem) {
     }
 }
 
-// The 16-bit builds draw 8-bit cels from wide copies, and 16-bit texels at
-// an odd address (every payload byte here lies at one) from aligned ones.
-TEST_F(ModelLoad, TexelsGetAlignedOrWideCopies) {
+// The 16-bit builds draw 8-bit cels from wide copies and 16-bit texels
+// where they lie, at an odd address too (every payload byte here lies at
+// one); the native view takes no arena block.
+TEST_F(ModelLoad, EightBitTexelsGetWideCopiesSixteenBitOnesAreUsedInPlace) {
+    const int blocks = allocated_blocks();
     const ModelHeader* m = load_model(read_kit_model("showcase"));
     ASSERT_NE(m, &MODEL_EMPTY);
     const ModelMaterial& lod = m->materials[4];
     ASSERT_EQ(material_kind(lod), MATERIAL_TEXTURE_LOD);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(lod.cels[0]->pixels) % 2, 1u);
     WideTexture wide;
-    ASSERT_TRUE(widetex_find(lod.cels[0]->pixels, &wide));
+    EXPECT_FALSE(widetex_find(lod.cels[0]->pixels, &wide));
+    ASSERT_TRUE(widetex_find(m->materials[3].cel->pixels, &wide));  // 8-bit windows
     EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.texels) % 2, 0u);
-    EXPECT_EQ(wide.count, 16u * 16u);
-    EXPECT_TRUE(widetex_find(m->materials[3].cel->pixels, &wide));  // 8-bit windows
     EXPECT_EQ(wide.count, 32u * 32u);
+    // The record's own block and one per wide copy.
+    EXPECT_EQ(allocated_blocks(), blocks + 1 + widetex_slots_used());
 }
 
 struct FaultCase {

@@ -13,6 +13,7 @@
 #include "engine/maths/points.h"
 #include "engine/maths/rng.h"
 #include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "game/game_main.h"
@@ -296,12 +297,14 @@ TEST_F(Billboards, ABillboardWhoseRecordIsFreedIsDroppedAndItsMemoryGoes) {
     StreamRecord* r = backdrop_record(1, 1, -1);
     skyobj_place(r, 1024, 100);
     const int before = allocated_blocks();
+    const int views = native_views_held();
     resident_list_expire(5000);                 // the record expires while placed
-    EXPECT_EQ(allocated_blocks(), before - 1);  // its cel went; the record stays, held
+    EXPECT_EQ(native_views_held(), views - 1);  // its cel went
+    EXPECT_EQ(allocated_blocks(), before);      // the record stays, held
     skyobj_draw(0, 0, 0);
     EXPECT_EQ(lit(), 0);
     EXPECT_EQ(skyobj_slot(0)->record, nullptr);
-    EXPECT_EQ(allocated_blocks(), before - 2);  // the held record went with the use
+    EXPECT_EQ(allocated_blocks(), before - 1);  // the held record went with the use
 }
 
 TEST_F(Billboards, ARecordThatIsNotResidentIsNotPlaced) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/script/var.h"
 #include "engine/stream/resident.h"
 #include "render/model/model_load.h"
@@ -102,8 +103,11 @@ TEST_F(ActorChunkTest, RemovingTwiceFreesTheRecordOnce) {
     obj_remove(object);
     EXPECT_EQ(var_get(0), 2);
     const int blocks = allocated_blocks();
+    const int views = native_views_held();
     obj_purge_dead();
-    EXPECT_EQ(allocated_blocks(), blocks - 2);  // the record and its resource list, at the sweep
+    // The record's block and its resource list (a native view), at the sweep.
+    EXPECT_EQ(allocated_blocks(), blocks - 1);
+    EXPECT_EQ(native_views_held(), views - 1);
 }
 
 TEST_F(ActorChunkTest, AnUnloadedRecordStaysInMemoryUntilItsObjectIsSwept) {
@@ -114,6 +118,7 @@ TEST_F(ActorChunkTest, AnUnloadedRecordStaysInMemoryUntilItsObjectIsSwept) {
     resident_list_expire(100);
     EXPECT_FALSE(resident(model));
     const int blocks = allocated_blocks();
+    const int views = native_views_held();
     GameObject* object = object_of(r);
     obj_remove(object);
     // Unloaded on time, but the object (killed, not swept) may still be
@@ -121,9 +126,11 @@ TEST_F(ActorChunkTest, AnUnloadedRecordStaysInMemoryUntilItsObjectIsSwept) {
     EXPECT_EQ(model->use_count, 0u);
     EXPECT_TRUE(object->holds_source);
     EXPECT_EQ(allocated_blocks(), blocks);
+    EXPECT_EQ(native_views_held(), views);
     EXPECT_EQ(resource_slot(actor_chunk_resources(r), 0, TAG_COBJ), model);
     obj_purge_dead();
-    EXPECT_EQ(allocated_blocks(), blocks - 3);  // record, list, model
+    EXPECT_EQ(allocated_blocks(), blocks - 2);  // the two records
+    EXPECT_EQ(native_views_held(), views - 1);  // the resource list
 }
 
 TEST_F(ActorChunkTest, AFinishedSourceRunsItsScriptOnce) {
@@ -157,6 +164,7 @@ TEST_F(ActorChunkTest, ShutDownRunsTheScriptsWithZeroAndEmptiesEverything) {
     world_fixture_shutdown();
     EXPECT_EQ(var_get(0), 111);
     EXPECT_EQ(allocated_blocks(), world_baseline_blocks);
+    EXPECT_EQ(native_views_held(), world_baseline_views);
     world_fixture_reset();
 }
 

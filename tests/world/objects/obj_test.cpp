@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/memory/pool.h"
 #include "render/model/render_buffers.h"
 #include "tests/support/world_fixture.h"
@@ -224,6 +225,7 @@ TEST_F(ObjectListTest, ShutDownEmptiesTheListAndGivesEverythingBack) {
     world_fixture_shutdown();
     EXPECT_EQ(probe_count(OBJ_MSG_DESTROY, 0), 10);
     EXPECT_EQ(allocated_blocks(), world_baseline_blocks);
+    EXPECT_EQ(native_views_held(), world_baseline_views);
     world_fixture_reset();
     EXPECT_EQ(spawn_probe(), 1u);  // the id counter starts again
 }

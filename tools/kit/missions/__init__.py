@@ -89,4 +89,4 @@ def mission_names() -> list[str]:
 
 
 def _load_all() -> None:
-    from kit.missions import cockpit, convoy, demo, dropped, flight, ground, objects, standing, testing, tunnel, weapons  # noqa: F401  (they register themselves)
+    from kit.missions import arena, cockpit, convoy, demo, dropped, flight, ground, objects, standing, testing, tunnel, weapons  # noqa: F401  (they register themselves)
