@@ -435,7 +435,7 @@ void game_main(int count, char** words) {
     idle_loop();
     player_place_at_start();
     fade_in();
-    maneuver_start(MANEUVER_START);
+    player_start_maneuver(MANEUVER_START);
     timer_drain_ticks();
     frame_timer_start();
     game_clock = 0;

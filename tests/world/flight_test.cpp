@@ -36,7 +36,7 @@ protected:
         course_finish = 16 * FIX_ONE;
         world_player();
         player_place_at_start();
-        maneuver_start(MANEUVER_START);
+        player_start_maneuver(MANEUVER_START);
         game_clock = 0;
     }
     void TearDown() override {

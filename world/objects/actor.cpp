@@ -99,7 +99,7 @@ void shove_player(const Actor* a) {
     vec3_normalise_precise(&v);
     vec3_scale(SOLID_SHOVE, &v);
     player_push(v);
-    maneuver_start(MANEUVER_JOLT);
+    player_start_maneuver(MANEUVER_JOLT);
 }
 
 int32_t hit_test(Actor* a, const HitProbe* probe) {

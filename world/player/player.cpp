@@ -151,6 +151,12 @@ void player_get_angles(Angle* yaw, Angle* pitch, Angle* roll) {
     }
 }
 
+bool player_start_maneuver(int kind) {
+    Angle y = 0, p = 0, r = 0;
+    player_get_angles(&y, &p, &r);
+    return maneuver_start(kind, y, p, r);
+}
+
 void player_set_reload(int32_t ticks) {
     if (the_player) the_player->missile_reload = ticks;
 }

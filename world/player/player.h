@@ -85,6 +85,8 @@ Fixed player_speed();
 CoursePosition player_course_position();
 void player_rotation(Mat33* out);
 void player_get_angles(Angle* yaw, Angle* pitch, Angle* roll);
+// Starts a manoeuvre (maneuver_start) from the player's present angles.
+bool player_start_maneuver(int kind);
 void player_set_reload(int32_t ticks);
 void player_push(const Vec3& delta);
 // Where the player hears the world from: the camera, over the terrain or not.
