@@ -433,7 +433,7 @@ void game_main(int count, char** words) {
     full_screen_clip();
     loading_loop();
     idle_loop();
-    player_place_at_start();
+    player_place_at_start(weapon_reload_time());
     fade_in();
     player_start_maneuver(MANEUVER_START);
     timer_drain_ticks();

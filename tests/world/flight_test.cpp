@@ -35,7 +35,7 @@ protected:
         course_start = 0;
         course_finish = 16 * FIX_ONE;
         world_player();
-        player_place_at_start();
+        player_place_at_start(PLAYER_MISSILE_RELOAD);
         player_start_maneuver(MANEUVER_START);
         game_clock = 0;
     }

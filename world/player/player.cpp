@@ -12,7 +12,6 @@
 #include "world/course/corridor.h"
 #include "world/course/course.h"
 #include "world/maneuver/maneuver.h"
-#include "world/weapons/missile.h"
 
 PlayerRecord player_record = {};
 PlayerRecord* the_player = nullptr;
@@ -94,14 +93,14 @@ void player_load(StreamRecord* record) {
     p.speed_command = p.speed_demand = speed_normal;
 }
 
-void player_place_at_start() {
+void player_place_at_start(int32_t missile_reload) {
     if (!the_player) return;
     CoursePosition position = the_player->course_position;
     course_place_player(the_player, &position, &the_player->yaw);
     the_player->course_position = position;
     camera_set_position(the_player->position);
     the_player->camera_pitch_offset = PLAYER_CAMERA_PITCH_OFFSET;
-    the_player->missile_reload = weapon_reload_time();
+    the_player->missile_reload = missile_reload;
 }
 
 void player_face_course() {

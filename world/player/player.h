@@ -72,7 +72,8 @@ extern Angle rail_yaw, rail_pitch, rail_roll;
 void player_reset();
 void player_shutdown();
 void player_load(StreamRecord* record);
-void player_place_at_start();
+// The craft at the course start, keeping the missiles' present reload.
+void player_place_at_start(int32_t missile_reload);
 void player_face_course();
 void player_mission_end_hook();
 // Zeroes the player, viewer and view vectors (start of a mission).
