@@ -89,6 +89,10 @@ void player_damage_quiet(int32_t amount) {
     if (!shields_consume(amount)) player_killed();
 }
 
+void player_rammed(int32_t damage) {
+    if (damage != 0) player_damage(damage, true);
+}
+
 void mission_end_trigger() {
     if (end_fade_ticks > 0) return;
     sound_play_effect(END_SOUND);
