@@ -170,8 +170,8 @@ int32_t objtype_handle_actor(uint32_t message, GameObject* object, int32_t zero,
         case OBJ_MSG_CREATE: create(a, reinterpret_cast<const SpawnRecord*>(argument)); return 0;
         case OBJ_MSG_DRAW: draw(a); return 0;
         case OBJ_MSG_GRID:
-            player_rammed(grid_insert(object, &a->instance.world_centre, a->instance.radius,
-                                      has(a, OBJ_FLAG_COLLIDER), a->hit_points));
+            player_rammed(grid_insert(object, &a->instance.world_centre, a->instance.radius, has(a, OBJ_FLAG_COLLIDER),
+                                      a->hit_points));
             return 0;
         case OBJ_MSG_GET_CENTRE:
             // A target killed this frame is gone.

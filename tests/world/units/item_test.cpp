@@ -172,7 +172,7 @@ TEST_F(ItemTest, ADepotServesOnlyInsideItsRadiusAndAnOwedStockGivesNothing) {
     for (const Gauge& g : gauges) EXPECT_EQ(g.current, 0);
     EXPECT_EQ(missile_stock, 0);
     EXPECT_EQ(the_player->missile_reload, PLAYER_MISSILE_RELOAD);  // no missiles, no new reload
-    EXPECT_EQ(owed->refills, 1);  // the refill is still counted
+    EXPECT_EQ(owed->refills, 1);                                   // the refill is still counted
 
     SupplyDepot* none = spawn<SupplyDepot>(depot_def(250, 3, 0));
     EXPECT_EQ(none->item.spin_rate, 0);  // never spins
