@@ -1,5 +1,5 @@
 // Steering and action flags, once a tick while the game plays.
-#include "world/player/control.h"
+#include "world/flight/control.h"
 
 #include "engine/input/input.h"
 #include "engine/shell/game_shell.h"
