@@ -13,9 +13,9 @@
 #include "world/effects/effects.h"
 #include "world/gauges/gauges.h"
 #include "world/grid/collide.h"
-#include "world/objects/actor_chunk.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
+#include "world/types/actor_spawn.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "tests/support/effects_heard.h"
 #include "tests/world/units/standing_fixture.h"
-#include "world/objects/objtype.h"
+#include "world/types/objtype.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "world/objects/objtype.h"
+#include "world/types/objtype.h"
 
 #include "world/objects/actor.h"
 #include "world/objects/actordef.h"
