@@ -168,6 +168,7 @@ TEST_F(ItemTest, ADepotRefillsAHundredOfEachGaugeAndTwoMissilesARefill) {
 TEST_F(ItemTest, ADepotServesOnlyInsideItsRadiusAndAnOwedStockGivesNothing) {
     SupplyDepot* owed = spawn<SupplyDepot>(depot_def(-50, -3, 2));
     put_player({X, 0, Z});
+    the_player->missile_reload = PLAYER_MISSILE_RELOAD;
     obj_send(&owed->item.actor.head, OBJ_MSG_NEAR, 0);
     for (const Gauge& g : gauges) EXPECT_EQ(g.current, 0);
     EXPECT_EQ(missile_stock, 0);
