@@ -14,6 +14,7 @@
 #include "world/objects/actordef.h"
 #include "world/objects/list.h"
 #include "world/objects/obj.h"
+#include "world/types/actor_spawn.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "world/objects/actordef.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
+#include "world/types/actor_spawn.h"
 
 namespace {
 

@@ -41,6 +41,7 @@
 #include "world/cockpit/text.h"
 #include "world/course/course.h"
 #include "world/effects/effects.h"
+#include "world/flight/flight.h"
 #include "world/gauges/gauges.h"
 #include "world/grid/collide.h"
 #include "world/grid/grid.h"
@@ -274,9 +275,9 @@ void main_loop_frame(MainLoopLocals* l) {
         l->next_periodic += PERIODIC_MESSAGE_TICKS;
     }
     if (flight_mode == FLIGHT_TERRAIN || flight_mode == FLIGHT_RAIL_REQUESTED) {
-        player_fly_frame();
+        flight_terrain_frame();
     } else {
-        player_rail_frame();
+        flight_rail_frame();
     }
     resident_list_expire(player_course_position());
     stream_dispatch(player_course_position());
@@ -433,9 +434,9 @@ void game_main(int count, char** words) {
     full_screen_clip();
     loading_loop();
     idle_loop();
-    player_place_at_start();
+    player_place_at_start(weapon_reload_time());
     fade_in();
-    maneuver_start(MANEUVER_START);
+    player_start_maneuver(MANEUVER_START);
     timer_drain_ticks();
     frame_timer_start();
     game_clock = 0;

@@ -18,9 +18,9 @@
 #include "world/cockpit/text.h"
 #include "world/course/course.h"
 #include "world/effects/effects.h"
-#include "world/objects/actor_chunk.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
+#include "world/types/actor_spawn.h"
 #include "world/units/objpath.h"
 
 namespace {

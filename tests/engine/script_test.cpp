@@ -16,7 +16,7 @@
 #include "tests/support/mission_fixture.h"
 #include "tests/support/trace_capture.h"
 #include "world/cockpit/text.h"
-#include "world/course/corridor.h"
+#include "world/flight/corridor.h"
 #include "world/objects/objective.h"
 #include "world/player/player.h"
 #include "world/weapons/missile.h"

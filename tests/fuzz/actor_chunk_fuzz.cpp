@@ -43,11 +43,11 @@
 #include "render/view/view.h"
 #include "world/grid/collide.h"
 #include "world/grid/grid.h"
-#include "world/objects/actor_chunk.h"
 #include "world/objects/blast.h"
 #include "world/objects/list.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
+#include "world/types/actor_spawn.h"
 #include "world/units/objpath.h"
 
 namespace {

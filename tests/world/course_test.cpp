@@ -155,7 +155,7 @@ TEST_F(CourseTest, PlacementIsTenPointsOnFacingAlongTheCourse) {
     course_set(c.record);
     control({2, 4, 0, 25}, 16);
     PlayerRecord& p = world_player();
-    player_place_at_start();
+    player_place_at_start(PLAYER_MISSILE_RELOAD);
     EXPECT_EQ(p.course_position, 14 * FIX_ONE);
     EXPECT_EQ(p.position.z, 14 * FIX_ONE + 16);
     EXPECT_EQ(p.position.x, 16);

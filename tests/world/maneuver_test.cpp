@@ -68,7 +68,7 @@ TEST_F(Maneuver, DurationsAndEndAngles) {
         p.yaw = c.yaw;
         p.pitch = c.pitch;
         p.roll = c.roll;
-        ASSERT_TRUE(maneuver_start(c.kind));
+        ASSERT_TRUE(player_start_maneuver(c.kind));
         EXPECT_EQ(ticks_until_done(p, c.axis), c.ticks);
         const Angle* angles[3] = {&p.yaw, &p.pitch, &p.roll};
         EXPECT_EQ(*angles[c.axis], c.end_angle);
@@ -81,7 +81,7 @@ TEST_F(Maneuver, RollsTurnOppositeWaysAndHoldTheYawUntilTheyEnd) {
         maneuver_reset();
         PlayerRecord& p = world_player();
         p.yaw = 300;
-        ASSERT_TRUE(maneuver_start(kind));
+        ASSERT_TRUE(player_start_maneuver(kind));
         tick(p);
         tick(p);
         EXPECT_EQ(kind == MANEUVER_ROLL_LEFT ? p.roll > 0 : p.roll < 0, true) << kind;
@@ -110,7 +110,7 @@ TEST_F(Maneuver, JoltSwingsTheYawByTheRandomDrawAgainstTheRoll) {
         PlayerRecord& p = world_player();
         p.roll = c.roll;
         seed_for_jolt(c.draw);
-        ASSERT_TRUE(maneuver_start(MANEUVER_JOLT));
+        ASSERT_TRUE(player_start_maneuver(MANEUVER_JOLT));
         EXPECT_EQ(ticks_until_done(p, MANEUVER_AXIS_YAW), c.ticks);
         EXPECT_EQ(p.yaw, c.yaw);
         EXPECT_EQ(maneuver_kind, MANEUVER_NONE);  // the yaw animator ends it
@@ -119,7 +119,7 @@ TEST_F(Maneuver, JoltSwingsTheYawByTheRandomDrawAgainstTheRoll) {
 
 TEST_F(Maneuver, TheTumbleOutlastsTheDeathSequence) {
     PlayerRecord& p = world_player();
-    ASSERT_TRUE(maneuver_start(MANEUVER_DEATH_TUMBLE));
+    ASSERT_TRUE(player_start_maneuver(MANEUVER_DEATH_TUMBLE));
     for (int n = 0; n < 700; ++n) tick(p);
     EXPECT_EQ(maneuver_kind, MANEUVER_DEATH_TUMBLE);
     EXPECT_TRUE(angle_animators[MANEUVER_AXIS_YAW].active);
@@ -139,13 +139,13 @@ TEST_F(Maneuver, OnlyTheEndTheTumbleAndTheStartReplaceARunningManoeuvre) {
     for (const Case& c : cases) {
         maneuver_reset();
         PlayerRecord& p = world_player();
-        ASSERT_TRUE(maneuver_start(MANEUVER_START));
+        ASSERT_TRUE(player_start_maneuver(MANEUVER_START));
         tick(p);
-        EXPECT_EQ(maneuver_start(c.kind), c.replaces) << c.kind;
+        EXPECT_EQ(player_start_maneuver(c.kind), c.replaces) << c.kind;
         EXPECT_EQ(maneuver_kind, c.replaces ? c.kind : MANEUVER_START) << c.kind;
     }
     maneuver_reset();
-    EXPECT_FALSE(maneuver_start(10));  // not a kind
+    EXPECT_FALSE(player_start_maneuver(10));  // not a kind
     EXPECT_EQ(maneuver_kind, MANEUVER_NONE);
 }
 
@@ -161,7 +161,7 @@ TEST_F(Maneuver, TheWrittenAngleWrapsIntoHalfATurn) {
 
 TEST_F(Maneuver, AHoldKeepsTheAngleAndAnInactiveAxisIsThePilots) {
     world_player();
-    ASSERT_TRUE(maneuver_start(MANEUVER_ROLL_LEFT));
+    ASSERT_TRUE(player_start_maneuver(MANEUVER_ROLL_LEFT));
     Angle yaw = 77, pitch = 5;
     EXPECT_TRUE(maneuver_step_axis(MANEUVER_AXIS_YAW, &yaw));
     EXPECT_EQ(yaw, 77);

@@ -51,7 +51,7 @@ void player_killed() {
     if (death_ticks != 0) return;
     death_ticks = 1;
     sound_play_explosion(DEATH_EXPLOSION, 0, 0, player_listener());
-    maneuver_start(MANEUVER_DEATH_TUMBLE);
+    player_start_maneuver(MANEUVER_DEATH_TUMBLE);
     clip_cancel_all();
 }
 
@@ -89,9 +89,13 @@ void player_damage_quiet(int32_t amount) {
     if (!shields_consume(amount)) player_killed();
 }
 
+void player_rammed(int32_t damage) {
+    if (damage != 0) player_damage(damage, true);
+}
+
 void mission_end_trigger() {
     if (end_fade_ticks > 0) return;
     sound_play_effect(END_SOUND);
-    maneuver_start(MANEUVER_END);
+    player_start_maneuver(MANEUVER_END);
     end_fade_ticks = 1;
 }

@@ -31,6 +31,8 @@ void view_shake_step();
 int brightness_set(int level);
 void player_damage(int32_t amount, bool with_effect);
 void player_damage_quiet(int32_t amount);
+// The damage of a ram as grid_insert answers it: 0 is no ram.
+void player_rammed(int32_t damage);
 // The course's finish, an end record or the end countdown: the end sound,
 // the end manoeuvre and the fade, once.
 void mission_end_trigger();

@@ -3,7 +3,6 @@
 #include "engine/maths/fix.h"
 #include "engine/memory/mem.h"
 #include "render/terrain/terrain.h"
-#include "world/effects/effects.h"
 #include "world/grid/collide.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
@@ -36,13 +35,14 @@ int cell_along(int64_t near, Fixed origin) {
 
 int32_t saturating_add_one(int32_t v) { return v == INT32_MAX ? v : v + 1; }
 
-void ram_test(GameObject* object) {
+// The ram's damage to both, 0 when the object refuses it.
+int32_t ram_test(GameObject* object) {
     HitProbe probe{player_position, GRID_RAM_RADIUS, GRID_RAM_VALUE, 1};
     const int32_t t = obj_send(object, OBJ_MSG_HIT_TEST, reinterpret_cast<intptr_t>(&probe));
-    if (t < 0 || object->id == 0) return;
+    if (t < 0 || object->id == 0) return 0;
     const int32_t damage = saturating_add_one(t);
     obj_send(object, OBJ_MSG_DAMAGE, damage);
-    player_damage(damage, true);
+    return damage;
 }
 
 void link_entry(int32_t cell, int32_t index, Fixed radius) {
@@ -94,16 +94,16 @@ void grid_begin_frame() {
     g.draw_count = 0;
 }
 
-void grid_insert(GameObject* object, const Vec3* centre, Fixed radius, uint8_t collider, int32_t value) {
+int32_t grid_insert(GameObject* object, const Vec3* centre, Fixed radius, uint8_t collider, int32_t value) {
     ObjectGrid& g = object_grid;
-    if (g.entry_count >= g.capacity) return;
+    if (g.entry_count >= g.capacity) return 0;
     Vec3 p = *centre;
     terrain_to_map_coords(&p);
     const int64_t near_z = near_point(p.z, g.viewer_z, radius);
     const int64_t near_x = near_point(p.x, g.viewer_x, radius);
     const int zi = cell_along(near_z, g.origin_z);
     const int xi = cell_along(near_x, g.origin_x);
-    if (zi < 0 || xi < 0) return;
+    if (zi < 0 || xi < 0) return 0;
     const int64_t dz = abs64(int64_t{p.z} - g.viewer_z);
     const int64_t dx = abs64(int64_t{p.x} - g.viewer_x);
     const int64_t dist = dx + dz - ((dx < dz ? dx : dz) >> 1);
@@ -117,10 +117,11 @@ void grid_insert(GameObject* object, const Vec3* centre, Fixed radius, uint8_t c
     if (collider) collide_register(cell, object, centre, radius, value);
     if (dist < int64_t{radius} + GRID_NEAR_MARGIN) obj_send(object, OBJ_MSG_NEAR, 0);
     // An object that took itself out on NEAR (a pick-up) is not rammed.
-    if (object->id != 0 && dist < int64_t{radius} + GRID_RAM_RADIUS) ram_test(object);
+    const int32_t ram = object->id != 0 && dist < int64_t{radius} + GRID_RAM_RADIUS ? ram_test(object) : 0;
     e.object = object;
     link_entry(cell, index, radius);
     g.entry_count = index + 1;
+    return ram;
 }
 
 int32_t grid_collect_cell(int32_t head) {

@@ -59,7 +59,9 @@ extern ObjectGrid object_grid;
 void grid_init(int count);
 void grid_free();
 void grid_begin_frame();
-void grid_insert(GameObject* object, const Vec3* centre, Fixed radius, uint8_t collider, int32_t value);
+// Enters the object for this frame. Answers the damage of the player's ram
+// of it (0: none), which the caller passes to player_rammed.
+int32_t grid_insert(GameObject* object, const Vec3* centre, Fixed radius, uint8_t collider, int32_t value);
 // Appends the chain starting at |head| to the draw list; 0 when all of it
 // went in, else the entry that did not fit.
 int32_t grid_collect_cell(int32_t head);

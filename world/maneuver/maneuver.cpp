@@ -2,7 +2,6 @@
 #include "world/maneuver/maneuver.h"
 
 #include "engine/maths/rng.h"
-#include "world/player/player.h"
 
 AngleAnimator angle_animators[ANGLE_ANIMATORS] = {};
 int maneuver_kind = MANEUVER_NONE;
@@ -82,12 +81,10 @@ void maneuver_reset() {
     maneuver_kind = MANEUVER_NONE;
 }
 
-bool maneuver_start(int kind) {
+bool maneuver_start(int kind, Angle yaw, Angle pitch, Angle roll) {
     if (maneuver_kind != MANEUVER_NONE && !may_replace(kind)) return false;
-    Angle y = 0, p = 0, r = 0;
-    player_get_angles(&y, &p, &r);
     AngleAnimator next[ANGLE_ANIMATORS];
-    if (!program(kind, y, p, r, next)) return false;
+    if (!program(kind, yaw, pitch, roll, next)) return false;
     for (int i = 0; i < ANGLE_ANIMATORS; ++i) angle_animators[i] = next[i];
     maneuver_kind = kind;
     return true;

@@ -43,10 +43,10 @@ extern int maneuver_kind;
 
 // No manoeuvre: all animators inactive, kind 0.
 void maneuver_reset();
-// Starts a manoeuvre from the player's present angles. While one runs only
-// the end, the tumble and the start replace it; other starts are ignored.
-// Answers true when it started.
-bool maneuver_start(int kind);
+// Starts a manoeuvre from the given angles (the player's, at the start).
+// While one runs only the end, the tumble and the start replace it; other
+// starts are ignored. Answers true when it started.
+bool maneuver_start(int kind, Angle yaw, Angle pitch, Angle roll);
 // One tick of an axis's animator, writing the player's angle; false when
 // the animator is inactive (the pilot steers that axis).
 bool maneuver_step_axis(int axis, Angle* angle);

@@ -9,6 +9,7 @@
 #include "render/model/model_draw.h"
 #include "render/model/model_load.h"
 #include "world/cockpit/radar.h"
+#include "world/effects/effects.h"
 #include "world/grid/grid.h"
 #include "world/maneuver/maneuver.h"
 #include "world/objects/actordef.h"
@@ -99,7 +100,7 @@ void shove_player(const Actor* a) {
     vec3_normalise_precise(&v);
     vec3_scale(SOLID_SHOVE, &v);
     player_push(v);
-    maneuver_start(MANEUVER_JOLT);
+    player_start_maneuver(MANEUVER_JOLT);
 }
 
 int32_t hit_test(Actor* a, const HitProbe* probe) {
@@ -169,8 +170,8 @@ int32_t objtype_handle_actor(uint32_t message, GameObject* object, int32_t zero,
         case OBJ_MSG_CREATE: create(a, reinterpret_cast<const SpawnRecord*>(argument)); return 0;
         case OBJ_MSG_DRAW: draw(a); return 0;
         case OBJ_MSG_GRID:
-            grid_insert(object, &a->instance.world_centre, a->instance.radius, has(a, OBJ_FLAG_COLLIDER),
-                        a->hit_points);
+            player_rammed(grid_insert(object, &a->instance.world_centre, a->instance.radius, has(a, OBJ_FLAG_COLLIDER),
+                                      a->hit_points));
             return 0;
         case OBJ_MSG_GET_CENTRE:
             // A target killed this frame is gone.

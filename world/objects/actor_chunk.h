@@ -1,6 +1,6 @@
-// Spawning actors from "Cact" records: the record's resource list and
-// definition make the object, and the record stays resident, tied to its
-// object, until the object removes it or it expires.
+// The life of a "Cact" record that spawned an actor (world/types/actor_spawn.*
+// spawns it): the record stays resident, tied to its object, until the
+// object removes it or it expires.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +21,6 @@ struct ActorSpawnCounts {
 
 extern ActorSpawnCounts actor_spawn_counts;
 
-// The "Cact" handler. A record that spawned its object holds its resource
-// list in place of its payload. A refused record stays resident without an
-// object (user word 0) and expires as usual.
-void actor_spawn_from_chunk(StreamRecord* record);
 // The record's free callback: kills its object, gives back the resources'
 // uses. An object still in memory keeps the record and its resources
 // until it is swept (actor_chunk_let_go).

@@ -1,18 +1,12 @@
-// The player record, its queries and the two flight frames.
+// The player record and its queries.
 #include "world/player/player.h"
 
-#include "engine/frame/frame.h"
-#include "engine/input/input.h"
-#include "engine/maths/vec2.h"
 #include "engine/maths/wrap.h"
 #include "engine/memory/mem.h"
 #include "render/terrain/terrain.h"
-#include "render/tunnel/path.h"
 #include "render/view/camera.h"
-#include "world/course/corridor.h"
 #include "world/course/course.h"
 #include "world/maneuver/maneuver.h"
-#include "world/weapons/missile.h"
 
 PlayerRecord player_record = {};
 PlayerRecord* the_player = nullptr;
@@ -32,34 +26,8 @@ namespace {
 
 constexpr Angle FACE_COURSE_PITCH = -800;
 constexpr int ATAN_TO_ANGLE = 16;
-constexpr int32_t THROTTLE_AXIS = 5;
-constexpr int32_t THROTTLE_FULL = 256;
-constexpr int32_t RAIL_PITCH_LIMIT = 1023;
-constexpr int32_t RAIL_STRAFE = -16;
-constexpr int AXIS_FORWARD = 2;
 
 Vec3 add(const Vec3& a, const Vec3& b) { return {wrap_add(a.x, b.x), wrap_add(a.y, b.y), wrap_add(a.z, b.z)}; }
-
-Fixed ground_height(const Vec3& p) { return wrap_add(terrain_height(p), PLAYER_CLEARANCE); }
-
-// 12 bits kept, then read as -2048..2047.
-Angle wrap_angle(int64_t a) {
-    const int32_t v = static_cast<int32_t>(a & ANGLE_MASK);
-    return v >= ANGLE_FULL_TURN / 2 ? v - ANGLE_FULL_TURN : v;
-}
-
-void speed_demand_step(PlayerRecord* p) {
-    if (control_device == CONTROL_JOYSTICK && !(action_flags & ACTION_BOOST)) {
-        int32_t t = input_axis(THROTTLE_AXIS);
-        t = t < 0 ? 0 : (t > THROTTLE_FULL ? THROTTLE_FULL : t);
-        p->speed_demand = fix_saturate(int64_t{speed_normal} +
-                                       (int64_t{speed_boost} - speed_normal) * (THROTTLE_FULL - t) / THROTTLE_FULL);
-        return;
-    }
-    const bool boost = (action_flags & ACTION_BOOST) && offcourse_damage_countdown == 0;
-    p->speed_demand = boost ? speed_boost : speed_normal;
-    action_flags &= ~uint32_t{ACTION_BOOST};
-}
 
 }  // namespace
 
@@ -94,14 +62,14 @@ void player_load(StreamRecord* record) {
     p.speed_command = p.speed_demand = speed_normal;
 }
 
-void player_place_at_start() {
+void player_place_at_start(int32_t missile_reload) {
     if (!the_player) return;
     CoursePosition position = the_player->course_position;
     course_place_player(the_player, &position, &the_player->yaw);
     the_player->course_position = position;
     camera_set_position(the_player->position);
     the_player->camera_pitch_offset = PLAYER_CAMERA_PITCH_OFFSET;
-    the_player->missile_reload = weapon_reload_time();
+    the_player->missile_reload = missile_reload;
 }
 
 void player_face_course() {
@@ -151,59 +119,22 @@ void player_get_angles(Angle* yaw, Angle* pitch, Angle* roll) {
     }
 }
 
+bool player_start_maneuver(int kind) {
+    Angle y = 0, p = 0, r = 0;
+    player_get_angles(&y, &p, &r);
+    return maneuver_start(kind, y, p, r);
+}
+
 void player_set_reload(int32_t ticks) {
     if (the_player) the_player->missile_reload = ticks;
 }
+
+Fixed player_ground_height(const Vec3& p) { return wrap_add(terrain_height(p), PLAYER_CLEARANCE); }
 
 void player_push(const Vec3& delta) {
     if (!the_player) return;
     Vec3& p = the_player->position;
     p = add(p, delta);
-    p.y = ground_height(p);
+    p.y = player_ground_height(p);
     camera_set_position(p);
-}
-
-void player_speed_and_progress() {
-    if (!the_player) return;
-    speed_demand_step(the_player);
-    course_progress(the_player);
-}
-
-void player_fly_frame() {
-    PlayerRecord* p = the_player;
-    if (!p) return;
-    const int n = frame_ticks;
-    Vec3 step;
-    vec3_from_angles(fix_saturate(int64_t{p->speed >> 6} * n), p->pitch, p->yaw, &step);
-    p->position = add(p->position, step);
-    p->position.y = ground_height(p->position);
-    camera_set_position(p->position);
-    camera_set_angles(p->yaw, wrap_add(p->pitch, p->camera_pitch_offset), p->roll);
-    previous_player_position = player_position;
-    player_position = viewer_position = p->position;
-    camera_get_axis(AXIS_FORWARD, &view_forward);
-    if (offpath_cooldown >= 0) offpath_cooldown -= n;
-    player_speed_and_progress();
-    course_corridor_test(p, n);
-}
-
-void player_rail_frame() {
-    PlayerRecord* p = the_player;
-    if (!p) return;
-    const int n = frame_ticks;
-    path_advance(&rail_position, fix_saturate((int64_t{p->speed >> 3} * n) >> 2), &rail_yaw, &rail_pitch, &rail_roll);
-    camera_set_position(rail_position);
-    rail_yaw = fix_saturate(int64_t{rail_yaw} - (3 * int64_t{p->roll}) / 4);
-    const Angle pitch = wrap_angle(int64_t{rail_pitch} + p->pitch);
-    rail_pitch = pitch < -RAIL_PITCH_LIMIT ? -RAIL_PITCH_LIMIT : (pitch > RAIL_PITCH_LIMIT ? RAIL_PITCH_LIMIT : pitch);
-    camera_set_angles(rail_yaw, rail_pitch, rail_roll);
-    camera_strafe(wrap_mul(RAIL_STRAFE, p->roll), wrap_mul(RAIL_STRAFE, p->pitch));
-    camera_get_position(&viewer_position);
-    Vec2 map{};
-    path_map_position(&map);
-    Vec3 craft = {map.y, 0, map.x};
-    craft.y = ground_height(craft);
-    p->position = player_position = craft;
-    camera_get_axis(AXIS_FORWARD, &view_forward);
-    player_speed_and_progress();
 }

@@ -1,7 +1,6 @@
-// The player's craft: the one player record loaded by "Cplr", the global
-// vectors through which the rest of the game sees it, and its movement
-// each frame in terrain flight (over the height map) and rail flight
-// (along the tunnel path).
+// The player's craft: the one player record loaded by "Cplr" and the global
+// vectors through which the rest of the game sees it (world/flight/ moves
+// it each frame).
 #pragma once
 
 #include <cstdint>
@@ -72,7 +71,8 @@ extern Angle rail_yaw, rail_pitch, rail_roll;
 void player_reset();
 void player_shutdown();
 void player_load(StreamRecord* record);
-void player_place_at_start();
+// The craft at the course start, keeping the missiles' present reload.
+void player_place_at_start(int32_t missile_reload);
 void player_face_course();
 void player_mission_end_hook();
 // Zeroes the player, viewer and view vectors (start of a mission).
@@ -85,11 +85,12 @@ Fixed player_speed();
 CoursePosition player_course_position();
 void player_rotation(Mat33* out);
 void player_get_angles(Angle* yaw, Angle* pitch, Angle* roll);
+// Starts a manoeuvre (maneuver_start) from the player's present angles.
+bool player_start_maneuver(int kind);
 void player_set_reload(int32_t ticks);
+// The craft's height at p: PLAYER_CLEARANCE over the ground.
+Fixed player_ground_height(const Vec3& p);
+// Moves the craft by delta, kept over the ground, with the camera.
 void player_push(const Vec3& delta);
 // Where the player hears the world from: the camera, over the terrain or not.
 SoundListener player_listener();
-
-void player_speed_and_progress();
-void player_fly_frame();
-void player_rail_frame();

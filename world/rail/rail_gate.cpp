@@ -76,7 +76,7 @@ int32_t hit_test(const RailGate* g, const HitProbe* probe) {
     vec3_normalise(&away);
     vec3_scale(RAIL_GATE_PUSH, &away);
     player_push(away);
-    maneuver_start(MANEUVER_JOLT);
+    player_start_maneuver(MANEUVER_JOLT);
     return g->hit_value >> RAIL_GATE_PUSH_DAMAGE_SHIFT;
 }
 

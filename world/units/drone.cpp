@@ -11,6 +11,7 @@
 #include "render/model/model_load.h"
 #include "render/terrain/terrain.h"
 #include "world/cockpit/radar.h"
+#include "world/effects/effects.h"
 #include "world/grid/grid.h"
 #include "world/objects/base.h"
 #include "world/player/player.h"
@@ -216,7 +217,7 @@ int32_t objtype_handle_drone(uint32_t message, GameObject* object, int32_t zero,
             return 0;
         case OBJ_MSG_DRAW: draw(d); return 0;
         case OBJ_MSG_GRID:
-            grid_insert(object, &d->instance.world_centre, d->instance.radius, 0, d->hit_points);
+            player_rammed(grid_insert(object, &d->instance.world_centre, d->instance.radius, 0, d->hit_points));
             return 0;
         case OBJ_MSG_GET_CENTRE:
             if (object->id == 0) return ANSWER_NONE;

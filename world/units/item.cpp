@@ -88,8 +88,9 @@ void refill(SupplyDepot* d) {
     for (int k = 0; k < STOCK_MISSILES; ++k) share[k] = obj_take_up_to(&d->stock[k], DEPOT_GAUGE_SHARE);
     gauges_refill(share[STOCK_SUPPLY], share[STOCK_SHIELDS], share[STOCK_LASERS], share[STOCK_THRUST]);
     const int32_t missiles = obj_take_up_to(&d->stock[STOCK_MISSILES], DEPOT_MISSILE_SHARE);
-    weapon_pickup(missiles, d->missile_type, d->missile_damage, d->missile_speed, d->missile_extra[0],
-                  d->missile_extra[1], d->missile_reload);
+    const int32_t reload = weapon_pickup(missiles, d->missile_type, d->missile_damage, d->missile_speed,
+                                         d->missile_extra[0], d->missile_extra[1], d->missile_reload);
+    if (reload != 0) player_set_reload(reload);
     d->refills -= 1;
     Angle& rate = d->item.spin_rate;
     rate = d->refills == 0 ? 0 : rate - (rate >> 3);

@@ -6,6 +6,7 @@
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"
 #include "render/model/model_load.h"
+#include "world/effects/effects.h"
 #include "world/grid/grid.h"
 #include "world/objects/base.h"
 #include "world/player/player.h"
@@ -75,7 +76,9 @@ int32_t objtype_handle_burst(uint32_t message, GameObject* object, int32_t zero,
             model_draw(&e->instance, &under_aim, &object->flags);
             return 0;
         }
-        case OBJ_MSG_GRID: grid_insert(object, &e->instance.world_centre, e->instance.radius, 0, 0); return 0;
+        case OBJ_MSG_GRID:
+            player_rammed(grid_insert(object, &e->instance.world_centre, e->instance.radius, 0, 0));
+            return 0;
         case OBJ_MSG_GET_CENTRE:
             if (object->id == 0) return ANSWER_NONE;
             *reinterpret_cast<Vec3*>(argument) = e->instance.world_centre;

@@ -60,16 +60,16 @@ void weapon_set_type(int type, int count) {
 
 void missiles_set_count(int n) { missile_stock = n < MAX_MISSILES ? n : MAX_MISSILES; }
 
-void weapon_pickup(int32_t count, int32_t type, int32_t damage, Fixed speed, int32_t, int32_t, int32_t reload) {
-    if (count == 0) return;
+int32_t weapon_pickup(int32_t count, int32_t type, int32_t damage, Fixed speed, int32_t, int32_t, int32_t reload) {
+    if (count == 0) return 0;
     const int64_t stock = int64_t{missile_stock} + count;
     missile_type = clamp_to(type, 0, MISSILE_TYPES - 1);
     weapon_show_name();
     missile_damage = damage;
     missile_speed = speed;
     missile_reload_ticks = reload > MISSILE_RELOAD_MIN ? reload : MISSILE_RELOAD_MIN;
-    player_set_reload(missile_reload_ticks);
     missile_stock = clamp_to(stock, INT32_MIN, MAX_MISSILES);
+    return missile_reload_ticks;
 }
 
 void weapon_show_name() {

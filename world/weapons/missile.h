@@ -59,9 +59,11 @@ void weapon_set_type(int type, int count);
 // missile_stock := min(n, MAX_MISSILES).
 void missiles_set_count(int n);
 // A supply pick-up: count more missiles of a type with its own damage,
-// speed and reload (two further words of the depot are not used).
-void weapon_pickup(int32_t count, int32_t type, int32_t damage, Fixed speed, int32_t unused_a, int32_t unused_b,
-                   int32_t reload);
+// speed and reload (two further words of the depot are not used). Answers
+// the new reload for the player to keep, or 0 when count is 0 and nothing
+// changed.
+int32_t weapon_pickup(int32_t count, int32_t type, int32_t damage, Fixed speed, int32_t unused_a, int32_t unused_b,
+                      int32_t reload);
 // The type's status word on the message line.
 void weapon_show_name();
 int32_t weapon_reload_time();

@@ -9,6 +9,7 @@
 #include "render/model/model_draw.h"
 #include "render/model/model_load.h"
 #include "render/terrain/terrain.h"
+#include "world/effects/effects.h"
 #include "world/grid/grid.h"
 #include "world/objects/base.h"
 #include "world/objects/blast.h"
@@ -182,7 +183,9 @@ int32_t objtype_handle_player_missile(uint32_t message, GameObject* object, int3
         case OBJ_MSG_CREATE: create(m, reinterpret_cast<const SpawnRecord*>(argument)); return 0;
         case OBJ_MSG_UPDATE: update(m, static_cast<int32_t>(argument)); return 0;
         case OBJ_MSG_DRAW: draw(m); return 0;
-        case OBJ_MSG_GRID: grid_insert(object, &m->instance.world_centre, m->instance.radius, 1, m->damage); return 0;
+        case OBJ_MSG_GRID:
+            player_rammed(grid_insert(object, &m->instance.world_centre, m->instance.radius, 1, m->damage));
+            return 0;
         case OBJ_MSG_GET_CENTRE:
             if (object->id == 0) return ANSWER_NONE;
             *reinterpret_cast<Vec3*>(argument) = m->instance.world_centre;

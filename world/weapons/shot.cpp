@@ -257,7 +257,9 @@ int32_t objtype_handle_shot(uint32_t message, GameObject* object, int32_t zero, 
             model_draw(&s->instance, &under_aim, &object->flags);
             return 0;
         }
-        case OBJ_MSG_GRID: grid_insert(object, &s->instance.world_centre, s->instance.radius, 0, 0); return 0;
+        case OBJ_MSG_GRID:
+            player_rammed(grid_insert(object, &s->instance.world_centre, s->instance.radius, 0, 0));
+            return 0;
         case OBJ_MSG_GET_CENTRE:
             if (object->id == 0) return ANSWER_NONE;
             *reinterpret_cast<Vec3*>(argument) = s->instance.world_centre;

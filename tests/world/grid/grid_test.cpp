@@ -13,9 +13,9 @@
 #include "world/effects/effects.h"
 #include "world/gauges/gauges.h"
 #include "world/grid/collide.h"
-#include "world/objects/actor_chunk.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
+#include "world/types/actor_spawn.h"
 
 namespace {
 
@@ -273,8 +273,10 @@ TEST_F(GridTest, ARamCostsThePlayerTheAnswerPlusOneWithTheHitEffect) {
         const int32_t kind = 6 + (park_miller(c.seed) & 3);
         plat::headless::sound_log_take();
         const Vec3 centre{fx(5.5), 0, fx(5.5)};
-        grid_insert(obj_find_by_id(id), &centre, fx(0.2), 0, 0);
         const bool rammed = c.answer >= 0;
+        const int32_t damage = grid_insert(obj_find_by_id(id), &centre, fx(0.2), 0, 0);
+        EXPECT_EQ(damage, rammed ? c.answer + 1 : 0) << c.answer;
+        player_rammed(damage);
         EXPECT_EQ(gauges[GAUGE_SHIELDS].current, rammed ? 300 - (c.answer + 1) : 300) << c.answer;
         EXPECT_EQ(probe(id)->hit_points, rammed ? 3 - (c.answer + 1) : 3) << c.answer;
         EXPECT_EQ(shake_frames, rammed ? 7 : 0) << c.answer;

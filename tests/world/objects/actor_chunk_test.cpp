@@ -13,6 +13,7 @@
 #include "tests/support/world_fixture.h"
 #include "world/objects/obj.h"
 #include "world/objects/resource.h"
+#include "world/types/actor_spawn.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "world/objects/blast.h"
 #include "world/objects/objective.h"
 #include "world/player/player.h"
+#include "world/types/actor_spawn.h"
 #include "world/weapons/burst.h"
 
 namespace {

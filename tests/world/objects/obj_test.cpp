@@ -11,7 +11,7 @@
 #include "render/model/render_buffers.h"
 #include "tests/support/world_fixture.h"
 #include "world/objects/base.h"
-#include "world/objects/objtype.h"
+#include "world/types/objtype.h"
 #include "world/weapons/burst.h"
 #include "world/weapons/player_missile.h"
 #include "world/weapons/shot.h"

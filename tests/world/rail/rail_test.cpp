@@ -8,13 +8,13 @@
 #include "render/tunnel/tunnel_textures.h"
 #include "tests/support/tunnel_payloads.h"
 #include "tests/world/weapons/weapons_fixture.h"
-#include "world/objects/actor_chunk.h"
 #include "world/rail/moving_unit.h"
 #include "world/rail/rail_explosion.h"
 #include "world/rail/rail_gate.h"
 #include "world/rail/rail_missile.h"
 #include "world/rail/rail_projectile.h"
 #include "world/rail/rail_unit.h"
+#include "world/types/actor_spawn.h"
 #include "world/weapons/missile.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "tests/support/world_fixture.h"
 #include "world/course/course.h"
 #include "world/objects/actor.h"
-#include "world/objects/actor_chunk.h"
 #include "world/player/player.h"
+#include "world/types/actor_spawn.h"
 #include "world/weapons/shot.h"
 #include "world/weapons/target_slot.h"
 

@@ -4,7 +4,7 @@
 
 #include "tests/support/effects_heard.h"
 #include "tests/world/units/standing_fixture.h"
-#include "world/objects/objtype.h"
+#include "world/types/objtype.h"
 
 namespace {
 
@@ -157,6 +157,7 @@ TEST_F(ItemTest, ADepotRefillsAHundredOfEachGaugeAndTwoMissilesARefill) {
     EXPECT_EQ(missile_type, 1);
     EXPECT_EQ(missile_damage, 40);
     EXPECT_EQ(missile_speed, 0x30000);
+    EXPECT_EQ(the_player->missile_reload, 50);  // the player keeps the depot's reload
     // Refills spent: it stands and gives nothing more.
     obj_send(&d->item.actor.head, OBJ_MSG_NEAR, 0);
     EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 250);
@@ -167,10 +168,12 @@ TEST_F(ItemTest, ADepotRefillsAHundredOfEachGaugeAndTwoMissilesARefill) {
 TEST_F(ItemTest, ADepotServesOnlyInsideItsRadiusAndAnOwedStockGivesNothing) {
     SupplyDepot* owed = spawn<SupplyDepot>(depot_def(-50, -3, 2));
     put_player({X, 0, Z});
+    the_player->missile_reload = PLAYER_MISSILE_RELOAD;
     obj_send(&owed->item.actor.head, OBJ_MSG_NEAR, 0);
     for (const Gauge& g : gauges) EXPECT_EQ(g.current, 0);
     EXPECT_EQ(missile_stock, 0);
-    EXPECT_EQ(owed->refills, 1);  // the refill is still counted
+    EXPECT_EQ(the_player->missile_reload, PLAYER_MISSILE_RELOAD);  // no missiles, no new reload
+    EXPECT_EQ(owed->refills, 1);                                   // the refill is still counted
 
     SupplyDepot* none = spawn<SupplyDepot>(depot_def(250, 3, 0));
     EXPECT_EQ(none->item.spin_rate, 0);  // never spins

@@ -9,7 +9,7 @@
 
 #include "tests/world/units/ground_fixture.h"
 #include "tests/world/world_fixture.h"
-#include "world/objects/objtype.h"
+#include "world/types/objtype.h"
 
 namespace {
 

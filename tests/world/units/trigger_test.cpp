@@ -4,6 +4,7 @@
 #include "render/sky/skyobj.h"
 #include "tests/world/units/standing_fixture.h"
 #include "world/objects/actor_chunk.h"
+#include "world/types/actor_spawn.h"
 #include "world/units/item.h"
 #include "world/weapons/target_slot.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/maths/rng.h"
 #include "tests/world/units/ground_fixture.h"
-#include "world/objects/objtype.h"
+#include "world/types/objtype.h"
 #include "world/units/ground.h"
 
 namespace {

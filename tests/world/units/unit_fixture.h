@@ -19,9 +19,9 @@
 #include "tests/world/units/path_fixture.h"
 #include "world/course/course.h"
 #include "world/objects/actor.h"
-#include "world/objects/actor_chunk.h"
 #include "world/objects/list.h"
 #include "world/player/player.h"
+#include "world/types/actor_spawn.h"
 #include "world/weapons/shot.h"
 
 constexpr Fixed ONE = FIX_ONE;

@@ -71,20 +71,18 @@ TEST_F(Missiles, SetCountStopsAtTheLamps) {
 }
 
 TEST_F(Missiles, PickUpAddsUpToTheLampsWithItsOwnValues) {
-    PlayerRecord& p = world_player();
     weapon_set_type(MISSILE_TYPE_MISSILES, 8);
-    weapon_pickup(10, MISSILE_TYPE_HELLFIRES, 77, 0x30000, 123, 456, 5);
+    EXPECT_EQ(weapon_pickup(10, MISSILE_TYPE_HELLFIRES, 77, 0x30000, 123, 456, 5), MISSILE_RELOAD_MIN);
     EXPECT_EQ(missile_stock, 14);
     EXPECT_EQ(missile_type, MISSILE_TYPE_HELLFIRES);
     EXPECT_EQ(missile_damage, 77);
     EXPECT_EQ(missile_speed, 0x30000);
     EXPECT_EQ(missile_reload_ticks, MISSILE_RELOAD_MIN);  // 5 is raised to 20
-    EXPECT_EQ(p.missile_reload, MISSILE_RELOAD_MIN);
     EXPECT_EQ(pending_status_word, -21);
 
-    weapon_pickup(2, 9, 40, 0x10000, 0, 0, 75);  // a type beyond the table: the last one
+    // A type beyond the table: the last one.
+    EXPECT_EQ(weapon_pickup(2, 9, 40, 0x10000, 0, 0, 75), 75);
     EXPECT_EQ(missile_type, MISSILE_TYPE_HELLFIRES);
-    EXPECT_EQ(p.missile_reload, 75);
     weapon_pickup(INT32_MAX, -4, 40, 0x10000, 0, 0, 75);
     EXPECT_EQ(missile_type, MISSILE_TYPE_MISSILES);
     EXPECT_EQ(missile_stock, 14);
@@ -94,7 +92,7 @@ TEST_F(Missiles, PickUpOfNoMissilesChangesNothing) {
     PlayerRecord& p = world_player();
     weapon_set_type(MISSILE_TYPE_NUKES, 3);
     pending_status_word = 0;
-    weapon_pickup(0, MISSILE_TYPE_HELLFIRES, 1, 1, 0, 0, 500);
+    EXPECT_EQ(weapon_pickup(0, MISSILE_TYPE_HELLFIRES, 1, 1, 0, 0, 500), 0);
     EXPECT_EQ(missile_stock, 3);
     EXPECT_EQ(missile_type, MISSILE_TYPE_NUKES);
     EXPECT_EQ(missile_damage, 120);

@@ -12,6 +12,7 @@
 #include "engine/sound/sound.h"
 #include "platform/headless_sound.h"
 #include "tests/world/world_fixture.h"
+#include "world/types/actor_spawn.h"
 #include "world/weapons/gun_target.h"
 #include "world/weapons/laser.h"
 #include "world/weapons/missile.h"
@@ -159,7 +160,6 @@ inline uint32_t use_count_of(int32_t model_id) {
 }
 
 #include "world/objects/actor.h"
-#include "world/objects/actor_chunk.h"
 
 // A plain actor (type 1) of the resident model `model_id` at position,
 // transformed for the camera; hit points as given.

@@ -1,5 +1,5 @@
 // Progress along the course and the corridor test.
-#include "world/course/corridor.h"
+#include "world/flight/corridor.h"
 
 #include <cstdio>
 

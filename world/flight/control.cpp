@@ -1,5 +1,5 @@
 // Steering and action flags, once a tick while the game plays.
-#include "world/player/control.h"
+#include "world/flight/control.h"
 
 #include "engine/input/input.h"
 #include "engine/shell/game_shell.h"
@@ -30,7 +30,7 @@ void start_roll(uint32_t flag, int kind) {
     if (!(action_flags & flag)) return;
     action_flags &= ~flag;
     obj_broadcast(OBJ_MSG_DECOY, 0);
-    maneuver_start(kind);
+    player_start_maneuver(kind);
 }
 
 void speed_command_step(PlayerRecord* p) {
