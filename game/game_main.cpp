@@ -275,9 +275,9 @@ void main_loop_frame(MainLoopLocals* l) {
         l->next_periodic += PERIODIC_MESSAGE_TICKS;
     }
     if (flight_mode == FLIGHT_TERRAIN || flight_mode == FLIGHT_RAIL_REQUESTED) {
-        flight_terrain_frame();
+        player_fly_frame();
     } else {
-        flight_rail_frame();
+        player_rail_frame();
     }
     resident_list_expire(player_course_position());
     stream_dispatch(player_course_position());

@@ -183,9 +183,9 @@ TEST_F(Control, NothingHappensWithoutAPlayer) {
     EXPECT_EQ(action_flags, 0u);
     EXPECT_EQ(maneuver_kind, MANEUVER_NONE);
     EXPECT_EQ(gauges[GAUGE_LASERS].current, 400);
-    flight_terrain_frame();
-    flight_rail_frame();
-    flight_speed_and_progress();
+    player_fly_frame();
+    player_rail_frame();
+    player_speed_and_progress();
     player_push({FIX_ONE, 0, 0});
     EXPECT_EQ(player_course_position(), 0);
 }

@@ -55,7 +55,7 @@ protected:
             ++game_clock;
         }
         frame_ticks = TICKS_PER_FRAME;
-        flight_terrain_frame();
+        player_fly_frame();
         gauges_frame(frame_ticks);
         if (death_ticks) death_ticks += frame_ticks;
     }
@@ -126,7 +126,7 @@ TEST_F(Flight, TheCameraLooksAboveTheNoseByThePlacementsOffset) {
         player_record.pitch = c.pitch;
         player_record.roll = c.roll;
         frame_ticks = 1;
-        flight_terrain_frame();
+        player_fly_frame();
         Angle yaw = 0, pitch = 0, roll = 0;
         camera_get_angles(&yaw, &pitch, &roll);
         EXPECT_EQ(yaw, c.yaw) << c.pitch;
@@ -153,14 +153,14 @@ TEST_F(Flight, OffPathShowsAgainOnlyOnceItsCooldownIsBelowZero) {
         player_record.yaw = player_record.pitch = player_record.roll = 0;
         frame_ticks = c.ticks;
         pending_status_word = 0;
-        flight_terrain_frame();
+        player_fly_frame();
         ASSERT_EQ(pending_status_word, -27);
         EXPECT_EQ(offpath_cooldown, 240);
         EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 300);
         int shown_after = 0;
         for (int f = 1; f <= 300 && shown_after == 0; ++f) {
             pending_status_word = 0;
-            flight_terrain_frame();
+            player_fly_frame();
             if (pending_status_word == -27) {
                 shown_after = f;
                 EXPECT_EQ(offpath_cooldown, 240);
@@ -173,7 +173,7 @@ TEST_F(Flight, OffPathShowsAgainOnlyOnceItsCooldownIsBelowZero) {
     // Back inside the corridor the countdown stops once it is below 0.
     frame_ticks = 7;
     player_record.position.x = 0;
-    for (int f = 0; f < 40; ++f) flight_terrain_frame();
+    for (int f = 0; f < 40; ++f) player_fly_frame();
     EXPECT_EQ(offpath_cooldown, 240 - 35 * 7);
     EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 300);
 }
@@ -190,7 +190,7 @@ TEST_F(Flight, RailFlightSteersTheCameraOffThePathAndAimsIt) {
         player_record.pitch = c.pitch;
         player_record.roll = c.roll;
         frame_ticks = 2;
-        flight_rail_frame();
+        player_rail_frame();
         EXPECT_EQ(rail_pitch, c.rail_pitch) << c.pitch;
         EXPECT_EQ(rail_yaw, c.rail_yaw) << c.roll;
         Angle y, p, r;

@@ -64,7 +64,7 @@ TEST_F(Player, TheThrottleSetsTheDemandBetweenNormalAndBoost) {
         speed_boost = c.boost;
         control_axes.throttle = c.throttle;
         action_flags = ACTION_FIRE | ACTION_ROLL_LEFT;
-        flight_speed_and_progress();
+        player_speed_and_progress();
         EXPECT_EQ(player_record.speed_demand, c.demand) << c.throttle << " " << c.normal;
         EXPECT_EQ(action_flags, uint32_t{ACTION_FIRE | ACTION_ROLL_LEFT});  // left alone
     }
@@ -97,7 +97,7 @@ TEST_F(Player, TheBoostFlagGivesTheBoostUnlessTheOffCourseDamageRuns) {
         control_axes.throttle = c.throttle;
         offcourse_damage_countdown = c.damage_countdown;
         action_flags = ACTION_MISSILE | (c.boost_flag ? uint32_t{ACTION_BOOST} : 0u);
-        flight_speed_and_progress();
+        player_speed_and_progress();
         EXPECT_EQ(player_record.speed_demand, c.demand);
         EXPECT_EQ(action_flags, uint32_t{ACTION_MISSILE});  // the boost is used up, the rest stays
     }

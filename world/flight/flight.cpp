@@ -39,13 +39,13 @@ void speed_demand_step(PlayerRecord* p) {
 
 }  // namespace
 
-void flight_speed_and_progress() {
+void player_speed_and_progress() {
     if (!the_player) return;
     speed_demand_step(the_player);
     course_progress(the_player);
 }
 
-void flight_terrain_frame() {
+void player_fly_frame() {
     PlayerRecord* p = the_player;
     if (!p) return;
     const int n = frame_ticks;
@@ -57,11 +57,11 @@ void flight_terrain_frame() {
     player_position = viewer_position = p->position;
     camera_get_axis(AXIS_FORWARD, &view_forward);
     if (offpath_cooldown >= 0) offpath_cooldown -= n;
-    flight_speed_and_progress();
+    player_speed_and_progress();
     course_corridor_test(p, n);
 }
 
-void flight_rail_frame() {
+void player_rail_frame() {
     PlayerRecord* p = the_player;
     if (!p) return;
     const int n = frame_ticks;
@@ -79,5 +79,5 @@ void flight_rail_frame() {
     craft.y = player_ground_height(craft);
     p->position = player_position = craft;
     camera_get_axis(AXIS_FORWARD, &view_forward);
-    flight_speed_and_progress();
+    player_speed_and_progress();
 }

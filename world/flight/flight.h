@@ -4,6 +4,6 @@
 #pragma once
 
 // The speed demand of the frame and the craft's progress along the course.
-void flight_speed_and_progress();
-void flight_terrain_frame();
-void flight_rail_frame();
+void player_speed_and_progress();
+void player_fly_frame();
+void player_rail_frame();
