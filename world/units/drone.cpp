@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
 constexpr int SPEED_SHIFT = 6;
 constexpr Fixed START_SINK = -0x400;      // a new drone drops out of the hive
 constexpr Fixed SWARM_FLOOR = 0x1999;     // 0.1

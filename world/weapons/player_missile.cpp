@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
 constexpr int32_t MISSILE_ENDING = -1;  // hit points of a missile that is to end
 constexpr int32_t MISSILE_SPENT = 0;    // its target was destroyed: no explosion of its own
 constexpr int SPEED_SHIFT = 6;          // x64 speeds

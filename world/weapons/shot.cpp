@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
 constexpr int SPEED_SHIFT = 6;  // x64 speeds
 constexpr int32_t CHANNEL_NONE = -1;
 constexpr int32_t CHANNEL_TYPE_FIRST = 1;  // projectile record ids 1..3 name a loop channel
