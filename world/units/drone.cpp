@@ -12,6 +12,7 @@
 #include "render/terrain/terrain.h"
 #include "world/cockpit/radar.h"
 #include "world/grid/grid.h"
+#include "world/objects/actordef.h"
 #include "world/objects/base.h"
 #include "world/player/player.h"
 #include "world/units/unit.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int SPEED_SHIFT = 6;
 constexpr Fixed START_SINK = -0x400;      // a new drone drops out of the hive
 constexpr Fixed SWARM_FLOOR = 0x1999;     // 0.1
 constexpr Fixed SWARM_CEILING = 0x14000;  // 1.25

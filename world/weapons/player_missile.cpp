@@ -10,6 +10,7 @@
 #include "render/model/model_load.h"
 #include "render/terrain/terrain.h"
 #include "world/grid/grid.h"
+#include "world/objects/actordef.h"
 #include "world/objects/base.h"
 #include "world/objects/blast.h"
 #include "world/player/player.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int32_t MISSILE_ENDING = -1;  // hit points of a missile that is to end
 constexpr int32_t MISSILE_SPENT = 0;    // its target was destroyed: no explosion of its own
-constexpr int SPEED_SHIFT = 6;          // x64 speeds
 
 PlayerMissile* as_missile(GameObject* object) { return reinterpret_cast<PlayerMissile*>(object); }
 
