@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr ChunkTag TAG_TILE_CEL = chunk_tag("CCB ");
-constexpr ChunkTag TAG_TILE_PIXELS = chunk_tag("PDAT");
-constexpr ChunkTag TAG_TILE_PALETTE = chunk_tag("PLUT");
-
 // Offsets from the item's first byte.
 constexpr uint32_t ITEM_CEL = 16;  // after the head and one word
 constexpr uint32_t ITEM_PIXELS = 12;
@@ -57,7 +53,7 @@ TileItems tile_items(const StreamRecord* record) {
     ChunkItemView item;
     for (uint32_t offset = 0; chunk_item_at(record->payload, record->payload_length, offset, &item);
          offset += item.size) {
-        if (item.tag == TAG_TILE_PALETTE && item.size >= ITEM_PALETTE_ENTRIES) {
+        if (item.tag == TAG_PLUT && item.size >= ITEM_PALETTE_ENTRIES) {
             // The item's size bounds the palette; its count word is not read.
             found.palette = item.start + ITEM_PALETTE_ENTRIES;
             found.palette_entries = (item.size - ITEM_PALETTE_ENTRIES) / 2;
@@ -65,9 +61,9 @@ TileItems tile_items(const StreamRecord* record) {
         }
         const int level = item_level(item);
         if (level < 0) continue;
-        if (item.tag == TAG_TILE_CEL && item.size >= ITEM_CEL + CCB_FILE_BYTES) {
+        if (item.tag == TAG_CCB && item.size >= ITEM_CEL + CCB_FILE_BYTES) {
             found.letter[level].cel = item.start + ITEM_CEL;
-        } else if (item.tag == TAG_TILE_PIXELS) {
+        } else if (item.tag == TAG_PDAT) {
             found.letter[level].pixels = item.start + ITEM_PIXELS;
             found.letter[level].pixel_bytes = item.size - ITEM_PIXELS;
         }

@@ -39,8 +39,6 @@ constexpr int32_t PATH_PARAMETER_SECTION = 1 << PATH_PARAMETER_SHIFT;
 // Sections drawn per frame at most, and the working buffers sized for them.
 constexpr int PATH_RING_SECTIONS = 29;
 constexpr int PATH_WORK_POINTS = PATH_RING_SECTIONS * PATH_SECTION_POINTS;
-// The collect filter of no path.
-constexpr int32_t PATH_NO_PATH = 0xFACADE;
 constexpr int TUNNEL_TEXTURE_SETS = 16;
 
 // The checked path: where its three blocks' entries lie in the payload.
