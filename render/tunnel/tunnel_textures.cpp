@@ -70,7 +70,11 @@ bool letter_load(int slot, int letter, const LetterSetItems& all, StreamRecord* 
     cel.width = log_columns;
     cel.height = log_rows;
     const int32_t wide = build->pixel_bytes == PIXELS_16 ? 1 : 0;
-    sets->letters.tile[letter][slot] = {&cel, items.pixels, items.pixel_bytes, shift, log_rows + log_columns + wide};
+    sets->letters.tile[letter][slot] = {.cel = &cel,
+                                        .pixels = items.pixels,
+                                        .pixel_bytes = items.pixel_bytes,
+                                        .shift = shift,
+                                        .frame_shift = log_rows + log_columns + wide};
     return true;
 }
 
