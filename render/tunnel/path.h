@@ -121,8 +121,6 @@ bool path_ring_point(int32_t section, int point, Vec3* out);
 Vec3 path_section_point(int32_t section, int k);
 // The group word of group g, 0 past the path.
 uint32_t path_group_word(int32_t group);
-// The direction from the current section's centre to the next.
-Vec3 path_direction();
 
 // The path's set table: the texture slot + 1 of set number n (1..16), 0 none.
 int32_t path_set_slot(int n);
