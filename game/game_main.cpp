@@ -71,7 +71,6 @@ constexpr int RED_SHIFT = 10;
 constexpr int RED_MAX = 31;
 constexpr int END_WAIT_TICKS = 60;
 constexpr int32_t PERIODIC_STATUS_WORD = -29;  // "TRAINING", silent
-constexpr int32_t COLLECT_FILTER_NO_PATH = 0xFACADE;
 constexpr int RESTART_MISSILE_COUNT = 14;
 constexpr int MODE_MESSAGE_TICKS = 180;
 constexpr int MODE_MESSAGE_PRIORITY = 1;
@@ -195,7 +194,7 @@ void frame_flight_mode() {
         flight_mode = FLIGHT_RAIL;
     } else if (flight_mode == FLIGHT_RAIL_FINISHED) {
         player_face_course();
-        path_set_collect_filter(COLLECT_FILTER_NO_PATH);
+        path_set_collect_filter(PATH_NO_PATH);
         flight_mode = FLIGHT_TERRAIN;
     }
 }

@@ -176,8 +176,6 @@ int setup_run_message_loop() {
     return static_cast<int>(m.wparam);
 }
 
-int setup_exit_code() { return exit_code; }
-
 void setup_reset() {
     exit_code = SETUP_EXIT_OK;
     setup_reboot_armed = 0;

@@ -47,6 +47,4 @@ plat::Window* setup_open_dialog();
 int setup_run_message_loop();
 // The second stage's game path on setup_drive_letter's drive.
 std::string setup_second_stage_path();
-// The exit code the dialog's end will carry (the first failure's).
-int setup_exit_code();
 void setup_reset();

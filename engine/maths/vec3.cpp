@@ -177,8 +177,6 @@ void vec3_ease_eighth(const Vec3& target, Vec3* v) {
     v->z = wrap_add(target.z, wrap_mul(7, v->z)) >> 3;
 }
 
-void vec3_copy(const Vec3& src, Vec3* dst) { *dst = src; }
-
 void vec3_from_angles(Fixed length, Angle pitch, Angle yaw, Vec3* out) {
     Fixed sy, cy, sp, cp;
     fix_sin_cos(yaw, &sy, &cy);

@@ -53,7 +53,6 @@ void vec3_add_scaled(const Vec3& p, const Vec3& d, Fixed t, Vec3* out);
 // v = (target + 3v) >> 2 and (target + 7v) >> 3, each component.
 void vec3_ease_quarter(const Vec3& target, Vec3* v);
 void vec3_ease_eighth(const Vec3& target, Vec3* v);
-void vec3_copy(const Vec3& src, Vec3* dst);
 // (sin yaw cos pitch, sin pitch, cos yaw cos pitch) * length.
 void vec3_from_angles(Fixed length, Angle pitch, Angle yaw, Vec3* out);
 

@@ -114,11 +114,6 @@ void timer_with_sample(const TickSample& sample, void (*fn)()) {
 
 bool timer_in_tick() { return in_tick; }
 
-void timer_discard_ticks() {
-    std::lock_guard<std::mutex> lock(queue_mutex);
-    queue_head = queue_count = ticks_overflowed = 0;
-}
-
 const TickSample& timer_current_sample() { return current; }
 
 bool tick_sample_key_down(const TickSample& sample, int vk) {

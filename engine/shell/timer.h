@@ -29,8 +29,6 @@ void timer_disable_tick_work();
 
 // Runs game_tick for every queued sample (game thread).
 void timer_drain_ticks();
-// Empties the queue without running the samples (start of a mission).
-void timer_discard_ticks();
 
 // The sample game_tick is running (the tick's device readings); outside a
 // tick, the devices as they are now.

@@ -236,8 +236,6 @@ void scan_flat(const DrawTarget& target, const ScreenPoint* points, int n, Pixel
 
 }  // namespace
 
-void raster_set_view_rows(int32_t view_rows) { view_rows_limit = std::clamp(view_rows, 0, SCREEN_ROWS_MAX - 1); }
-
 int8_t raster_sign(int32_t value) { return static_cast<int8_t>(value > 0 ? 1 : value < 0 ? -1 : 0); }
 
 int8_t raster_sign8(int32_t value) { return raster_sign(static_cast<int8_t>(value & 0xFF)); }

@@ -76,10 +76,6 @@ int64_t raster_walk_right_x(int32_t* table, int32_t y0, int32_t dy, int32_t x0, 
 void raster_walk_left_attr(int32_t* table, int32_t y0, int32_t dy, uint32_t a0, uint32_t a1, int64_t x_slope);
 void raster_walk_right_attr(int32_t* table, int32_t y0, int32_t dy, uint32_t a0, uint32_t a1, int64_t x_slope);
 
-// The rows the walkers may write: the 3-D view rows of the target being
-// drawn (set by every fill; tests of the walkers set it directly).
-void raster_set_view_rows(int32_t view_rows);
-
 int8_t raster_sign(int32_t value);
 // The sign of the low 8 bits read as a signed byte.
 int8_t raster_sign8(int32_t value);

@@ -3,84 +3,27 @@
 #include "engine/maths/bit.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
-#include "engine/stream/chunk.h"
 #include "engine/stream/resident.h"
 #include "platform/trace.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"
+#include "render/image/letter_set.h"
 #include "render/image/widetex.h"
 
 namespace {
 
-constexpr ChunkTag TAG_TILE_CEL = chunk_tag("CCB ");
-constexpr ChunkTag TAG_TILE_PIXELS = chunk_tag("PDAT");
-constexpr ChunkTag TAG_TILE_PALETTE = chunk_tag("PLUT");
+static_assert(TERRAIN_LEVELS == LETTER_SET_LETTERS && TILE_FIRST_LETTER == LETTER_SET_FIRST_LETTER);
 
-// Offsets from the item's first byte.
-constexpr uint32_t ITEM_CEL = 16;  // after the head and one word
-constexpr uint32_t ITEM_PIXELS = 12;
-constexpr uint32_t ITEM_PALETTE_ENTRIES = 16;  // after the head and a word that is not read
-constexpr int LETTER_SHIFT = 24;               // the letter: top byte of the id word
-
-// The five tables with the native cels they point at and, per slot, the
-// record that filled it. One arena block, zeroed.
-struct TileTables {
-    TileCel tile[TERRAIN_LEVELS][TILE_SLOTS];
-    CelControlBlock cel[TERRAIN_LEVELS][TILE_SLOTS];
-    StreamRecord* owner[TILE_SLOTS];
-};
+// The tile tables of the five levels with the native cels they point at
+// and, per slot, the record that filled it. One arena block, zeroed.
+using TileTables = LetterSetTables<TILE_SLOTS>;
 
 TileTables* tables = nullptr;
-
-// The items of one letter, and the record's palette.
-struct LetterItems {
-    const uint8_t* cel = nullptr;
-    const uint8_t* pixels = nullptr;
-    uint32_t pixel_bytes = 0;
-};
-
-struct TileItems {
-    LetterItems letter[TERRAIN_LEVELS];
-    const uint8_t* palette = nullptr;
-    uint32_t palette_entries = 0;
-};
-
-// The level of an item's letter, or -1 for a byte outside 'A'..'E'.
-int item_level(const ChunkItemView& item) {
-    const int letter = static_cast<int>(static_cast<uint32_t>(item.id) >> LETTER_SHIFT);
-    const int level = letter - TILE_FIRST_LETTER;
-    return level >= 0 && level < TERRAIN_LEVELS ? level : -1;
-}
-
-TileItems tile_items(const StreamRecord* record) {
-    TileItems found;
-    ChunkItemView item;
-    for (uint32_t offset = 0; chunk_item_at(record->payload, record->payload_length, offset, &item);
-         offset += item.size) {
-        if (item.tag == TAG_TILE_PALETTE && item.size >= ITEM_PALETTE_ENTRIES) {
-            // The item's size bounds the palette; its count word is not read.
-            found.palette = item.start + ITEM_PALETTE_ENTRIES;
-            found.palette_entries = (item.size - ITEM_PALETTE_ENTRIES) / 2;
-            continue;
-        }
-        const int level = item_level(item);
-        if (level < 0) continue;
-        if (item.tag == TAG_TILE_CEL && item.size >= ITEM_CEL + CCB_FILE_BYTES) {
-            found.letter[level].cel = item.start + ITEM_CEL;
-        } else if (item.tag == TAG_TILE_PIXELS) {
-            found.letter[level].pixels = item.start + ITEM_PIXELS;
-            found.letter[level].pixel_bytes = item.size - ITEM_PIXELS;
-        }
-    }
-    return found;
-}
 
 // The most frames a letter holds (256) of the largest side (512 rows).
 constexpr uint64_t TILE_BLOCK_MAX_TEXELS = uint64_t{256} * CEL_MAX_ROWS * CEL_MAX_ROWS;
 
 int32_t frame_shift_for(int32_t shift) { return build->pixel_bytes == PIXELS_16 ? 2 * shift + 1 : 2 * shift; }
-
-bool power_of_two(int32_t v) { return v >= 1 && (v & (v - 1)) == 0; }
 
 // Traces a letter whose items are there but fail their checks.
 bool letter_refused(const StreamRecord* record, int level, const char* why) {
@@ -92,7 +35,7 @@ bool letter_refused(const StreamRecord* record, int level, const char* why) {
 // One letter's entry: a square frame side that is a power of two, a pixel
 // block (width x height pixels, of any shape) that holds all 4^level
 // frames, and a load step that succeeds. False leaves the entry as it was (empty).
-bool letter_load(int level, int slot, const LetterItems& items, const TileItems& all, StreamRecord* record) {
+bool letter_load(int level, int slot, const LetterItems& items, const LetterSetItems& all, StreamRecord* record) {
     if (items.cel == nullptr && items.pixels == nullptr) return false;
     if (items.cel == nullptr) return letter_refused(record, level, "pixels without a cel");
     if (items.pixels == nullptr) return letter_refused(record, level, "a cel without pixels");
@@ -100,7 +43,7 @@ bool letter_load(int level, int slot, const LetterItems& items, const TileItems&
     ccb_read(items.cel, &cel);
     cel.flags = ccb_flags_standard(cel.flags);
     const int32_t rows = ccb_rows(cel);
-    if (!power_of_two(rows) || rows > CEL_MAX_ROWS || cel.width < 1 || cel.height < 1) {
+    if (!letter_set_side_valid(rows) || cel.width < 1 || cel.height < 1) {
         return letter_refused(record, level, "a frame side that is not a power of two up to 512");
     }
     const int32_t shift = bit_lowest_index(static_cast<uint32_t>(rows));
@@ -127,21 +70,13 @@ bool letter_load(int level, int slot, const LetterItems& items, const TileItems&
     return true;
 }
 
-void slot_clear(int slot) {
-    for (int level = 0; level < TERRAIN_LEVELS; ++level) {
-        tables->tile[level][slot] = TileCel{};
-        tables->cel[level][slot] = CelControlBlock{};
-    }
-    tables->owner[slot] = nullptr;
-}
-
 // The free callback of a "Ctil" record: its slot goes empty unless a later
 // record has filled it since.
 void tiles_release(StreamRecord* record) {
     const intptr_t slot = record->user_word - 1;
     record->user_word = 0;
     if (tables == nullptr || slot < 0 || slot >= TILE_SLOTS || tables->owner[slot] != record) return;
-    slot_clear(static_cast<int>(slot));
+    letter_set_clear_slot(tables, static_cast<int>(slot));
 }
 
 // A resident record of the same id goes at once, with its slot.
@@ -185,15 +120,14 @@ void terrain_load_tiles(StreamRecord* record) {
     if (slot < 0)
         plat::trace("terrain", "tile set \"Ctil\" %d refused: no slot for its id", static_cast<int>(record->parameter));
     if (slot < 0 || tables == nullptr) return;
-    slot_clear(slot);
-    const TileItems items = tile_items(record);
+    letter_set_clear_slot(tables, slot);
+    const LetterSetItems items = letter_set_find_items(record->payload, record->payload_length);
     bool any = false;
     for (int level = 0; level < TERRAIN_LEVELS; ++level) {
         if (letter_load(level, slot, items.letter[level], items, record)) {
             any = true;
         } else {
-            tables->tile[level][slot] = TileCel{};
-            tables->cel[level][slot] = CelControlBlock{};
+            letter_set_clear_letter(tables, slot, level);
         }
     }
     if (!any) {

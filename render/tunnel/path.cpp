@@ -347,8 +347,6 @@ uint32_t path_group_word(int32_t group) {
     return load_le_u32(state.view.groups + uint64_t(group) * 4);
 }
 
-Vec3 path_direction() { return state.direction; }
-
 int32_t path_set_slot(int n) { return n >= 1 && n <= TUNNEL_TEXTURE_SETS ? state.sets[n - 1] : 0; }
 
 void path_forget_slot(int slot) {

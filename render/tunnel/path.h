@@ -39,8 +39,6 @@ constexpr int32_t PATH_PARAMETER_SECTION = 1 << PATH_PARAMETER_SHIFT;
 // Sections drawn per frame at most, and the working buffers sized for them.
 constexpr int PATH_RING_SECTIONS = 29;
 constexpr int PATH_WORK_POINTS = PATH_RING_SECTIONS * PATH_SECTION_POINTS;
-// The collect filter of no path.
-constexpr int32_t PATH_NO_PATH = 0xFACADE;
 constexpr int TUNNEL_TEXTURE_SETS = 16;
 
 // The checked path: where its three blocks' entries lie in the payload.
@@ -123,8 +121,6 @@ bool path_ring_point(int32_t section, int point, Vec3* out);
 Vec3 path_section_point(int32_t section, int k);
 // The group word of group g, 0 past the path.
 uint32_t path_group_word(int32_t group);
-// The direction from the current section's centre to the next.
-Vec3 path_direction();
 
 // The path's set table: the texture slot + 1 of set number n (1..16), 0 none.
 int32_t path_set_slot(int n);

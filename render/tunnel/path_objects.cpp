@@ -15,6 +15,16 @@ void no_damage(GameObject*, int32_t) {}
 void no_viewer_damage(int32_t) {}
 void no_end() {}
 
+// The renderer on its own collects, draws and damages nothing.
+constexpr TunnelOps TUNNEL_OPS_DEFAULT = {
+    .collect = no_collect,
+    .draw_object = no_draw,
+    .object_dead = never_dead,
+    .damage_object = no_damage,
+    .damage_viewer = no_viewer_damage,
+    .end_rail_flight = no_end,
+};
+
 constexpr int64_t BEHIND_SLACK = 2;
 
 struct PathObjectList {
@@ -54,11 +64,9 @@ void collide_pair(PathObjectEntry* a, PathObjectEntry* b) {
 
 }  // namespace
 
-TunnelOps tunnel_ops{no_collect, no_draw, never_dead, no_damage, no_viewer_damage, no_end};
+TunnelOps tunnel_ops = TUNNEL_OPS_DEFAULT;
 
-void tunnel_ops_reset() {
-    tunnel_ops = TunnelOps{no_collect, no_draw, never_dead, no_damage, no_viewer_damage, no_end};
-}
+void tunnel_ops_reset() { tunnel_ops = TUNNEL_OPS_DEFAULT; }
 
 void path_set_collect_filter(int32_t filter) { list.filter = filter; }
 int32_t path_collect_filter() { return list.filter; }

@@ -49,6 +49,8 @@ void tunnel_ops_reset();
 
 // Empties the list and asks the objects of the collect filter's path.
 void path_collect_objects();
+// The collect filter of no path: terrain flight.
+constexpr int32_t PATH_NO_PATH = 0xFACADE;
 void path_set_collect_filter(int32_t filter);
 int32_t path_collect_filter();
 // Inserts an entry before the first whose key is not lower. An object

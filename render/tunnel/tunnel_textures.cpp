@@ -3,11 +3,11 @@
 #include "engine/maths/bit.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
-#include "engine/stream/chunk.h"
 #include "engine/stream/resident.h"
 #include "platform/trace.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"
+#include "render/image/letter_set.h"
 #include "render/image/widetex.h"
 #include "render/tunnel/path.h"
 
@@ -15,84 +15,37 @@ namespace {
 
 constexpr ChunkTag TAG_CTUT = chunk_tag("Ctut");
 
-// Offsets from the item's first byte.
-constexpr uint32_t ITEM_CEL = 16;
-constexpr uint32_t ITEM_PIXELS = 12;
-constexpr uint32_t ITEM_PALETTE_ENTRIES = 16;  // after the head and a word that is not read
-constexpr int LETTER_SHIFT = 24;               // the letter: top byte of the id word
+static_assert(TUNNEL_LETTERS == LETTER_SET_LETTERS && TUNNEL_FIRST_LETTER == LETTER_SET_FIRST_LETTER);
 
 constexpr int32_t LETTER_SHIFTS[TUNNEL_LETTERS] = {0, 0, 1, 2, 3};
 
-// The sets with the native cels they point at and each slot's record. One
-// arena block, zeroed.
+// The sets with the native cels they point at and each slot's record, and
+// the mask of slots in use. One arena block, zeroed.
 struct TunnelSets {
-    TileCel letter[TUNNEL_TEXTURE_SETS][TUNNEL_LETTERS];
-    CelControlBlock cel[TUNNEL_TEXTURE_SETS][TUNNEL_LETTERS];
-    StreamRecord* owner[TUNNEL_TEXTURE_SETS];
+    LetterSetTables<TUNNEL_TEXTURE_SETS> letters;
     uint32_t mask;
 };
 
 TunnelSets* sets = nullptr;
 
-struct LetterItems {
-    const uint8_t* cel = nullptr;
-    const uint8_t* pixels = nullptr;
-    uint32_t pixel_bytes = 0;
-};
-
-struct SetItems {
-    LetterItems letter[TUNNEL_LETTERS];
-    const uint8_t* palette = nullptr;
-    uint32_t palette_entries = 0;
-};
-
-int item_letter(const ChunkItemView& item) {
-    const int letter = static_cast<int>(static_cast<uint32_t>(item.id) >> LETTER_SHIFT) - TUNNEL_FIRST_LETTER;
-    return letter >= 0 && letter < TUNNEL_LETTERS ? letter : -1;
-}
-
-SetItems set_items(const uint8_t* payload, uint32_t length) {
-    SetItems found;
-    ChunkItemView item;
-    for (uint32_t offset = 0; chunk_item_at(payload, length, offset, &item); offset += item.size) {
-        if (item.tag == TAG_PLUT) {
-            if (item.size < ITEM_PALETTE_ENTRIES) continue;
-            // The item's size bounds the palette; its count word is not read.
-            found.palette = item.start + ITEM_PALETTE_ENTRIES;  // the last one wins
-            found.palette_entries = (item.size - ITEM_PALETTE_ENTRIES) / 2;
-            continue;
-        }
-        const int letter = item_letter(item);
-        if (letter < 0) {
-            if (item.tag == TAG_CCB || item.tag == TAG_PDAT)
-                plat::trace("tunnel", "item of no letter 'A'..'E' skipped");
-            continue;
-        }
-        if (item.tag == TAG_CCB && item.size >= ITEM_CEL + CCB_FILE_BYTES) {
-            found.letter[letter].cel = item.start + ITEM_CEL;
-        } else if (item.tag == TAG_PDAT) {
-            found.letter[letter].pixels = item.start + ITEM_PIXELS;
-            found.letter[letter].pixel_bytes = item.size - ITEM_PIXELS;
-        }
-    }
+LetterSetItems set_items(const uint8_t* payload, uint32_t length) {
+    const LetterSetItems found = letter_set_find_items(payload, length);
+    for (int i = 0; i < found.unlettered; ++i) plat::trace("tunnel", "item of no letter 'A'..'E' skipped");
     return found;
 }
-
-bool power_of_two(int32_t v) { return v >= 1 && (v & (v - 1)) == 0; }
 
 // One letter: rows and columns powers of two no larger than the drawing
 // takes, a pixel block (the file's width x height, of any shape) that holds
 // all its images, and a load step that succeeds.
-bool letter_load(int slot, int letter, const SetItems& all, StreamRecord* owner) {
+bool letter_load(int slot, int letter, const LetterSetItems& all, StreamRecord* owner) {
     const LetterItems& items = all.letter[letter];
     if (items.cel == nullptr || items.pixels == nullptr) return false;
-    CelControlBlock& cel = sets->cel[slot][letter];
+    CelControlBlock& cel = sets->letters.cel[letter][slot];
     ccb_read(items.cel, &cel);
     cel.flags = ccb_flags_standard(cel.flags);
     const int32_t rows = ccb_rows(cel);
     const int32_t columns = ccb_columns(cel);
-    if (!power_of_two(rows) || !power_of_two(columns) || rows > CEL_MAX_ROWS || columns > CEL_MAX_ROWS ||
-        cel.width < 1 || cel.height < 1) {
+    if (!letter_set_side_valid(rows) || !letter_set_side_valid(columns) || cel.width < 1 || cel.height < 1) {
         plat::trace("tunnel", "letter %c: %d x %d is no texture", TUNNEL_FIRST_LETTER + letter, rows, columns);
         return false;
     }
@@ -117,16 +70,12 @@ bool letter_load(int slot, int letter, const SetItems& all, StreamRecord* owner)
     cel.width = log_columns;
     cel.height = log_rows;
     const int32_t wide = build->pixel_bytes == PIXELS_16 ? 1 : 0;
-    sets->letter[slot][letter] = {&cel, items.pixels, items.pixel_bytes, shift, log_rows + log_columns + wide};
+    sets->letters.tile[letter][slot] = {.cel = &cel,
+                                        .pixels = items.pixels,
+                                        .pixel_bytes = items.pixel_bytes,
+                                        .shift = shift,
+                                        .frame_shift = log_rows + log_columns + wide};
     return true;
-}
-
-void slot_clear(int slot) {
-    for (int letter = 0; letter < TUNNEL_LETTERS; ++letter) {
-        sets->letter[slot][letter] = TileCel{};
-        sets->cel[slot][letter] = CelControlBlock{};
-    }
-    sets->owner[slot] = nullptr;
 }
 
 }  // namespace
@@ -157,26 +106,25 @@ int path_alloc_texture_slot() {
 void path_free_texture_slot(StreamRecord* record) {
     const intptr_t slot = record->user_word - 1;
     record->user_word = 0;
-    if (sets == nullptr || slot < 0 || slot >= TUNNEL_TEXTURE_SETS || sets->owner[slot] != record) return;
-    slot_clear(static_cast<int>(slot));
+    if (sets == nullptr || slot < 0 || slot >= TUNNEL_TEXTURE_SETS || sets->letters.owner[slot] != record) return;
+    letter_set_clear_slot(&sets->letters, static_cast<int>(slot));
     sets->mask &= ~(1u << slot);
     path_forget_slot(static_cast<int>(slot));
 }
 
 bool path_load_texture_set(const uint8_t* payload, uint32_t length, int slot, StreamRecord* owner) {
     if (sets == nullptr || slot < 0 || slot >= TUNNEL_TEXTURE_SETS) return false;
-    slot_clear(slot);
-    const SetItems items = set_items(payload, length);
+    letter_set_clear_slot(&sets->letters, slot);
+    const LetterSetItems items = set_items(payload, length);
     bool any = false;
     for (int letter = 0; letter < TUNNEL_LETTERS; ++letter) {
         if (letter_load(slot, letter, items, owner)) {
             any = true;
         } else {
-            sets->letter[slot][letter] = TileCel{};
-            sets->cel[slot][letter] = CelControlBlock{};
+            letter_set_clear_letter(&sets->letters, slot, letter);
         }
     }
-    sets->owner[slot] = owner;
+    sets->letters.owner[slot] = owner;
     return any;
 }
 
@@ -203,7 +151,7 @@ const TileCel* tunnel_texture(int slot, int letter) {
     if (sets == nullptr || slot < 0 || slot >= TUNNEL_TEXTURE_SETS || letter < 0 || letter >= TUNNEL_LETTERS) {
         return nullptr;
     }
-    const TileCel* t = &sets->letter[slot][letter];
+    const TileCel* t = &sets->letters.tile[letter][slot];
     return t->cel ? t : nullptr;
 }
 

@@ -166,8 +166,6 @@ const CelControlBlock* video_picture() {
     return &frame_cel;
 }
 
-int video_state() { return player.state; }
-
 VideoStreamHeader video_counts() { return player.left; }
 
 void video_reset() {

@@ -67,7 +67,6 @@ int video_chunks_left();
 // The decoded picture as a cel (only its pixels are set), or null before
 // the clip's first picture.
 const CelControlBlock* video_picture();
-int video_state();
 VideoStreamHeader video_counts();
 // Idle with nothing counted, the frame black: program start and tests.
 void video_reset();

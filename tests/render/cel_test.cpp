@@ -323,7 +323,11 @@ TEST_F(CelEntries, TileFramesBeyondTheBlockAreNotDrawn) {
     std::vector<uint16_t> frames(3 * 16 * 16);
     for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<uint16_t>(1 + i / 256);
     const CelControlBlock tile_cel = cel_of(frames, 4, 4);
-    const TileCel tile{&tile_cel, frames.data(), static_cast<uint32_t>(frames.size() * 2), 4, 9};
+    const TileCel tile{.cel = &tile_cel,
+                       .pixels = frames.data(),
+                       .pixel_bytes = static_cast<uint32_t>(frames.size() * 2),
+                       .shift = 4,
+                       .frame_shift = 9};
     // Corners around the projection centre (320, 160), y upward.
     const QuadCorner p0{-10 * FIX, 10 * FIX}, p1{10 * FIX, 10 * FIX}, p2{10 * FIX, -10 * FIX}, p3{-10 * FIX, -10 * FIX};
     cel_draw_frame(&tile, p0, p1, p2, p3, 2);
@@ -331,7 +335,7 @@ TEST_F(CelEntries, TileFramesBeyondTheBlockAreNotDrawn) {
     std::fill(memory_.begin(), memory_.end(), 0);
     for (int frame : {3, 100, -1, 1 << 30}) cel_draw_frame(&tile, p0, p1, p2, p3, frame);
     EXPECT_EQ(at(320, 160), 0);
-    const TileCel no_cel{nullptr, frames.data(), 0, 4, 9};
+    const TileCel no_cel{.cel = nullptr, .pixels = frames.data(), .pixel_bytes = 0, .shift = 4, .frame_shift = 9};
     cel_draw_frame(&no_cel, p0, p1, p2, p3, 0);
     EXPECT_EQ(at(320, 160), 0);
     // Offsets past the block likewise.

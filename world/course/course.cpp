@@ -214,14 +214,6 @@ void course_heading(Fixed* direction_z, Fixed* direction_x) {
     *direction_x = pt.direction_x;
 }
 
-void course_point(Fixed* z, Fixed* x) {
-    *z = *x = 0;
-    if (!course_current || !the_player) return;
-    const CoursePoint& pt = course_current->points[course_index(the_player->course_position)];
-    *z = pt.z;
-    *x = pt.x;
-}
-
 void course_point_at(CoursePosition p, Vec2* centre, Vec2* side) {
     *centre = *side = {0, 0};
     if (!course_current) return;

@@ -67,7 +67,6 @@ CoursePosition course_locate_player(PlayerRecord* player, CoursePosition positio
 CoursePosition course_locate(const Vec3& point, CoursePosition hint);
 Fixed course_margin();
 void course_heading(Fixed* direction_z, Fixed* direction_x);
-void course_point(Fixed* z, Fixed* x);
 // centre and side as (z, x) pairs in Vec2's x and y.
 void course_point_at(CoursePosition p, Vec2* centre, Vec2* side);
 void course_close_behind(CoursePosition p);

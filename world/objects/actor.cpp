@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
 constexpr Fixed SOLID_SHOVE = 0x4E20;  // about 0.305 units
 constexpr int SOLID_RAM_SHIFT = 3;
 constexpr Fixed BLAST_REACH = 0x20000;  // 2.0

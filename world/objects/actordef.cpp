@@ -4,10 +4,6 @@
 
 #include "engine/maths/byte_order.h"
 
-namespace {
-constexpr int SPEED_SHIFT = 6;
-}
-
 bool actordef_load(ActorDef* def, const uint8_t* data, uint32_t length, uint32_t type_bytes) {
     std::memset(def, 0, sizeof *def);
     if (!data || length < ACTOR_DEF_KIND_BYTES) return false;

@@ -17,6 +17,10 @@ constexpr uint32_t ACTOR_DEF_SCORE = 0x34;
 constexpr uint32_t ACTOR_DEF_RADAR_COLOUR = 0x38;
 constexpr uint32_t ACTOR_DEF_TYPE_WORDS = 0x3c;  // each type's own words start here
 
+// Speeds (of a definition or a spawn block) are stored x64: this shift
+// gives world units a tick.
+constexpr int SPEED_SHIFT = 6;
+
 constexpr uint32_t ACTOR_DEF_FLAG_SOLID = 1u << 25;
 constexpr uint32_t ACTOR_DEF_FLAG_NO_FLASH = 1u << 26;
 constexpr uint32_t ACTOR_DEF_FLAG_ANIM_FROM_START = 1u << 27;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
-
 void create(GameObject* object, const SpawnRecord* spawn) {
     object->flags = 0;
     object->link = nullptr;

@@ -31,8 +31,6 @@ ListNode* list_node_alloc(ObjectList* list) {
 
 void list_node_free(ObjectList* list, ListNode* node) { pool_free(list->nodes, node); }
 
-int list_nodes_free(const ObjectList* list) { return list->nodes->free_count; }
-
 void list_link_tail(ObjectList* list, ListNode* node, void* item) {
     node->item = item;
     node->next = nullptr;

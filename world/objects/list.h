@@ -28,8 +28,6 @@ void list_destroy(ObjectList* list);
 // A cleared node from the pool, or null when every node is in use.
 ListNode* list_node_alloc(ObjectList* list);
 void list_node_free(ObjectList* list, ListNode* node);
-// The nodes still free in the pool.
-int list_nodes_free(const ObjectList* list);
 // Links a node from list_node_alloc at the tail, holding item.
 void list_link_tail(ObjectList* list, ListNode* node, void* item);
 // The new tail node, or null when the pool is empty.

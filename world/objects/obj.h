@@ -13,6 +13,10 @@ struct StreamRecord;
 // address; for OBJ_MSG_SIZE the object is null and the argument 0.
 using ObjectHandler = int32_t (*)(uint32_t message, GameObject* object, int32_t zero, intptr_t argument);
 
+// The answer to a query the object cannot give: no hit, no centre, no
+// grid entry, no hit points.
+constexpr int32_t ANSWER_NONE = -1;
+
 constexpr uint32_t OBJ_MSG_SIZE = 1;
 constexpr uint32_t OBJ_MSG_CREATE = 2;  // argument: SpawnRecord*
 constexpr uint32_t OBJ_MSG_UPDATE = 3;  // argument: frame ticks

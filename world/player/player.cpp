@@ -87,8 +87,6 @@ void player_clear_positions() { player_position = viewer_position = view_forward
 
 void rail_position_clear() { rail_position = {}; }
 
-void player_get_position(Vec3* out) { *out = the_player ? the_player->position : Vec3{}; }
-
 Fixed player_speed() { return the_player ? the_player->speed : 0; }
 
 CoursePosition player_course_position() { return the_player ? the_player->course_position : 0; }

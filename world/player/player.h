@@ -80,7 +80,6 @@ void player_clear_positions();
 // Zeroes the rail point when rail flight starts.
 void rail_position_clear();
 
-void player_get_position(Vec3* out);
 Fixed player_speed();
 CoursePosition player_course_position();
 void player_rotation(Mat33* out);

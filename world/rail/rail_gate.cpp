@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
 constexpr ChunkTag TAG_CMAP = chunk_tag("Cmap");
 constexpr ChunkTag TAG_CTUT = chunk_tag("Ctut");
 

@@ -10,10 +10,6 @@
 #include "world/player/player.h"
 #include "world/weapons/gun_target.h"
 
-namespace {
-constexpr int32_t ANSWER_NONE = -1;
-}  // namespace
-
 bool rail_object_active(int32_t path_id) {
     return flight_mode == FLIGHT_RAIL && path_id == path_collect_filter() && path_current() != nullptr;
 }

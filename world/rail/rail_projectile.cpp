@@ -8,13 +8,13 @@
 #include "render/model/model_load.h"
 #include "render/tunnel/path.h"
 #include "render/tunnel/path_objects.h"
+#include "world/objects/actordef.h"
 #include "world/objects/base.h"
 #include "world/player/player.h"
 #include "world/rail/rail_object.h"
 
 namespace {
 
-constexpr int SPEED_SHIFT = 6;  // x64 speeds
 constexpr int32_t CHANNEL_NONE = -1;
 constexpr int32_t CHANNEL_TYPE_FIRST = 1;
 constexpr int32_t CHANNEL_TYPE_LAST = 3;

@@ -13,6 +13,7 @@
 #include "world/cockpit/radar.h"
 #include "world/effects/effects.h"
 #include "world/grid/grid.h"
+#include "world/objects/actordef.h"
 #include "world/objects/base.h"
 #include "world/player/player.h"
 #include "world/units/unit.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
-constexpr int SPEED_SHIFT = 6;
 constexpr Fixed START_SINK = -0x400;      // a new drone drops out of the hive
 constexpr Fixed SWARM_FLOOR = 0x1999;     // 0.1
 constexpr Fixed SWARM_CEILING = 0x14000;  // 1.25

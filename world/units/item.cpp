@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
-
 Pickup* as_pickup(GameObject* object) { return reinterpret_cast<Pickup*>(object); }
 SupplyDepot* as_depot(GameObject* object) { return reinterpret_cast<SupplyDepot*>(object); }
 ObjectiveSwitch* as_switch(GameObject* object) { return reinterpret_cast<ObjectiveSwitch*>(object); }

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
-
 Explosion* as_explosion(GameObject* object) { return reinterpret_cast<Explosion*>(object); }
 
 void create(Explosion* e, const SpawnRecord* spawn) {

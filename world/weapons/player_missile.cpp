@@ -11,6 +11,7 @@
 #include "render/terrain/terrain.h"
 #include "world/effects/effects.h"
 #include "world/grid/grid.h"
+#include "world/objects/actordef.h"
 #include "world/objects/base.h"
 #include "world/objects/blast.h"
 #include "world/player/player.h"
@@ -21,10 +22,8 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
 constexpr int32_t MISSILE_ENDING = -1;  // hit points of a missile that is to end
 constexpr int32_t MISSILE_SPENT = 0;    // its target was destroyed: no explosion of its own
-constexpr int SPEED_SHIFT = 6;          // x64 speeds
 
 PlayerMissile* as_missile(GameObject* object) { return reinterpret_cast<PlayerMissile*>(object); }
 

@@ -11,6 +11,7 @@
 #include "render/terrain/terrain.h"
 #include "world/effects/effects.h"
 #include "world/grid/grid.h"
+#include "world/objects/actordef.h"
 #include "world/objects/base.h"
 #include "world/player/player.h"
 #include "world/weapons/aim.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int32_t ANSWER_NONE = -1;
-constexpr int SPEED_SHIFT = 6;  // x64 speeds
 constexpr int32_t CHANNEL_NONE = -1;
 constexpr int32_t CHANNEL_TYPE_FIRST = 1;  // projectile record ids 1..3 name a loop channel
 constexpr int32_t CHANNEL_TYPE_LAST = 3;

@@ -9,6 +9,7 @@
 #include "render/image/widetex.h"
 #include "render/tunnel/path.h"
 #include "tests/support/mission_fixture.h"
+#include "tests/support/trace_capture.h"
 #include "tests/support/tunnel_payloads.h"
 
 namespace {
@@ -114,6 +115,20 @@ TEST_F(TunnelTexturesTest, BrokenLettersStayEmpty) {
             EXPECT_EQ(tunnel_texture(slot, letter) != nullptr, letter != c.letter - 'A') << c.what << " " << letter;
         }
     }
+}
+
+// Each cel or pixel item of no letter is traced once and skipped; other
+// items of no letter are not the set's business. The five letters load.
+TEST_F(TunnelTexturesTest, CelAndPixelItemsOfNoLetterAreTracedAndSkipped) {
+    const PayloadBytes strays = concat({tunnel_cel_item('F', ROWS, COLUMNS, COLUMNS, ROWS * 4),
+                                        chunk_item_bytes("PDAT", '@' << 24, PayloadBytes(ROWS * COLUMNS * 2, 7)),
+                                        chunk_item_bytes("ANIM", 'F' << 24, PayloadBytes(12, 0))});
+    TraceCapture trace;
+    StreamRecord* r = set(5, concat({strays, tunnel_set_payload(ROWS, COLUMNS, texel)}));
+    const std::vector<std::string> lines = trace.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) EXPECT_EQ(line, "bl-trace: tunnel: item of no letter 'A'..'E' skipped");
+    EXPECT_EQ(letters(static_cast<int>(r->user_word) - 1), TUNNEL_LETTERS);
 }
 
 TEST_F(TunnelTexturesTest, WithoutAPaletteNoLetterIsDrawnInTheWideBuilds) {

@@ -33,7 +33,7 @@ protected:
         weapons_world_reset();
         world_player(0);
         ASSERT_TRUE(path_init());
-        path_set_collect_filter(PATH_ID_NONE);
+        path_set_collect_filter(PATH_NO_PATH);
         load_model(read_kit_model("tank"), MODEL_UNIT);
         load_model(read_kit_model("ball"), MODEL_SHOT);
         load_model(read_kit_model("ball"), MODEL_EXPLOSION);
@@ -49,8 +49,6 @@ protected:
         weapons_world_shutdown();
         flight_mode = FLIGHT_TERRAIN;
     }
-
-    static constexpr int32_t PATH_ID_NONE = PATH_NO_PATH;
 
     static StreamRecord* spawn(int32_t type, const std::vector<int32_t>& tail,
                                const std::vector<std::pair<std::string, int32_t>>& slots, const Vec3& at = {}) {
