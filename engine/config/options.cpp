@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/fault/fault.h"
 #include "engine/shell/game_shell.h"
 #include "platform/trace.h"
 

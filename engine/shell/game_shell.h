@@ -58,9 +58,6 @@ void game_thread_main(void* unused);
 // Clears KEY_HELD and KEY_NEW_PRESS of all 128 entries.
 void keys_clear_all();
 
-// Formats into a bounded buffer and shows the game's error box.
-void game_show_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // Exit codes of the game programs. A mission that ends (any result, which
 // is in PlayerVars) ends the process with 0; failures end it with their own
 // code so the front end can tell.
@@ -76,9 +73,6 @@ enum GameExitCode : int {
 
 // Records a failure's exit code (the first one wins).
 void game_set_exit_code(int code);
-// Ends the process at once (the option parser's way out), without the
-// clean-up of the message loop.
-[[noreturn]] void game_exit_now(int code);
 
 // Sent by the game thread with its last WM_CLOSE.
 constexpr uintptr_t CLOSE_FROM_GAME_THREAD = 1;
@@ -86,4 +80,3 @@ constexpr uintptr_t CLOSE_FROM_GAME_THREAD = 1;
 constexpr const char* GAME_WINDOW_CLASS = "BLGameClass";
 constexpr const char* GAME_WINDOW_TITLE = "Brasslark (Game)";
 constexpr const char* FRONT_END_MUTEX = "Brasslark Mutex";
-constexpr const char* GAME_ERROR_CAPTION = "Brasslark (Game) Error";
