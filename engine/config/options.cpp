@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/fault/fault.h"
-#include "engine/shell/game_shell.h"
 #include "platform/trace.h"
 
 namespace {

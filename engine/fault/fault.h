@@ -4,6 +4,19 @@
 // back into the shell that started it.
 #pragma once
 
+// Exit codes of the game programs. A mission that ends (any result, which
+// is in PlayerVars) ends the process with 0; failures end it with their own
+// code so the front end can tell.
+enum GameExitCode : int {
+    GAME_EXIT_OK = 0,
+    GAME_EXIT_CONFIG = 1,     // the install message, or "Cannot open"
+    GAME_EXIT_DISPLAY = 2,    // the display could not be opened
+    GAME_EXIT_TIMER = 3,      // no timer resolution or no timer ticks
+    GAME_EXIT_SAVE = 4,       // PlayerVars could not be written back
+    GAME_EXIT_STARTUP = 5,    // the platform or the window could not start
+    GAME_EXIT_OPTIONS = 255,  // a bad option word or no mission word (-1)
+};
+
 constexpr const char* GAME_ERROR_CAPTION = "Brasslark (Game) Error";
 
 // Formats into a bounded buffer and shows the game's error box; returns

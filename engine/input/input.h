@@ -9,6 +9,18 @@
 
 struct TickSample;
 
+// KeyStateTable bits (the window procedure's table, engine/shell/game_shell.h),
+// by the low seven bits of the set-1 scan code.
+constexpr uint8_t KEY_HELD = 0x01;
+constexpr uint8_t KEY_NEW_PRESS = 0x02;
+constexpr int KEY_STATE_ENTRIES = 128;
+constexpr int KEY_SCAN_ESC = 0x01;
+constexpr int KEY_SCAN_ENTER = 0x1C;
+
+// The bits of mouse_buttons.
+constexpr uint32_t MOUSE_BUTTON_LEFT = 1;
+constexpr uint32_t MOUSE_BUTTON_RIGHT = 2;
+
 enum ControlDevice : int {
     CONTROL_KEYBOARD = 0,
     CONTROL_MOUSE = 1,
