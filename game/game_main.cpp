@@ -7,6 +7,7 @@
 #include "engine/config/config.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
+#include "engine/fault/fault.h"
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/script/var.h"

@@ -1,5 +1,6 @@
 // One frame outside play: a black view, the cockpit, and the stream.
 #include "engine/display/canvas.h"
+#include "engine/input/input.h"
 #include "engine/shell/clock.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/display/canvas.h"
+#include "engine/fault/fault.h"
 #include "engine/frame/frame.h"
-#include "engine/shell/game_shell.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/trace.h"

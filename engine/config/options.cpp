@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/shell/game_shell.h"
+#include "engine/fault/fault.h"
 #include "platform/trace.h"
 
 namespace {

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-constexpr int OPTION_WORDS_MAX = 15;  // words 1..15 of the option string
+constexpr int OPTION_WORDS_MAX = 15;   // words 1..15 of the option string
+constexpr int OPTION_WORD_SLOTS = 16;  // entry 0, always empty, and the 15 words
 constexpr int OPTION_NOT_FOUND = 15;
 
 enum OptionIndex : int {

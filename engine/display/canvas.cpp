@@ -7,6 +7,7 @@
 
 #include "engine/config/colors.h"
 #include "engine/display/colour.h"
+#include "engine/fault/fault.h"
 #include "engine/shell/game_shell.h"
 #include "platform/display.h"
 #include "platform/process.h"

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "engine/config/config.h"
 #include "engine/display/canvas.h"
 #include "engine/frame/frame.h"
 #include "engine/shell/game_shell.h"
-#include "engine/shell/timer.h"
 #include "platform/input.h"
 
 int control_device = CONTROL_KEYBOARD;
@@ -25,6 +25,7 @@ namespace {
 // The middle of the cursor's screen, which the platform keeps 640 wide in
 // every display mode (platform/input.h).
 constexpr int MOUSE_CENTRE_COLUMN = 320;
+constexpr int VIRTUAL_KEYS = 256;
 constexpr int THROTTLE_MAX = 255;
 constexpr int VAR_CONTROL_DEVICE = 20;
 // A joystick's x and y ranges map onto the 512 steps of an axis, its z
@@ -102,14 +103,8 @@ int32_t joystick_axis(uint32_t position, int64_t min, int64_t range, int64_t div
     return clamp((int64_t{position} - min - range / 2) / divisor, AXIS_MIN, AXIS_MAX);
 }
 
-const TickSample& readings() {
-    static TickSample live;
-    if (timer_in_tick()) return timer_current_sample();
-    timer_sample_devices(&live);
-    return live;
-}
-
-bool down(int vk) { return key_is_down(vk) != 0; }
+// A key as the tick's sample has it.
+bool down(const TickSample& s, int vk) { return tick_sample_key_down(s, vk); }
 
 int32_t ramp_step(int32_t target, KeyRamp* r) {
     int32_t step = (target - r->value + 3) >> 3;
@@ -124,7 +119,8 @@ int32_t ramp_step(int32_t target, KeyRamp* r) {
     return r->value;
 }
 
-void update_counters(bool fire, bool missile, bool boost, bool up, bool dn, bool right, bool left) {
+void update_counters(const TickSample& s, bool fire, bool missile, bool boost, bool up, bool dn, bool right,
+                     bool left) {
     key_counter_update(&control_counters[CONTROL_FIRE], fire);
     key_counter_update(&control_counters[CONTROL_MISSILE], missile);
     key_counter_update(&control_counters[CONTROL_BOOST], boost);
@@ -132,33 +128,34 @@ void update_counters(bool fire, bool missile, bool boost, bool up, bool dn, bool
     key_counter_update(&control_counters[CONTROL_STUNT_DOWN], dn);
     key_counter_update(&control_counters[CONTROL_ROLL_RIGHT], right);
     key_counter_update(&control_counters[CONTROL_ROLL_LEFT], left);
-    key_counter_update(&control_counters[CONTROL_PAUSE], down(plat::VK_PAUSE) || down('P'));
-    key_counter_update(&control_counters[CONTROL_ESCAPE], down(plat::VK_ESCAPE));
+    key_counter_update(&control_counters[CONTROL_PAUSE], down(s, plat::VK_PAUSE) || down(s, 'P'));
+    key_counter_update(&control_counters[CONTROL_ESCAPE], down(s, plat::VK_ESCAPE));
 }
 
-void update_keyboard() {
-    const bool space = down(plat::VK_SPACE);
-    update_counters(down(plat::VK_CONTROL), down(plat::VK_MENU), down(plat::VK_SHIFT), space && down(plat::VK_UP),
-                    space && down(plat::VK_DOWN), space && down(plat::VK_RIGHT), space && down(plat::VK_LEFT));
+void update_keyboard(const TickSample& s) {
+    const bool space = down(s, plat::VK_SPACE);
+    update_counters(s, down(s, plat::VK_CONTROL), down(s, plat::VK_MENU), down(s, plat::VK_SHIFT),
+                    space && down(s, plat::VK_UP), space && down(s, plat::VK_DOWN), space && down(s, plat::VK_RIGHT),
+                    space && down(s, plat::VK_LEFT));
     if (space) return;  // the arrows drive the stunts; the axes hold
-    axis_smooth(axis_ramp_spring(down(plat::VK_LEFT), down(plat::VK_RIGHT), &key_ramp_x), &control_axes.x,
+    axis_smooth(axis_ramp_spring(down(s, plat::VK_LEFT), down(s, plat::VK_RIGHT), &key_ramp_x), &control_axes.x,
                 &control_axes.x_change);
-    axis_smooth(axis_ramp_hold(down(plat::VK_UP), down(plat::VK_DOWN), &key_ramp_y), &control_axes.y,
+    axis_smooth(axis_ramp_hold(down(s, plat::VK_UP), down(s, plat::VK_DOWN), &key_ramp_y), &control_axes.y,
                 &control_axes.y_change);
 }
 
-void update_mouse() {
-    const uint32_t buttons = readings().mouse_buttons;
-    update_counters(buttons & MOUSE_BUTTON_LEFT, buttons & MOUSE_BUTTON_RIGHT, down(plat::VK_SHIFT), down(plat::VK_UP),
-                    down(plat::VK_DOWN), down(plat::VK_RIGHT), down(plat::VK_LEFT));
+void update_mouse(const TickSample& s) {
+    const uint32_t buttons = s.mouse_buttons;
+    update_counters(s, buttons & MOUSE_BUTTON_LEFT, buttons & MOUSE_BUTTON_RIGHT, down(s, plat::VK_SHIFT),
+                    down(s, plat::VK_UP), down(s, plat::VK_DOWN), down(s, plat::VK_RIGHT), down(s, plat::VK_LEFT));
     axis_smooth(mouse_x, &control_axes.x, &control_axes.x_change);
     axis_smooth(mouse_y, &control_axes.y, &control_axes.y_change);
 }
 
-void update_joystick() {
-    update_counters(joystick_buttons & JOY_BUTTON_FIRE, joystick_buttons & JOY_BUTTON_MISSILE,
-                    (joystick_buttons & JOY_BUTTON_BOOST) || down(plat::VK_SHIFT), down(plat::VK_UP),
-                    down(plat::VK_DOWN), down(plat::VK_RIGHT), down(plat::VK_LEFT));
+void update_joystick(const TickSample& s) {
+    update_counters(s, joystick_buttons & JOY_BUTTON_FIRE, joystick_buttons & JOY_BUTTON_MISSILE,
+                    (joystick_buttons & JOY_BUTTON_BOOST) || down(s, plat::VK_SHIFT), down(s, plat::VK_UP),
+                    down(s, plat::VK_DOWN), down(s, plat::VK_RIGHT), down(s, plat::VK_LEFT));
     axis_smooth(joystick_x, &control_axes.x, &control_axes.x_change);
     axis_smooth(joystick_y, &control_axes.y, &control_axes.y_change);
     axis_smooth(joystick_throttle, &control_axes.throttle, &control_axes.throttle_change);
@@ -181,6 +178,29 @@ constexpr ModeKey MODE_KEYS[] = {
 
 }  // namespace
 
+void input_sample_devices(TickSample* s) {
+    std::memset(s, 0, sizeof *s);
+    plat::mouse_position(&s->mouse_x, &s->mouse_y);
+    s->mouse_buttons = mouse_buttons.load();
+    plat::JoyPos pos;
+    s->joy_ok = plat::joystick_position(&pos);
+    if (s->joy_ok) {
+        s->joy_x = pos.x;
+        s->joy_y = pos.y;
+        s->joy_z = pos.z;
+        s->joy_buttons = pos.buttons;
+        s->joy_connection = pos.connection;
+    }
+    for (int vk = 0; vk < VIRTUAL_KEYS; ++vk) {
+        if (plat::key_async_down(vk)) s->keys_down[vk >> 3] |= static_cast<uint8_t>(1u << (vk & 7));
+    }
+}
+
+bool tick_sample_key_down(const TickSample& sample, int vk) {
+    if (vk < 0 || vk >= VIRTUAL_KEYS) return false;
+    return (sample.keys_down[vk >> 3] >> (vk & 7)) & 1;
+}
+
 void mouse_init() {
     mouse_centre_row = current_mode && current_mode->display_height == 400 ? 200 : 240;
     mouse_x = mouse_y = 0;
@@ -194,14 +214,12 @@ void joystick_init() {
     joystick_buttons = 0;
 }
 
-void mouse_read() {
-    const TickSample& s = readings();
+void mouse_read(const TickSample& s) {
     mouse_x = clamp((int64_t{s.mouse_x} - MOUSE_CENTRE_COLUMN) / 2, AXIS_MIN, AXIS_MAX);
     mouse_y = clamp(int64_t{s.mouse_y} - mouse_centre_row, AXIS_MIN, AXIS_MAX);
 }
 
-void joystick_read() {
-    const TickSample& s = readings();
+void joystick_read(const TickSample& s) {
     // No stick, or one whose ranges are not known yet: at rest.
     if (!s.joy_ok || !joystick_take_ranges(s.joy_connection)) {
         joystick_centre();
@@ -218,10 +236,7 @@ void joystick_read() {
     joystick_buttons = s.joy_buttons;
 }
 
-int key_is_down(int vk) {
-    if (timer_in_tick()) return tick_sample_key_down(timer_current_sample(), vk) ? 1 : 0;
-    return plat::key_async_down(vk) ? 1 : 0;
-}
+int key_is_down(int vk) { return plat::key_async_down(vk) ? 1 : 0; }
 
 void input_reset() {
     for (int32_t& c : control_counters) c = 0;
@@ -229,25 +244,31 @@ void input_reset() {
     control_device = config_script_var(VAR_CONTROL_DEVICE);
 }
 
-void input_read_devices() { input_poll_device(); }
-
-void input_poll_device() {
-    if (control_device == CONTROL_MOUSE) mouse_read();
-    if (control_device == CONTROL_JOYSTICK) joystick_read();
+void input_read_devices() {
+    // The keyboard has nothing to read here; the others read a sample of now.
+    if (control_device != CONTROL_MOUSE && control_device != CONTROL_JOYSTICK) return;
+    TickSample now;
+    input_sample_devices(&now);
+    input_poll_device(now);
 }
 
-void input_update_controls() {
+void input_poll_device(const TickSample& sample) {
+    if (control_device == CONTROL_MOUSE) mouse_read(sample);
+    if (control_device == CONTROL_JOYSTICK) joystick_read(sample);
+}
+
+void input_update_controls(const TickSample& sample) {
     switch (control_device) {
-        case CONTROL_KEYBOARD: update_keyboard(); break;
-        case CONTROL_MOUSE: update_mouse(); break;
-        case CONTROL_JOYSTICK: update_joystick(); break;
+        case CONTROL_KEYBOARD: update_keyboard(sample); break;
+        case CONTROL_MOUSE: update_mouse(sample); break;
+        case CONTROL_JOYSTICK: update_joystick(sample); break;
         default: break;
     }
 }
 
-void input_tick() {
-    input_poll_device();
-    input_update_controls();
+void input_tick(const TickSample& sample) {
+    input_poll_device(sample);
+    input_update_controls(sample);
 }
 
 void key_counter_update(int32_t* counter, bool is_down) {

@@ -7,7 +7,30 @@
 
 #include <cstdint>
 
-struct TickSample;
+// KeyStateTable bits (the window procedure's table, engine/shell/game_shell.h),
+// by the low seven bits of the set-1 scan code.
+constexpr uint8_t KEY_HELD = 0x01;
+constexpr uint8_t KEY_NEW_PRESS = 0x02;
+constexpr int KEY_STATE_ENTRIES = 128;
+constexpr int KEY_SCAN_ESC = 0x01;
+constexpr int KEY_SCAN_ENTER = 0x1C;
+
+// The bits of mouse_buttons.
+constexpr uint32_t MOUSE_BUTTON_LEFT = 1;
+constexpr uint32_t MOUSE_BUTTON_RIGHT = 2;
+
+// The device readings of one tick: the timer thread takes one each tick
+// (engine/shell/timer.h) and the tick's work reads the devices from it, so
+// every reading of a tick is of the same moment.
+struct TickSample {
+    int32_t mouse_x, mouse_y;      // screen position of the cursor
+    uint32_t mouse_buttons;        // MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT
+    uint32_t joy_x, joy_y, joy_z;  // joystick 1 position
+    uint32_t joy_buttons;
+    uint32_t joy_connection;  // which stick the position is of
+    bool joy_ok;              // the position could be read
+    uint8_t keys_down[32];    // bit per virtual key
+};
 
 enum ControlDevice : int {
     CONTROL_KEYBOARD = 0,
@@ -54,18 +77,24 @@ extern int32_t mouse_x, mouse_y, mouse_centre_row;
 extern int32_t joystick_x, joystick_y, joystick_throttle;
 extern uint32_t joystick_buttons;
 
+// Takes the devices' readings as they are now (any thread).
+void input_sample_devices(TickSample* out);
+bool tick_sample_key_down(const TickSample& sample, int vk);
+
 void mouse_init();
 void joystick_init();
-void mouse_read();
-void joystick_read();
+void mouse_read(const TickSample& sample);
+void joystick_read(const TickSample& sample);
+// The key as it is now (outside the tick, whose keys are in its sample).
 int key_is_down(int vk);
 void input_reset();
+// Reads the chosen device as it is now (the start of a mission).
 void input_read_devices();
-// The tick's device work: reads the chosen device, updates the counters
-// and axes.
-void input_tick();
-void input_poll_device();
-void input_update_controls();
+// The tick's device work, from the tick's sample: reads the chosen device,
+// updates the counters and axes.
+void input_tick(const TickSample& sample);
+void input_poll_device(const TickSample& sample);
+void input_update_controls(const TickSample& sample);
 void key_counter_update(int32_t* counter, bool down);
 int32_t axis_smooth(int32_t raw, int32_t* axis, int32_t* change);
 int32_t axis_ramp_spring(bool negative_down, bool positive_down, KeyRamp* ramp);

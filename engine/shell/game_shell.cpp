@@ -2,14 +2,13 @@
 // and the game thread.
 #include "engine/shell/game_shell.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/config/colors.h"
 #include "engine/config/config.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
+#include "engine/fault/fault.h"
 #include "engine/input/input.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/engine_hooks.h"
@@ -31,7 +30,6 @@ char* option_words[OPTION_WORD_SLOTS] = {};
 
 namespace {
 
-constexpr int GAME_ERROR_TEXT_BYTES = 1024;
 constexpr int TIMER_RESOLUTION_MS = 1;
 constexpr int KEY_SCAN_MASK = 0x7F;
 
@@ -78,19 +76,6 @@ void set_mouse_bit(uint32_t bit, bool down) {
 
 void game_set_exit_code(int code) {
     if (exit_code == GAME_EXIT_OK) exit_code = code;
-}
-
-void game_exit_now(int code) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(code);
-}
-
-void game_show_error(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    plat::message_box_vformat(GAME_ERROR_CAPTION, GAME_ERROR_TEXT_BYTES, format, args);
-    va_end(args);
 }
 
 void keys_clear_all() {

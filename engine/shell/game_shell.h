@@ -12,24 +12,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/config/options.h"
+#include "engine/input/input.h"
+
 namespace plat {
 struct Window;
 struct Thread;
 }
 
 constexpr int TICK_MS = 16;
-
-// KeyStateTable bits, by the low seven bits of the set-1 scan code.
-constexpr uint8_t KEY_HELD = 0x01;
-constexpr uint8_t KEY_NEW_PRESS = 0x02;
-constexpr int KEY_STATE_ENTRIES = 128;
-constexpr int KEY_SCAN_ESC = 0x01;
-constexpr int KEY_SCAN_ENTER = 0x1C;
-
-constexpr uint32_t MOUSE_BUTTON_LEFT = 1;
-constexpr uint32_t MOUSE_BUTTON_RIGHT = 2;
-
-constexpr int OPTION_WORD_SLOTS = 16;
 
 // Written by the window thread, read by the others.
 extern std::atomic<int> app_active;
@@ -58,27 +49,8 @@ void game_thread_main(void* unused);
 // Clears KEY_HELD and KEY_NEW_PRESS of all 128 entries.
 void keys_clear_all();
 
-// Formats into a bounded buffer and shows the game's error box.
-void game_show_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Exit codes of the game programs. A mission that ends (any result, which
-// is in PlayerVars) ends the process with 0; failures end it with their own
-// code so the front end can tell.
-enum GameExitCode : int {
-    GAME_EXIT_OK = 0,
-    GAME_EXIT_CONFIG = 1,     // the install message, or "Cannot open"
-    GAME_EXIT_DISPLAY = 2,    // the display could not be opened
-    GAME_EXIT_TIMER = 3,      // no timer resolution or no timer ticks
-    GAME_EXIT_SAVE = 4,       // PlayerVars could not be written back
-    GAME_EXIT_STARTUP = 5,    // the platform or the window could not start
-    GAME_EXIT_OPTIONS = 255,  // a bad option word or no mission word (-1)
-};
-
 // Records a failure's exit code (the first one wins).
 void game_set_exit_code(int code);
-// Ends the process at once (the option parser's way out), without the
-// clean-up of the message loop.
-[[noreturn]] void game_exit_now(int code);
 
 // Sent by the game thread with its last WM_CLOSE.
 constexpr uintptr_t CLOSE_FROM_GAME_THREAD = 1;
@@ -86,4 +58,3 @@ constexpr uintptr_t CLOSE_FROM_GAME_THREAD = 1;
 constexpr const char* GAME_WINDOW_CLASS = "BLGameClass";
 constexpr const char* GAME_WINDOW_TITLE = "Brasslark (Game)";
 constexpr const char* FRONT_END_MUTEX = "Brasslark Mutex";
-constexpr const char* GAME_ERROR_CAPTION = "Brasslark (Game) Error";

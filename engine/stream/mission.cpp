@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/config/config.h"
-#include "engine/shell/game_shell.h"
+#include "engine/fault/fault.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"

@@ -1,6 +1,7 @@
 #include "render/draw2d/screen.h"
 
 #include "engine/display/canvas.h"
+#include "engine/input/input.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/wait.h"
 #include "render/draw2d/glyph.h"

@@ -84,16 +84,16 @@ TEST(InputControls, SpaceWithAnArrowDrivesTheStuntAndFreezesTheAxes) {
     control_device = CONTROL_KEYBOARD;
     control_axes.x = 40;
     control_axes.y = -12;
-    timer_with_sample(sample_with_keys({plat::VK_SPACE, plat::VK_UP}), input_update_controls);
+    input_update_controls(sample_with_keys({plat::VK_SPACE, plat::VK_UP}));
     EXPECT_EQ(control_counters[CONTROL_STUNT_UP], 1);
     EXPECT_EQ(control_counters[CONTROL_STUNT_DOWN], -1);
     EXPECT_EQ(control_axes.x, 40);
     EXPECT_EQ(control_axes.y, -12);
-    timer_with_sample(sample_with_keys({plat::VK_CONTROL, 'P'}), input_update_controls);
+    input_update_controls(sample_with_keys({plat::VK_CONTROL, 'P'}));
     // A press after a release reads 0 on its first tick; P drives the pause.
     EXPECT_EQ(control_counters[CONTROL_FIRE], 0);
     EXPECT_EQ(control_counters[CONTROL_PAUSE], 0);
-    timer_with_sample(sample_with_keys({plat::VK_CONTROL, 'P'}), input_update_controls);
+    input_update_controls(sample_with_keys({plat::VK_CONTROL, 'P'}));
     EXPECT_EQ(control_counters[CONTROL_FIRE], 1);
     EXPECT_EQ(control_counters[CONTROL_PAUSE], 1);
     EXPECT_EQ(control_counters[CONTROL_STUNT_UP], -2);  // released two ticks ago
@@ -112,12 +112,12 @@ TEST(InputControls, MouseButtonsAndPosition) {
     s.mouse_x = 320;
     s.mouse_y = 240;
     s.mouse_buttons = MOUSE_BUTTON_RIGHT;
-    timer_with_sample(s, input_poll_device);
+    input_poll_device(s);
     EXPECT_EQ(mouse_x, 0);
     EXPECT_EQ(mouse_y, 0);
     s.mouse_x = 0;
     s.mouse_y = 0;
-    timer_with_sample(s, input_tick);
+    input_tick(s);
     EXPECT_EQ(mouse_x, -160);
     EXPECT_EQ(mouse_y, -240);
     EXPECT_EQ(control_counters[CONTROL_MISSILE], 1);
@@ -130,7 +130,7 @@ TEST(InputControls, MouseButtonsAndPosition) {
 // The devices as a tick samples them now.
 TickSample sampled() {
     TickSample s;
-    timer_sample_devices(&s);
+    input_sample_devices(&s);
     return s;
 }
 
@@ -139,7 +139,7 @@ struct JoyReading {
 };
 
 JoyReading read_joystick(const TickSample& s) {
-    timer_with_sample(s, joystick_read);
+    joystick_read(s);
     return {joystick_x, joystick_y, joystick_throttle};
 }
 
@@ -157,25 +157,25 @@ TEST(InputControls, JoystickRangesThrottleAndMissingStick) {
     s.joy_x = 0;
     s.joy_y = 65535;
     s.joy_buttons = 5;
-    timer_with_sample(s, joystick_read);
+    joystick_read(s);
     EXPECT_EQ(joystick_x, AXIS_MIN);  // (0 - 32767) / 127 clamps
     EXPECT_EQ(joystick_y, AXIS_MAX);
     EXPECT_EQ(joystick_throttle, 255);  // no z axis: pulled back (normal speed)
     EXPECT_EQ(joystick_buttons, 5u);
     s.joy_x = 32767 + 127 * 10;
-    timer_with_sample(s, joystick_read);
+    joystick_read(s);
     EXPECT_EQ(joystick_x, 10);
     plat::headless::joystick_set(true, 65535, 65535, true, 511);
     joystick_init();  // z range 511: divisor 1
     s = sampled();
     s.joy_z = 300;
-    timer_with_sample(s, joystick_read);
+    joystick_read(s);
     EXPECT_EQ(joystick_throttle, 255);
     s.joy_z = 77;
-    timer_with_sample(s, joystick_read);
+    joystick_read(s);
     EXPECT_EQ(joystick_throttle, 77);
     s.joy_ok = false;  // no reading: centred, no buttons, throttle pulled back
-    timer_with_sample(s, joystick_read);
+    joystick_read(s);
     EXPECT_EQ(joystick_x, 0);
     EXPECT_EQ(joystick_buttons, 0u);
     EXPECT_EQ(joystick_throttle, 255);

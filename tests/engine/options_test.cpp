@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/game_shell.h"
-
 namespace {
 
 struct Split {

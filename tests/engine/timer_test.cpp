@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/frame/frame.h"
+#include "engine/input/input.h"
 #include "engine/shell/game_shell.h"
 #include "platform/headless.h"
 
@@ -49,6 +51,33 @@ TEST_F(FirstTick, AQuitEndsTheWaitWithoutBlamingTheTimer) {
     EXPECT_EQ(plat::headless::clock_ms(), before);
     EXPECT_EQ(no_interrupts.load(), 0);
     EXPECT_EQ(tick_work_enabled.load(), 1);
+}
+
+using TickQueue = FirstTick;  // the same flags, reset around each test
+
+// The tick's work reads the devices as the timer thread sampled them, one
+// sample per tick in order, not as they are when the game thread drains the
+// queue.
+TEST_F(TickQueue, EachTickReadsTheSampleTheTimerTook) {
+    game_state = GAME_STATE_PAUSED;  // empties the queue without tick work
+    timer_drain_ticks();
+    input_reset();
+    control_device = CONTROL_MOUSE;
+    game_state = GAME_STATE_PLAYING;
+    tick_work_enabled.store(1);
+    const int32_t clock_before = game_clock;
+    mouse_buttons.store(MOUSE_BUTTON_LEFT);
+    timer_callback();
+    mouse_buttons.store(MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT);
+    timer_callback();
+    mouse_buttons.store(0);  // both released before the drain
+    timer_drain_ticks();
+    EXPECT_EQ(game_clock - clock_before, 2);
+    EXPECT_EQ(control_counters[CONTROL_FIRE], 2);     // down in both samples
+    EXPECT_EQ(control_counters[CONTROL_MISSILE], 0);  // up, then down
+    input_release_pointer();
+    control_device = CONTROL_KEYBOARD;
+    game_state = GAME_STATE_NONE;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // flags.
 #include <gtest/gtest.h>
 
+#include "engine/input/input.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"
 #include "platform/window.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/display/canvas.h"
+#include "engine/input/input.h"
 #include "engine/shell/build_settings.h"
 #include "engine/shell/game_shell.h"
 #include "engine/sound/sound.h"
