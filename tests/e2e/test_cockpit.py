@@ -25,6 +25,8 @@ LOUD = 1500
 QUIET = 1000
 FRAME_EVERY = 3
 PING_HZ = 1320
+BAR_EDGE_COLOURS = (0x0012, 0x0180, 0x3000)  # thrust, lasers, shields
+BAR_THRUST, BAR_LASERS = 0, 1
 
 
 def palette(colour: int, rgb565: bool) -> list[tuple[int, int, int]]:
@@ -128,6 +130,16 @@ class CockpitRun:
         light = [shown_colour(STEEL_LIGHT, self.rgb565)] * box.width
         return next((y for y in range(self.top + box.y + box.rows, frame.height)
                      if frame.region(box.x, y, box.width, 1) == light), None)
+
+    def bar_length(self, flip: int, bar: int) -> int:
+        """How many pixels of a status bar's top row show its edge colour."""
+        frame = self.frames[flip]
+        x0, y = self.layout.bar_x, self.top + self.layout.bar_y[bar]
+        edge = shown_colour(BAR_EDGE_COLOURS[bar], self.rgb565)
+        length = 0
+        while length < self.layout.bar_max and frame.at(x0 + length, y) == edge:
+            length += 1
+        return length
 
     def message(self, text: str, colour: int) -> list[tuple[int, int, int]]:
         large = self.layout.screen_width == 640
@@ -267,6 +279,16 @@ class Cockpit320(unittest.TestCase):
 
     def test_the_number_field_and_its_bezel_lie_on_the_screen(self):
         self.assertIsNotNone(self.r.number_field_edge_below(self.r.late_flip()))
+
+    def test_a_narrow_bar_is_one_pixel_for_each_of_its_44ths(self):
+        # By the end of the flight the engine has burnt about 12 of the 384
+        # thrust units: three 44ths of the bar, which then shows 41 of its 44
+        # pixels; the lasers were not fired and stay full.
+        r = self.r
+        late = r.late_flip()
+        self.assertEqual(r.layout.bar_max, 44)
+        self.assertEqual(r.bar_length(late, BAR_LASERS), 44)
+        self.assertIn(r.bar_length(late, BAR_THRUST), range(40, 44))
 
 
 if __name__ == "__main__":
