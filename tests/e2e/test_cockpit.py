@@ -281,14 +281,16 @@ class Cockpit320(unittest.TestCase):
         self.assertIsNotNone(self.r.number_field_edge_below(self.r.late_flip()))
 
     def test_a_narrow_bar_is_one_pixel_for_each_of_its_44ths(self):
-        # By the end of the flight the engine has burnt about 12 of the 384
-        # thrust units: three 44ths of the bar, which then shows 41 of its 44
-        # pixels; the lasers were not fired and stay full.
+        # By the end of the flight the engine has burnt some ten of its 384
+        # thrust units, so the thrust bar shows 42 of its 44 pixels (at
+        # twice the scale of the 640-wide bar it would still look full);
+        # the lasers were not fired and stay full.
         r = self.r
         late = r.late_flip()
         self.assertEqual(r.layout.bar_max, 44)
-        self.assertEqual(r.bar_length(late, BAR_LASERS), 44)
-        self.assertIn(r.bar_length(late, BAR_THRUST), range(40, 44))
+        lengths = [r.bar_length(late, bar) for bar in range(3)]
+        self.assertEqual(lengths[BAR_LASERS], 44, lengths)
+        self.assertIn(lengths[BAR_THRUST], range(40, 44), lengths)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ GAME = "game_640x480_16"
 WIDE_TEXTURES = 448
 ENTER_DOWN_TICK = 150
 ENTER_UP_TICK = 160
-EARLY_DOWN_TICK = 5  # before the mission is loaded
+EARLY_DOWN_TICK = 1  # before the message shows (at tick 4)
 # The first picture after the release comes within a few 40 ms polls.
 RESUME_TICKS = 30
 MESSAGE = "No free wide textures!"
