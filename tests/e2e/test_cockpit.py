@@ -27,6 +27,7 @@ FRAME_EVERY = 3
 PING_HZ = 1320
 BAR_EDGE_COLOURS = (0x0012, 0x0180, 0x3000)  # thrust, lasers, shields
 BAR_THRUST, BAR_LASERS = 0, 1
+REMAINING_COLOUR = 0x2BF0
 
 
 def palette(colour: int, rgb565: bool) -> list[tuple[int, int, int]]:
@@ -141,6 +142,14 @@ class CockpitRun:
             length += 1
         return length
 
+    def number_box(self, flip: int) -> list[tuple[int, int, int]]:
+        box = self.layout.number
+        return self.frames[flip].region(box.x, self.top + box.y, box.width, box.rows)
+
+    def number(self, text: str, colour: int) -> list[tuple[int, int, int]]:
+        large = self.layout.screen_width == 640
+        return text_picture(text, colour, large, self.layout.number.width, self.layout.glyph_pitch, self.rgb565)
+
     def message(self, text: str, colour: int) -> list[tuple[int, int, int]]:
         large = self.layout.screen_width == 640
         return text_picture(text, colour, large, self.layout.message.width, self.layout.glyph_pitch, self.rgb565)
@@ -234,6 +243,19 @@ class Cockpit640(unittest.TestCase):
 
     def test_the_number_field_and_its_bezel_lie_on_the_screen(self):
         self.assertIsNotNone(self.r.number_field_edge_below(self.r.late_flip()))
+
+    def test_the_number_field_counts_down_the_points_left_in_their_colour(self):
+        # The craft starts 10 points before the finish; each point passed
+        # shows the count left.
+        r = self.r
+        pictures = {tuple(r.number(str(n), REMAINING_COLOUR)): n for n in range(11)}
+        counted = []
+        for flip in sorted(r.frames):
+            n = pictures.get(tuple(r.number_box(flip)))
+            if n is not None and (not counted or counted[-1] != n):
+                counted.append(n)
+        self.assertEqual(counted, sorted(counted, reverse=True))
+        self.assertGreaterEqual(len(counted), 5, counted)
 
     def test_bars_are_filled_after_the_countdown_and_the_own_mark_is_in_the_radar(self):
         r = self.r
