@@ -25,6 +25,9 @@ LOUD = 1500
 QUIET = 1000
 FRAME_EVERY = 3
 PING_HZ = 1320
+BAR_EDGE_COLOURS = (0x0012, 0x0180, 0x3000)  # thrust, lasers, shields
+BAR_THRUST, BAR_LASERS = 0, 1
+REMAINING_COLOUR = 0x2BF0
 
 
 def palette(colour: int, rgb565: bool) -> list[tuple[int, int, int]]:
@@ -129,6 +132,24 @@ class CockpitRun:
         return next((y for y in range(self.top + box.y + box.rows, frame.height)
                      if frame.region(box.x, y, box.width, 1) == light), None)
 
+    def bar_length(self, flip: int, bar: int) -> int:
+        """How many pixels of a status bar's top row show its edge colour."""
+        frame = self.frames[flip]
+        x0, y = self.layout.bar_x, self.top + self.layout.bar_y[bar]
+        edge = shown_colour(BAR_EDGE_COLOURS[bar], self.rgb565)
+        length = 0
+        while length < self.layout.bar_max and frame.at(x0 + length, y) == edge:
+            length += 1
+        return length
+
+    def number_box(self, flip: int) -> list[tuple[int, int, int]]:
+        box = self.layout.number
+        return self.frames[flip].region(box.x, self.top + box.y, box.width, box.rows)
+
+    def number(self, text: str, colour: int) -> list[tuple[int, int, int]]:
+        large = self.layout.screen_width == 640
+        return text_picture(text, colour, large, self.layout.number.width, self.layout.glyph_pitch, self.rgb565)
+
     def message(self, text: str, colour: int) -> list[tuple[int, int, int]]:
         large = self.layout.screen_width == 640
         return text_picture(text, colour, large, self.layout.message.width, self.layout.glyph_pitch, self.rgb565)
@@ -223,6 +244,19 @@ class Cockpit640(unittest.TestCase):
     def test_the_number_field_and_its_bezel_lie_on_the_screen(self):
         self.assertIsNotNone(self.r.number_field_edge_below(self.r.late_flip()))
 
+    def test_the_number_field_counts_down_the_points_left_in_their_colour(self):
+        # The craft starts 10 points before the finish; each point passed
+        # shows the count left.
+        r = self.r
+        pictures = {tuple(r.number(str(n), REMAINING_COLOUR)): n for n in range(11)}
+        counted = []
+        for flip in sorted(r.frames):
+            n = pictures.get(tuple(r.number_box(flip)))
+            if n is not None and (not counted or counted[-1] != n):
+                counted.append(n)
+        self.assertEqual(counted, sorted(counted, reverse=True))
+        self.assertGreaterEqual(len(counted), 5, counted)
+
     def test_bars_are_filled_after_the_countdown_and_the_own_mark_is_in_the_radar(self):
         r = self.r
         flip = next(f for f in sorted(r.frames) if r.seconds(f) > 5.0)
@@ -267,6 +301,18 @@ class Cockpit320(unittest.TestCase):
 
     def test_the_number_field_and_its_bezel_lie_on_the_screen(self):
         self.assertIsNotNone(self.r.number_field_edge_below(self.r.late_flip()))
+
+    def test_a_narrow_bar_is_one_pixel_for_each_of_its_44ths(self):
+        # By the end of the flight the engine has burnt some ten of its 384
+        # thrust units, so the thrust bar shows 42 of its 44 pixels (at
+        # twice the scale of the 640-wide bar it would still look full);
+        # the lasers were not fired and stay full.
+        r = self.r
+        late = r.late_flip()
+        self.assertEqual(r.layout.bar_max, 44)
+        lengths = [r.bar_length(late, bar) for bar in range(3)]
+        self.assertEqual(lengths[BAR_LASERS], 44, lengths)
+        self.assertIn(lengths[BAR_THRUST], range(40, 44), lengths)
 
 
 if __name__ == "__main__":

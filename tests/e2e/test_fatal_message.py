@@ -1,7 +1,9 @@
 """The fatal message screen in a headless run: a mission that needs one
 wide texture more than the 448 the game keeps shows "No free wide
 textures!" and waits, as in a window, until Enter is pressed and released;
-the input script presses it, and the mission then plays on to its end."""
+the input script presses it, and the mission then plays on to its end.
+Enter held down already as the message shows is waited on only until it
+is released."""
 
 import unittest
 
@@ -20,6 +22,9 @@ GAME = "game_640x480_16"
 WIDE_TEXTURES = 448
 ENTER_DOWN_TICK = 150
 ENTER_UP_TICK = 160
+EARLY_DOWN_TICK = 1  # before the message shows (at tick 4)
+# The first picture after the release comes within a few 40 ms polls.
+RESUME_TICKS = 30
 MESSAGE = "No free wide textures!"
 GLYPH_STEP = 16  # 8 units of 320 x 240, doubled
 
@@ -70,6 +75,24 @@ class FatalMessage(unittest.TestCase):
                         if shade == 3:
                             self.assertEqual(shown.at(GLYPH_STEP * i + x, y), (255, 255, 255), (ch, x, y))
             self.assertEqual(shown.at(300, 200), (0, 0, 0))
+
+    def test_enter_held_before_the_message_ends_it_when_released(self):
+        require_program(GAME)
+        with Install("never_ends", GAME) as inst:
+            (inst.root / "drive" / "BRASSLAR" / "MISSION.TMP").write_bytes(stream())
+            script = inst.dir / "enter.txt"
+            InputScript().key_down(EARLY_DOWN_TICK, "Enter").key_up(ENTER_UP_TICK, "Enter").save(str(script))
+            report = inst.run("--input", str(script), "--hashes", str(inst.dir / "flips.txt"), timeout=60)
+            self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_SUCCESS), report.stderr)
+            # The message stays up, with no picture after it, from well
+            # before the release until just after it.
+            ticks = read_flip_ticks(inst.dir / "flips.txt")
+            flips = sorted(ticks)
+            gaps = [(ticks[a], ticks[b]) for a, b in zip(flips, flips[1:]) if ticks[b] >= ENTER_UP_TICK]
+            self.assertTrue(gaps)
+            shown, next_shown = gaps[0]
+            self.assertLess(shown, ENTER_DOWN_TICK, gaps[0])
+            self.assertLess(next_shown, ENTER_UP_TICK + RESUME_TICKS, gaps[0])
 
 
 if __name__ == "__main__":

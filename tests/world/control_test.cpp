@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sound.h"
+#include "tests/support/effects_heard.h"
 #include "tests/world/world_fixture.h"
 #include "world/effects/effects.h"
 #include "world/flight/flight.h"
+#include "world/weapons/missile.h"
 
 namespace {
 
@@ -136,6 +139,67 @@ TEST_F(Control, AMissileKeyRequestsOnceAndWaitsForTheReload) {
     tick();
     EXPECT_FALSE(action_flags & ACTION_MISSILE);
     EXPECT_EQ(p.next_missile_tick, 11 + PLAYER_MISSILE_RELOAD);
+}
+
+TEST_F(Control, AMissileKeyDuringTheReloadSoundsTheRefusalOnItsTick) {
+    // A missile is requested at tick 11 (the reload is 120): a press up to
+    // tick 131 is refused with sound 11 on the tick of the press, from 132
+    // on it requests one. Holding the key sounds nothing more.
+    struct Case {
+        int32_t tick;  // of the press
+        bool refused;
+    };
+    const Case cases[] = {{12, true}, {131, true}, {132, false}};
+    EffectsHeard heard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tick);
+        PlayerRecord& p = world_player();
+        missile_stock = 10;  // a stock that sounds nothing of its own
+        game_clock = 10;
+        control_counters[CONTROL_MISSILE] = 1;
+        tick();
+        ASSERT_EQ(p.next_missile_tick, 11 + PLAYER_MISSILE_RELOAD);
+        ASSERT_EQ(missile_stock, 9);
+        control_counters[CONTROL_MISSILE] = -1;
+        game_clock = c.tick - 1;
+        heard.take();
+        control_counters[CONTROL_MISSILE] = 1;
+        tick();
+        EXPECT_EQ(heard.take(), c.refused ? std::vector<int>{11} : std::vector<int>{});
+        EXPECT_EQ(missile_stock, c.refused ? 9 : 8);
+        control_counters[CONTROL_MISSILE] = 2;  // held on
+        tick();
+        EXPECT_EQ(heard.take(), std::vector<int>{});
+    }
+    missile_stock = 0;
+}
+
+TEST_F(Control, TheEnginePitchFollowsTheSpeedInSteps) {
+    // Frequency 18000 Hz + 300 for each 1/64 of speed above 23/64, at most
+    // 40 steps; the speed is the one after this tick's step toward the
+    // command.
+    struct Case {
+        Fixed speed, command;
+        uint32_t hz;
+    };
+    const Case cases[] = {
+        {0, 0, 18000},
+        {23 * 1024 + 1023, 23 * 1024 + 1023, 18000},  // 23.99/64: whole steps
+        {SPEED_NORMAL, SPEED_NORMAL, 18300},          // 24/64
+        {FIX_ONE / 2, FIX_ONE / 2, 20700},            // 32/64
+        {SPEED_NORMAL, SPEED_BOOST, 21300},           // the speed moves to 34816 (34/64)
+        {SPEED_BOOST, SPEED_BOOST, 30000},            // 64/64: at most 40 steps
+    };
+    EffectsHeard heard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        PlayerRecord& p = world_player(c.speed);
+        p.speed_command = p.speed_demand = c.command;
+        tick();
+        uint32_t hz = 0;
+        plat::sound_buffer_get_frequency(sound_slot_buffer(SOUND_SLOT_ENGINE), &hz);
+        EXPECT_EQ(hz, c.hz);
+    }
 }
 
 TEST_F(Control, TheReloadSaturatesInsteadOfWrapping) {

@@ -8,6 +8,7 @@
 #include "engine/memory/mem.h"
 #include "engine/memory/native.h"
 #include "engine/script/var.h"
+#include "tests/support/effects_heard.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "world/cockpit/radar.h"
@@ -298,6 +299,55 @@ TEST_F(Corridor, ANarrowCorridorClosesNothing) {
     EXPECT_EQ(course_current->edges[19].first.x, -FIX_ONE / 2);
     EXPECT_EQ(course_window_first, 20);
     EXPECT_EQ(course_window_end, 43 > 40 ? 40 : 43);
+}
+
+TEST_F(Corridor, OffThePathSoundsItsWarningOnceACooldown) {
+    // Sound 1 with the word, whether or not the craft is also damaged or
+    // held back; the next frame outside is silent.
+    struct Case {
+        Fixed x;
+        bool heard;
+    };
+    const Case cases[] = {
+        {FIX_ONE / 2, false},
+        {FIX_ONE + FIX_ONE / 4, true},
+        {FIX_ONE + 3 * FIX_ONE / 4, true},
+        {3 * FIX_ONE + FIX_ONE / 4, true},
+    };
+    EffectsHeard heard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        world_reset();
+        course_set(course_.record);
+        world_player();
+        heard.take();
+        frame(c.x, 20 * FIX_ONE);
+        EXPECT_EQ(heard.take(), c.heard ? std::vector<int>{1} : std::vector<int>{});
+        frame(c.x, 20 * FIX_ONE);
+        EXPECT_EQ(heard.take(), std::vector<int>{});
+    }
+}
+
+TEST_F(Corridor, ANewCourseIsClosedAgainWhereTheLastWasClosed) {
+    frame(0, 20 * FIX_ONE);  // closes behind point 15
+    ASSERT_NEAR(course_current->edges[14].first.x, 0, FIX_ONE / 32);
+    TestCourse next(40);
+    course_set(next.record);
+    EXPECT_NEAR(course_current->edges[14].first.x, 0, FIX_ONE / 32);
+    EXPECT_NEAR(course_current->edges[14].second.x, 0, FIX_ONE / 32);
+    EXPECT_EQ(course_current->edges[13].first.x, -FIX_ONE);
+    EXPECT_EQ(course_current->edges[15].first.x, -FIX_ONE);
+    EXPECT_EQ(course_window_first, 14);
+    EXPECT_EQ(course_window_end, 14 + 23);
+}
+
+TEST_F(Corridor, TheRemainingPointsShowInTheNumberFieldInTheirColour) {
+    course_finish = 30 * FIX_ONE;
+    frame(0, 20 * FIX_ONE + FIX_ONE / 2);
+    EXPECT_STREQ(number_field.text, "10");
+    FontPalette want{};
+    text_make_palette(&want, 0x2BF0);
+    for (int k = 0; k < FONT_PALETTE_SHADES; ++k) EXPECT_EQ(number_field.palette.entry[k], want.entry[k]) << k;
 }
 
 TEST_F(Corridor, RemainingPointsAreShownOnChangeAndTheFinishEndsTheMission) {

@@ -6,8 +6,11 @@
 
 #include "engine/maths/rng.h"
 #include "engine/shell/build_settings.h"
+#include "platform/sound.h"
 #include "render/raster/cliprect.h"
+#include "tests/support/effects_heard.h"
 #include "tests/world/world_fixture.h"
+#include "world/cockpit/hud.h"
 #include "world/effects/effects.h"
 
 namespace {
@@ -140,6 +143,65 @@ TEST_F(Gauges, BarsAreSentWhenTheirWholeLengthChanges) {
     EXPECT_EQ(gauges[GAUGE_THRUST].bar_last, 18);
 }
 
+TEST_F(Gauges, EachGaugeSoundsItsWarningOnceAndItsEmptyOnce) {
+    // Thrust, lasers and shields each have their own sound for both.
+    struct Case {
+        int gauge;
+        SoundEffectId sound;
+    };
+    const Case cases[] = {{GAUGE_THRUST, 8}, {GAUGE_LASERS, 6}, {GAUGE_SHIELDS, 7}};
+    EffectsHeard heard;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gauge);
+        gauges_reset();
+        Gauge& g = gauges[c.gauge];
+        g.current = g.warning_level;
+        EXPECT_TRUE(gauge_consume(c.gauge, 1));  // judged before: at the level is not below it
+        EXPECT_EQ(heard.take(), std::vector<int>{});
+        EXPECT_TRUE(gauge_consume(c.gauge, 1));
+        EXPECT_EQ(heard.take(), std::vector<int>{c.sound});
+        EXPECT_TRUE(gauge_consume(c.gauge, 1));
+        EXPECT_EQ(heard.take(), std::vector<int>{});
+        g.current = 3;
+        EXPECT_FALSE(gauge_consume(c.gauge, 5));  // more than is left: empty
+        EXPECT_EQ(heard.take(), std::vector<int>{c.sound});
+        EXPECT_FALSE(gauge_consume(c.gauge, 1));  // already empty: silent
+        EXPECT_EQ(heard.take(), std::vector<int>{});
+        // Back at the level the warning is rearmed; falling below and
+        // emptying in one consumption sounds both.
+        g.current = g.warning_level;
+        EXPECT_TRUE(gauge_consume(c.gauge, 2));
+        g.current = 2;
+        EXPECT_FALSE(gauge_consume(c.gauge, 9));
+        EXPECT_EQ(heard.take(), (std::vector<int>{c.sound, c.sound}));
+    }
+}
+
+TEST_F(Gauges, BarsAreWholePixelsOfEachBuildsWidth) {
+    // Half the thrust, full lasers, a quarter of the shields: the bar of
+    // the 640-wide programs is 88 pixels long, the 320-wide ones' 44.
+    struct Case {
+        int build;
+        int32_t thrust, lasers, shields;
+    };
+    const Case cases[] = {
+        {0, 44, 88, 22}, {1, 22, 44, 11}, {2, 44, 88, 22}, {3, 22, 44, 11}, {4, 22, 44, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.build);
+        build_select_index(c.build);
+        gauges_reset();
+        for (StatusBar& bar : status_bars) bar.length = -1;
+        gauges[GAUGE_THRUST].current = 120;
+        gauges[GAUGE_SHIELDS].current = 75;
+        gauges_frame(0);
+        EXPECT_EQ(status_bars[BAR_THRUST].length, c.thrust);
+        EXPECT_EQ(status_bars[BAR_LASERS].length, c.lasers);
+        EXPECT_EQ(status_bars[BAR_SHIELDS].length, c.shields);
+    }
+    build_select_index(0);
+}
+
 TEST_F(Gauges, HitsShakeAndFlashUntilTheDeathSequence) {
     world_player();
     player_damage(10, true);
@@ -164,6 +226,28 @@ TEST_F(Gauges, HitsShakeAndFlashUntilTheDeathSequence) {
     EXPECT_EQ(view_flash_colour, 0);
     player_damage_quiet(5);
     EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 290);
+}
+
+TEST_F(Gauges, AHitSoundsAHighExplosionAndTheDeathTheLowKindFour) {
+    // Each explosion kind plays at its own pitch: kinds 0-5 from the low
+    // slot (5000 Hz + 1400 a kind), 6-10 from the high one (18000 + 1750).
+    EffectsHeard heard;
+    world_player();
+    const auto playing = [](int slot, uint32_t* hz) {
+        uint32_t status = 0;
+        plat::sound_buffer_get_status(sound_slot_buffer(slot), &status);
+        plat::sound_buffer_get_frequency(sound_slot_buffer(slot), hz);
+        return (status & plat::DSBSTATUS_PLAYING) != 0;
+    };
+    uint32_t hz = 0;
+    rng_seed(1);  // the first draw is 16807: kind 6 + 3
+    player_damage(10, true);
+    EXPECT_TRUE(playing(SOUND_SLOT_EXPLOSION_HIGH, &hz));
+    EXPECT_EQ(hz, 23250u);
+    EXPECT_FALSE(playing(SOUND_SLOT_EXPLOSION_LOW, &hz));
+    player_killed();
+    EXPECT_TRUE(playing(SOUND_SLOT_EXPLOSION_LOW, &hz));
+    EXPECT_EQ(hz, 10600u);  // kind 4
 }
 
 TEST_F(Gauges, TheShakeDrawsYThenXWithStrongThenWeakMasks) {
