@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the format and the layers' includes, then builds and runs every
-# test: the unit and end-to-end tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threaded and
+# Checks the format, the Python sources (pyflakes) and the layers'
+# includes, then builds and runs every test: the unit and end-to-end tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded and
 # end-to-end tests again under ThreadSanitizer, the fuzz targets briefly on
 # their seed corpora, and a build of the benchmarks.
 set -euo pipefail
@@ -13,6 +13,9 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== format check (.clang-format)"
 scripts/check-format.sh
+
+echo "== Python check (pyflakes over tools/ and tests/)"
+scripts/check-python.sh
 
 echo "== layer check (each layer includes only the layers below it)"
 scripts/check-layers.sh

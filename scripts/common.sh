@@ -1,6 +1,6 @@
 # Shared by run-demo.sh and run-tests.sh: the Debian packages the build and
 # the tests need, installed when missing.
-BL_PACKAGES="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth xdotool x11-apps x11-utils pkg-config libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg"
+BL_PACKAGES="cmake ninja-build g++ clang clang-format libclang-rt-14-dev libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev python3 python3-pyflakes xvfb xauth xdotool x11-apps x11-utils pkg-config libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg"
 
 # The packages of BL_PACKAGES that are not installed, one line.
 bl_missing_packages() {

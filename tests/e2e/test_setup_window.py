@@ -21,7 +21,7 @@ import unittest
 import zlib
 from pathlib import Path
 
-from harness import EXIT_OK, program_path, require_program
+from harness import EXIT_OK, require_program
 from xwindow import find_window, finish, pixel, read_xwd, run_inside_xvfb, settled_geometry, tools_missing, window_env
 from test_setup import Media, item, ok_click
 

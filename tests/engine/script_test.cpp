@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,10 +31,11 @@ namespace {
 using Vars = std::vector<std::pair<int, int32_t>>;
 
 struct ScriptCase {
-    const char* text;
+    int line = 0;
+    std::string text;
     Vars in;
-    int32_t argument;
-    int32_t result;
+    int32_t argument = 0;
+    int32_t result = 0;
     Vars out;
 };
 
@@ -43,94 +49,107 @@ protected:
     void TearDown() override { objective_flags[3] = 0; }
 };
 
-// The language's examples and its limits: script, variables in, argument
-// -> result, variables out. Slot numbers 100+ name locals.
-const ScriptCase CASES[] = {
-    {"", {}, 0, 1, {}},
-    {"0", {}, 0, 0, {}},
-    {"5 3 -", {}, 0, 2, {}},
-    {"3 5 <", {}, 0, 1, {}},
-    {"7 2 %", {}, 0, 1, {}},
-    {"7 2 /", {}, 0, 3, {}},
-    {"+", {}, 0, 1, {}},
-    {"0 { 99 } 5", {}, 0, 5, {}},
-    {"0 { 99 } 5 +", {}, 0, 6, {}},
-    {"1 { 99 } 5 +", {}, 0, 104, {}},
-    {"0 {a}b 7", {}, 0, 7, {}},
-    {"0 {a}b7 +", {}, 0, 1, {}},
-    {"0 { 1 { 2 } 3 } 4", {}, 0, 4, {}},
-    {"0 { 5", {}, 0, 1, {}},
-    {"0 42 # 9", {}, 0, 42, {}},
-    {"1 42 # 9", {}, 0, 9, {}},
-    {"16 #", {}, 0, 0, {}},
-    {"12abc", {}, 0, 12, {}},
-    {"-5", {}, 0, -1, {}},
-    {" \t5\n3\r\v\f- ", {}, 0, 2, {}},
-    {"?", {}, 77, 77, {}},
-    {"? 1 +", {}, -3, -2, {}},
-    {"3 3 =", {}, 0, 1, {}},
-    {"3 4 \xAD", {}, 0, 1, {}},
-    {"4 4 \xAD", {}, 0, 0, {}},
-    {"4 3 >", {}, 0, 1, {}},
-    {"3 3 \xB2", {}, 0, 1, {}},
-    {"4 3 \xB2", {}, 0, 0, {}},
-    {"3 3 \xB3", {}, 0, 1, {}},
-    {"2 0 &", {}, 0, 0, {}},
-    {"2 3 &", {}, 0, 1, {}},
-    {"2 0 |", {}, 0, 1, {}},
-    {"0 0 |", {}, 0, 0, {}},
-    {"0 ~", {}, 0, 1, {}},
-    {"5 ~", {}, 0, 0, {}},
-    {"x y z", {}, 0, 1, {}},
-    // Literals and products wrap modulo 2^32.
-    {"4294967295", {}, 0, -1, {}},
-    {"4294967296", {}, 0, 0, {}},
-    {"65536 65536 *", {}, 0, 0, {}},
-    {"2147483647 1 +", {}, 0, INT32_MIN, {}},
-    // Variables.
-    {"1 16 @ + 16 !", {{16, 4}}, 0, 1, {{16, 5}}},
-    {"16 @ 17 @ < 0 #", {{16, 2}, {17, 3}}, 0, 1, {}},
-    {"16 @ 17 @ < 0 #", {{16, 3}, {17, 3}}, 0, 0, {}},
-    {"3 @ 0 = { 14 @ 1 + 14 ! }", {{3, 0}, {14, 5}}, 0, 1, {{14, 6}}},
-    {"3 @ 0 = { 14 @ 1 + 14 ! }", {{3, 9}, {14, 5}}, 0, 1, {{14, 5}}},
-    {"0 16 !", {{3, 100}, {16, 7}}, 0, 1, {{16, 7}}},
-    {"0 16 !", {{3, 0}, {16, 7}}, 0, 1, {{16, 0}}},
-    {"5 16 !", {{3, 100}, {16, 7}}, 0, 1, {{16, 5}}},
-    {"16 # 16 !", {{3, 100}, {16, 7}}, 0, 0, {{16, 7}}},
-    {"16 # 20 !", {{20, 5}}, 0, 0, {{20, 0}}},
-    {"26 @ 50 @ =", {{26, 1234}}, 0, 1, {}},
-    {"50 @", {{26, 1234}}, 0, 1234, {}},
-    {"63 @", {{39, 300}}, 0, 300, {}},
-    {"250 63 !", {}, 0, 1, {{39, 250}}},
-    {"42 105 ! 105 @", {}, 0, 42, {{105, 42}}},
-    {"8 199 ! 199 @", {}, 0, 8, {{199, 8}}},
-    // Indexes outside the table read 0 and ignore stores; slot 35 is unbound.
-    {"9 45 ! 45 @", {}, 0, 0, {}},
-    {"9 64 ! 64 @", {}, 0, 0, {}},
-    {"9 200 ! 200 @", {}, 0, 0, {}},
-    {"9 0 1 - ! 0 1 - @", {}, 0, 0, {}},
-    {"2147483648 @", {}, 0, 0, {}},
-    {"9 35 ! 35 @", {}, 0, 0, {{35, 0}}},
-    {"9 59 ! 59 @", {}, 0, 0, {{35, 0}}},
-    // A full stack drops the push: 1 and the first 19 literals stay.
-    {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 +", {}, 0, 37, {}},
-    // Division and remainder by 0, and INT_MIN / -1.
-    {"7 0 /", {}, 0, 0, {}},
-    {"7 0 %", {}, 0, 0, {}},
-    {"2147483648 0 1 - /", {}, 0, INT32_MIN, {}},
-    {"2147483648 0 1 - %", {}, 0, 0, {}},
-    {"0 7 - 2 /", {}, 0, -3, {}},
-    {"0 7 - 2 %", {}, 0, -1, {}},
-    // Random numbers by index mod 32, negative indexes included.
-    {"5 \xA8", {}, 0, 505, {}},
-    {"37 \xA8", {}, 0, 505, {}},
-    {"0 1 - \xA8", {}, 0, 531, {}},
-    // Objective flags, bounded to 0..127.
-    {"3 $", {}, 0, 1, {}},
-    {"4 $", {}, 0, 0, {}},
-    {"131 $", {}, 0, 0, {}},
-    {"0 1 - $", {}, 0, 0, {}},
-};
+// The language's examples and its limits, shared with the kit's model of
+// the interpreter; the file's head describes its lines.
+const char* const CASES_FILE = BL_SOURCE_DIR "/tests/engine/data/script_cases.txt";
+const std::string ARROW = "->";
+const std::string ARGUMENT = "arg=";
+const std::string ESCAPED = "\\\"tnrvf";
+const std::string UNESCAPED = "\\\"\t\n\r\v\f";
+
+bool parse_int(const std::string& s, int32_t& value) {
+    if (s.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool parse_pair(const std::string& s, std::pair<int, int32_t>& pair) {
+    const size_t eq = s.find('=');
+    int32_t slot = 0;
+    if (eq == std::string::npos || !parse_int(s.substr(0, eq), slot) || !parse_int(s.substr(eq + 1), pair.second)) {
+        return false;
+    }
+    pair.first = slot;
+    return true;
+}
+
+bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The quoted script at the start of a line, its escapes undone; `rest`
+// gets what follows the closing quote.
+bool parse_script(const std::string& line, std::string& text, std::string& rest) {
+    if (line.empty() || line[0] != '"') return false;
+    size_t i = 1;
+    for (; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] != '\\') {
+            text += line[i];
+            continue;
+        }
+        if (++i >= line.size()) return false;
+        if (line[i] == 'x') {
+            if (i + 2 >= line.size() || !is_hex(line[i + 1]) || !is_hex(line[i + 2])) return false;
+            const char byte = static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+            if (byte == '\0') return false;
+            text += byte;
+            i += 2;
+            continue;
+        }
+        const size_t k = ESCAPED.find(line[i]);
+        if (k == std::string::npos) return false;
+        text += UNESCAPED[k];
+    }
+    if (i >= line.size()) return false;
+    rest = line.substr(i + 1);
+    return true;
+}
+
+bool parse_case(const std::string& line, ScriptCase& c) {
+    std::string rest;
+    if (!parse_script(line, c.text, rest)) return false;
+    std::istringstream words(rest);
+    std::string word;
+    bool after = false;
+    bool have_result = false;
+    while (words >> word) {
+        std::pair<int, int32_t> pair;
+        if (word == ARROW && !after) {
+            after = true;
+        } else if (!after && word.rfind(ARGUMENT, 0) == 0) {
+            if (!parse_int(word.substr(ARGUMENT.size()), c.argument)) return false;
+        } else if (after && !have_result) {
+            if (!parse_int(word, c.result)) return false;
+            have_result = true;
+        } else if (parse_pair(word, pair)) {
+            (after ? c.out : c.in).push_back(pair);
+        } else {
+            return false;
+        }
+    }
+    return have_result;
+}
+
+// The cases of the file; a line that does not parse is named in `error`.
+std::vector<ScriptCase> load_cases(std::string& error) {
+    std::vector<ScriptCase> cases;
+    std::ifstream in(CASES_FILE);
+    if (!in) error = std::string("cannot read ") + CASES_FILE;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+        ScriptCase c;
+        c.line = number;
+        if (!parse_case(line, c)) {
+            error = "line " + std::to_string(number) + " does not parse: " + line;
+            break;
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
 
 void set_var(int slot, int32_t value) {
     if (slot >= 100) {
@@ -143,12 +162,16 @@ void set_var(int slot, int32_t value) {
 int32_t get_var(int slot) { return slot >= 100 ? script_vars.locals[slot - 100] : var_get(slot); }
 
 TEST_F(ScriptTest, TableOfScripts) {
-    for (const ScriptCase& c : CASES) {
-        SCOPED_TRACE(c.text);
+    std::string error;
+    const std::vector<ScriptCase> cases = load_cases(error);
+    ASSERT_EQ(error, "");
+    ASSERT_GT(cases.size(), 100u);
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.text);
         engine_fixture_reset();
         for (int i = 0; i < SCRIPT_RANDOM_COUNT; ++i) script_vars.random[i] = 500 + i;
         for (auto [slot, value] : c.in) set_var(slot, value);
-        EXPECT_EQ(script_eval(c.text, c.argument), c.result);
+        EXPECT_EQ(script_eval(c.text.c_str(), c.argument), c.result);
         for (auto [slot, value] : c.out) EXPECT_EQ(get_var(slot), value) << "slot " << slot;
     }
 }

@@ -6,7 +6,7 @@ import kitpath  # noqa: F401
 
 from kit.payloads.images import (CCB_BYTES, FORMAT_16BIT, RUN_LITERAL, RUN_REPEAT, RUN_SKIP, VISIBLE_BLACK, anim_item,
                                  ccb, checked_palette, colour_image, decode_sprite, demo_backdrop_payload,
-                                 demo_horizon_payload, encode_sprite, indexed_image, parse_items, plut_item, trim_row)
+                                 demo_horizon_payload, encode_sprite, indexed_image, parse_items, trim_row)
 
 FIXTURE = Path(__file__).resolve().parents[1] / "render" / "data" / "kit_sprite.bin"
 

@@ -1,65 +1,83 @@
 import unittest
+from pathlib import Path
 
 import kitpath  # noqa: F401
 
-from kit.script import GE, LE, NE, RANDOM, ScriptVars, script_bytes, script_eval, script_test
+from kit.script import GE, LE, RANDOM, SCRIPT_RANDOM_COUNT, ScriptVars, script_bytes, script_eval, script_test
+
+# The cases the game's interpreter is tested on too; the file's head
+# describes its lines.
+CASES_FILE = Path(__file__).resolve().parents[2] / "tests" / "engine" / "data" / "script_cases.txt"
+ESCAPES = {"\\": 0x5C, '"': 0x22, "t": 9, "n": 10, "r": 13, "v": 11, "f": 12}
+ARROW = "->"
+LOCALS_FROM = 100
+RANDOM_BASE = 500
+SET_OBJECTIVE = 3
+
+
+def _quoted(line: str, number: int) -> tuple[bytes, str]:
+    """The script of a case line as bytes, and the rest of the line."""
+    if not line.startswith('"'):
+        raise ValueError(f"line {number}: a case starts with its quoted script")
+    out = bytearray()
+    i = 1
+    while i < len(line) and line[i] != '"':
+        if line[i] != "\\":
+            out.append(ord(line[i]))
+            i += 1
+        elif line[i + 1:i + 2] == "x":
+            out.append(int(line[i + 2:i + 4], 16))
+            i += 4
+        else:
+            out.append(ESCAPES[line[i + 1]])
+            i += 2
+    if i >= len(line) or 0 in out:
+        raise ValueError(f"line {number}: the script has no closing quote or holds a zero byte")
+    return bytes(out), line[i + 1:]
+
+
+def _pairs(tokens: list[str]) -> dict[int, int]:
+    return {int(slot): int(value) for slot, value in (t.split("=") for t in tokens)}
+
+
+def load_cases() -> list[tuple[int, bytes, dict[int, int], int, int, dict[int, int]]]:
+    """(line, script, variables in, argument, result, variables out)."""
+    cases = []
+    for number, line in enumerate(CASES_FILE.read_text(encoding="ascii").splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        script, rest = _quoted(line, number)
+        tokens = rest.split()
+        arrow = tokens.index(ARROW)
+        before, after = tokens[:arrow], tokens[arrow + 1:]
+        argument = 0
+        for t in [t for t in before if t.startswith("arg=")]:
+            argument = int(t[len("arg="):])
+            before.remove(t)
+        cases.append((number, script, _pairs(before), argument, int(after[0]), _pairs(after[1:])))
+    return cases
+
+
+def _slot(v: ScriptVars, slot: int) -> tuple[list[int], int]:
+    return (v.locals, slot - LOCALS_FROM) if slot >= LOCALS_FROM else (v.slots, slot)
 
 
 class Examples(unittest.TestCase):
-    def test_results(self):
-        cases = [
-            ("", 1),
-            ("0", 0),
-            ("5 3 -", 2),
-            ("3 5 <", 1),
-            ("7 2 %", 1),
-            ("7 2 /", 3),
-            ("+", 1),
-            ("0 { 99 } 5", 5),
-            ("1 { 99 } 5", 5),
-            ("0 {a}b 7", 7),
-            ("0 42 # 9", 42),
-            ("1 42 # 9", 9),
-            ("12abc", 12),
-            ("-5", -1),  # a - b of the initial 1 and an empty pop: 0 - 1
-            ("0 7 -", -7),
-            ("0 7 - 2 /", -3),
-            ("0 7 - 2 %", -1),
-            ("2 3 *", 6),
-            ("4294967295", -1),
-            ("4294967296", 0),
-            ("65536 65536 *", 0),
-            ("2147483647 1 +", -2147483648),
-            ("3 3 =", 1),
-            (f"3 3 {NE}", 0),
-            (f"3 4 {NE}", 1),
-            (f"3 3 {LE}", 1),
-            (f"4 3 {LE}", 0),
-            (f"3 3 {GE}", 1),
-            (f"2 3 {GE}", 0),
-            ("3 4 >", 0),
-            ("1 0 &", 0),
-            ("2 3 &", 1),
-            ("0 0 |", 0),
-            ("0 5 |", 1),
-            ("0 ~", 1),
-            ("5 ~", 0),
-            ("~", 0),
-            ("0 { 1 { 2 } 3 } 4", 4),
-            ("0 { 1 { 2 } 3 }x 4", 4),
-            ("0 { 9", 1),  # unmatched: skips to the end; the initial 1 is left
-            ("1 { 9", 9),
-            ("}", 1),
-            ("hello", 1),
-            ("5\t3\n-", 2),
-        ]
-        for text, want in cases:
-            with self.subTest(text=text):
-                self.assertEqual(script_eval(text), want)
-
-    def test_argument(self):
-        self.assertEqual(script_eval("?", 7), 7)
-        self.assertEqual(script_eval("? 1 +", 0), 1)
+    def test_the_shared_cases(self):
+        cases = load_cases()
+        self.assertGreater(len(cases), 100)
+        for number, script, given, argument, want, left in cases:
+            with self.subTest(line=number, script=script):
+                v = ScriptVars()
+                v.random = [RANDOM_BASE + i for i in range(SCRIPT_RANDOM_COUNT)]
+                v.objective_flags[SET_OBJECTIVE] = 1
+                for slot, value in given.items():
+                    table, index = _slot(v, slot)
+                    table[index] = value
+                self.assertEqual(script_eval(script, argument, v), want)
+                for slot, value in left.items():
+                    table, index = _slot(v, slot)
+                    self.assertEqual(table[index], value, f"slot {slot}")
 
     def test_empty_condition_holds(self):
         self.assertTrue(script_test(""))
@@ -107,20 +125,6 @@ class Examples(unittest.TestCase):
         script_eval("77 105 !", 0, v)
         self.assertEqual(v.locals[5], 77)
         self.assertEqual(script_eval("105 @", 0, v), 77)
-
-    def test_open_limits_are_harmless(self):
-        # The model's choices at limits the game leaves open: invalid
-        # indexes read 0 and store nothing, division by 0 gives 0, pushes
-        # beyond 20 entries are dropped.
-        v = ScriptVars()
-        for index in (40, 49, 64, 99, 200, 4294967295):
-            with self.subTest(index=index):
-                self.assertEqual(script_eval(f"5 {index} ! {index} @", 0, v), 0)
-        self.assertEqual(script_eval("5 35 ! 35 @", 0, v), 0)
-        self.assertEqual(script_eval("7 0 /"), 0)
-        self.assertEqual(script_eval("7 0 %"), 0)
-        self.assertEqual(script_eval(" ".join(["2"] * 25)), 2)
-        self.assertEqual(script_eval("0 2147483648 - 0 1 - /"), -2147483648)
 
     def test_random_and_objectives(self):
         v = ScriptVars()

@@ -31,15 +31,14 @@ from __future__ import annotations
 
 from kit.flight import NEVER, CoursePlan, player_flight
 from kit.missions import BuildContext, Mission, mission
-from kit.missions.flight import FLIGHT_COURSE, TILE_ID, flight_landscape
+from kit.missions.flight import FLIGHT_COURSE, course_opening, flight_landscape
 from kit.payloads.actors import cact, model_slots
-from kit.payloads.control import cnot, zrst
+from kit.payloads.control import zrst
 from kit.payloads.demo_units import SLEEPER_OBJECTIVE, pellet
 from kit.payloads.model_library import fighter, rover
 from kit.payloads.models import cobj
 from kit.payloads.paths import caph, route
 from kit.payloads.standing import arrival_trigger
-from kit.payloads.terrain import cptc, ctil, material_payload
 from kit.payloads.units import at, escort, path_slot, projectile, sleeper, slot_raider
 from kit.payloads.weapons import EXPLOSION_MODEL_ID, weapon_models
 
@@ -71,9 +70,7 @@ def _convoy_mission(name: str, raider: bool) -> Mission:
     slots_c = [*model_slots(CONVOY_MODEL, explosion=EXPLOSION_MODEL_ID), path_slot(CONVOY_PATH)]
     slots_r = [*model_slots(FLYER_MODEL, explosion=EXPLOSION_MODEL_ID), projectile(SHOT_MODEL)]
     records = [
-        cnot(expiry=NEVER, note="LOADING -> IDLE"),
-        cptc(terrain, note="the landscape and its course"),
-        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        *course_opening(terrain),
         *weapon_models(),
         cobj(FLYER_MODEL, fighter(), expiry=NEVER, note="the flyers' model"),
         cobj(CONVOY_MODEL, rover(), expiry=NEVER, note="the convoy's model"),

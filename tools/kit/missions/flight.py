@@ -31,6 +31,7 @@ from kit.playervars import (
     var_int,
 )
 from kit.script import VAR_RESTART_POSITION
+from kit.stream import Record
 
 FLIGHT_COURSE = CoursePlan(path=((12.0, 1.0), (12.0, 46.0)), half_width=1.5, start=0, finish=14)
 NOTE_VAR = 12  # variables 12.. take what the backdrop's unload script notes
@@ -47,13 +48,22 @@ def flight_landscape() -> TerrainMap:
     return map_from_functions(48, 24, height, slot_constant(TILE_ID))
 
 
-def flight_records(note_point: int, note_script: str, play_from: int = 0) -> list:
-    terrain = flight_landscape()
-    flight = player_flight(terrain, FLIGHT_COURSE)
+def course_opening(terrain: TerrainMap) -> list[Record]:
+    """The three records the missions over the flight landscape open with:
+    the first note (LOADING -> IDLE), the landscape and the ground's tiles.
+    The course is laid into `terrain` (`player_flight`) before this."""
     return [
         cnot(expiry=NEVER, note="LOADING -> IDLE"),
         cptc(terrain, note="the landscape and its course"),
         ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+    ]
+
+
+def flight_records(note_point: int, note_script: str, play_from: int = 0) -> list:
+    terrain = flight_landscape()
+    flight = player_flight(terrain, FLIGHT_COURSE)
+    return [
+        *course_opening(terrain),
         backdrop(1, demo_backdrop_payload(), expiry=course_position(note_point), unload=note_script,
                  note=f"notes the craft at point {note_point}"),
         *flight,

@@ -37,16 +37,15 @@ from __future__ import annotations
 
 from kit.flight import CoursePlan, player_flight
 from kit.missions import BuildContext, Mission, mission
-from kit.missions.flight import FLIGHT_COURSE, TILE_ID, flight_landscape
+from kit.missions.flight import FLIGHT_COURSE, TILE_ID, course_opening, flight_landscape
 from kit.payloads.actors import cact, fixed, model_slots, standing
-from kit.payloads.control import cnot, ctrg, zrst
+from kit.payloads.control import ctrg, zrst
 from kit.payloads.ground import TYPE_POPUP_TURRET, GunDef, ground_def, popup_turret, with_projectile
 from kit.payloads.images import backdrop, demo_backdrop_payload
 from kit.payloads.model_library import ball, tank, tower, windmill
 from kit.payloads.models import cobj
 from kit.payloads.player import course_position
 from kit.payloads.standing import drone_hive, hive_slots, unit_slots
-from kit.payloads.terrain import cptc, ctil, material_payload
 from kit.tags import COBJ, CTIL
 
 NEVER = 0x7FFFFFFF
@@ -72,9 +71,7 @@ def _popups_mission(name: str, wake: bool) -> Mission:
         for k, (x, z) in enumerate(POPUPS)
     ]
     records = [
-        cnot(expiry=NEVER, note="LOADING -> IDLE"),
-        cptc(terrain, note="the landscape and its course"),
-        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        *course_opening(terrain),
         backdrop(1, demo_backdrop_payload(), expiry=course_position(NOTE_POINT),
                  unload=f"31 @ {SHIELDS_NOTE_VAR} !", note="notes the shields"),
         cobj(POPUP_MODEL, windmill(), expiry=NEVER, note="the pop-ups' model"),
@@ -116,9 +113,7 @@ def _hive_mission(name: str, with_model: bool) -> Mission:
     slots = hive_slots(HIVE_MODEL, DRONE_MODEL) if with_model else unit_slots(HIVE_MODEL, (COBJ, 0), (CTIL, TILE_ID))
     hive = drone_hive((fixed(x), 0, fixed(z)), HIVE_STOCK, HIVE_ATTACK_RANGE, run_length=8.0, height=0.0)
     records = [
-        cnot(expiry=NEVER, note="LOADING -> IDLE"),
-        cptc(terrain, note="the landscape and its course"),
-        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        *course_opening(terrain),
         backdrop(1, demo_backdrop_payload(), expiry=course_position(NOTE_POINT),
                  unload=f"31 @ {SHIELDS_NOTE_VAR} !", note="notes the shields"),
         cobj(HIVE_MODEL, tower(), expiry=NEVER, note="the hive's model"),
@@ -176,9 +171,7 @@ def slow_guns(ctx: BuildContext) -> Mission:
         for k in range(LATE_TANKS)
     ]
     records = [
-        cnot(expiry=NEVER, note="LOADING -> IDLE"),
-        cptc(terrain, note="the landscape and its course"),
-        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        *course_opening(terrain),
         cobj(SLOW_GUN_MODEL, windmill(), expiry=NEVER, note="the slow guns' model"),
         cobj(SLOW_SHOT_MODEL, ball(rings=6, segments=8, radius=0.05), expiry=NEVER, note="their shots' model"),
         cobj(SLOW_TANK_MODEL, tank(), expiry=NEVER, note="the late tanks' model"),

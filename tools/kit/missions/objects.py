@@ -52,14 +52,13 @@ from __future__ import annotations
 
 from kit.flight import player_flight
 from kit.missions import BuildContext, Mission, mission
-from kit.missions.flight import FLIGHT_COURSE, TILE_ID, flight_landscape
+from kit.missions.flight import FLIGHT_COURSE, course_opening, flight_landscape
 from kit.payloads.actors import FLAG_COLLIDER, ActorDef, cact, fixed, model_slots, standing
 from kit.payloads.control import cctr_arm, cctr_ignored, cnot, zrst
 from kit.payloads.images import backdrop, demo_backdrop_payload
 from kit.payloads.model_library import ball, building, tank, tree
 from kit.payloads.models import cobj
 from kit.payloads.player import course_position
-from kit.payloads.terrain import cptc, ctil, material_payload
 from kit.playervars import var_int
 from kit.results import MISSION_RESULT_SUCCESS
 from kit.script import VAR_MISSION_RESULT
@@ -125,9 +124,7 @@ def actors_on_the_course(ctx: BuildContext) -> Mission:
     terrain = flight_landscape()
     flight = player_flight(terrain, FLIGHT_COURSE)
     records = [
-        cnot(expiry=NEVER, note="LOADING -> IDLE"),
-        cptc(terrain, note="the landscape and its course"),
-        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        *course_opening(terrain),
         backdrop(1, demo_backdrop_payload(), expiry=course_position(ON_COURSE_NOTE_POINT),
                  unload="5 $ 20 ! 6 $ 10 + 21 !", note="notes objective flags 5 and 6"),
         cobj(ON_COURSE_TANK, tank(), expiry=NEVER, note="the tanks' model"),
@@ -155,9 +152,7 @@ def actor_shot_down(ctx: BuildContext) -> Mission:
     flight = player_flight(terrain, FLIGHT_COURSE)
     target = standing(terrain, 12.0, SHOT_TARGET_Z, score=6)
     records = [
-        cnot(expiry=NEVER, note="LOADING -> IDLE"),
-        cptc(terrain, note="the landscape and its course"),
-        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        *course_opening(terrain),
         cobj(SHOT_TARGET, building(), expiry=NEVER, note="the target's model"),
         cobj(SHOT_EXPLOSION, ball(), expiry=NEVER, note="its explosion model"),
         cobj(SHOT_WRECK, tree(), expiry=NEVER, note="its wreck model"),

@@ -28,15 +28,14 @@ from __future__ import annotations
 
 from kit.flight import player_flight
 from kit.missions import BuildContext, Mission, mission
-from kit.missions.flight import FLIGHT_COURSE, TILE_ID, flight_landscape
+from kit.missions.flight import FLIGHT_COURSE, course_opening, flight_landscape
 from kit.payloads.actors import cact, fixed, ground_height
-from kit.payloads.control import cnot, zrst
+from kit.payloads.control import zrst
 from kit.payloads.images import backdrop, demo_backdrop_payload
 from kit.payloads.model_library import ball, building
 from kit.payloads.models import cobj
 from kit.payloads.player import course_position
 from kit.payloads.standing import item_wait, pickup, proximity_trigger, supply_depot, unit_slots
-from kit.payloads.terrain import cptc, ctil, material_payload
 
 NEVER = 0x7FFFFFFF
 ITEM_MODEL, DEPOT_MODEL = 330, 331
@@ -65,9 +64,7 @@ def items_and_triggers(ctx: BuildContext) -> Mission:
     depot = supply_depot(_at(terrain, DEPOT_X, DEPOT_Z), radius=1.0, stocks=(250, 250, 250, 250), missiles=3,
                          refills=1, missile_type=1, hit_points=1000)
     records = [
-        cnot(expiry=NEVER, note="LOADING -> IDLE"),
-        cptc(terrain, note="the landscape and its course"),
-        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        *course_opening(terrain),
         cobj(ITEM_MODEL, ball(), expiry=NEVER, note="the pick-up's model"),
         cobj(DEPOT_MODEL, building(), expiry=NEVER, note="the depot's model"),
         backdrop(1, demo_backdrop_payload(), expiry=course_position(10.2), unload=lower,

@@ -32,11 +32,10 @@ from __future__ import annotations
 
 from kit.flight import NEVER, CoursePlan, player_flight
 from kit.missions import BuildContext, Mission, mission
-from kit.missions.flight import FLIGHT_COURSE, TILE_ID, flight_landscape
-from kit.payloads.control import cnot, zrst
+from kit.missions.flight import FLIGHT_COURSE, course_opening, flight_landscape
+from kit.payloads.control import zrst
 from kit.payloads.images import backdrop, demo_backdrop_payload
 from kit.payloads.player import course_position
-from kit.payloads.terrain import cptc, ctil, material_payload
 from kit.payloads.tunnel import OPEN, ROCK, WALLS, Gun, Stretch, TunnelIds, TunnelPath, TunnelPlan, build_path, \
     tunnel_records
 from kit.payloads.weapons import EXPLOSION_MODEL_ID, weapon_models
@@ -95,9 +94,7 @@ def tunnel(ctx: BuildContext) -> Mission:
     terrain = flight_landscape()
     flight = player_flight(terrain, TUNNEL_COURSE)
     records = [
-        cnot(expiry=NEVER, note="LOADING -> IDLE"),
-        cptc(terrain, note="the landscape and its course"),
-        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        *course_opening(terrain),
         *weapon_models(),
         _note(RAIL_NOTE_POINT, f"30 @ {VAR_MODE_IN_RAIL} !", 1, "notes the flight mode inside the tunnel"),
         _note(AFTER_NOTE_POINT, f"30 @ {VAR_MODE_AFTER} ! 29 @ {VAR_Z_AFTER} !", 2,

@@ -21,12 +21,11 @@ from __future__ import annotations
 
 from kit.flight import NEVER, player_flight
 from kit.missions import BuildContext, Mission, mission
-from kit.missions.flight import FLIGHT_COURSE, TILE_ID, flight_landscape
+from kit.missions.flight import FLIGHT_COURSE, course_opening, flight_landscape
 from kit.payloads.actors import ActorDef, cact, fixed, model_slots
-from kit.payloads.control import cnot, zrst
+from kit.payloads.control import zrst
 from kit.payloads.model_library import ball
 from kit.payloads.models import cobj
-from kit.payloads.terrain import cptc, ctil, material_payload
 from kit.payloads.weapons import EXPLOSION_MODEL_ID, weapon_models
 
 TARGET_MODEL = 310
@@ -54,9 +53,7 @@ def weapons_fire(ctx: BuildContext) -> Mission:
     terrain = flight_landscape()
     flight = player_flight(terrain, FLIGHT_COURSE)  # lays the course into the map first
     records = [
-        cnot(expiry=NEVER, note="LOADING -> IDLE"),
-        cptc(terrain, note="the landscape and its course"),
-        ctil(TILE_ID, material_payload("grass"), expiry=NEVER, note="the ground's tiles"),
+        *course_opening(terrain),
         *weapon_models(),
         cobj(TARGET_MODEL, ball(rings=8, segments=8, radius=0.2), expiry=NEVER, note="the targets' model"),
         *flight,

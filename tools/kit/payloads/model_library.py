@@ -14,7 +14,7 @@ from __future__ import annotations
 import math
 
 from kit.payloads.images import rgb555
-from kit.payloads.models import (COLOUR_ANIM, FACE_BEAM, FACE_QUAD, FACE_SPRITE_RADIUS, FACE_SPRITE_RADIUS_ROLLED,
+from kit.payloads.models import (COLOUR_ANIM, FACE_BEAM, FACE_QUAD, FACE_SPRITE_RADIUS_ROLLED,
                                  FACE_SPRITE_ROLLED, FLAT, OPAQUE, RAMP, SECTORS, TEXTURE, TEXTURE_ANIM, TEXTURE_LOD,
                                  Face, Frame, Material, Model, Texture, Vec, unit)
 
