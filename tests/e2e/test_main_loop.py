@@ -31,6 +31,8 @@ from kit.script import VAR_DIFFICULTY
 GAME = "game_320x240_16"  # small frames: quick to capture and read
 OPTION_RECORD_AT, OPTION_BYTES = 24, 80  # record 1 of "BRASSLAR.CFG"
 FRAME_MS_4_TICKS, FRAME_MS_20_TICKS, FRAME_MS_6_TICKS = "64", "320", "100"
+# 12.5 ticks a frame: off its corridor the craft is hit on every frame.
+FRAME_MS_HIT_EVERY_FRAME = "200"
 HIT_FLASH = 0x4000
 MISSILE_TYPE_HELLFIRE = 2
 # The gauges' starting maxima (shields, thrust, lasers) at 100 percent.
@@ -193,12 +195,12 @@ class WeaponWords(unittest.TestCase):
 
 class KilledFlight(unittest.TestCase):
     """The flight mission turned out of its corridor until the craft is
-    lost: damage on every frame at the end, then the red fade."""
+    lost: a hit on every frame at the end, then the red fade."""
 
     @classmethod
     def setUpClass(cls):
         turn = InputScript().key_down(400, "Right").key_up(445, "Right")
-        cls.run_ = Run(cls, "flight", GAME, "-nuke -hellfire flight", FRAME_MS_6_TICKS, turn)
+        cls.run_ = Run(cls, "flight", GAME, "-nuke -hellfire flight", FRAME_MS_HIT_EVERY_FRAME, turn)
 
         run = cls.run_
         cls.filled = [filled_with(run.frames[k], run.rows) for k in sorted(run.frames)]
