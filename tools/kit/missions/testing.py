@@ -6,6 +6,7 @@ from __future__ import annotations
 
 from kit.missions import BuildContext, Mission, mission
 from kit.payloads.control import NEVER, cctr_arm, cctr_complete, cctr_ignored, cend, cnot, strm, zrst
+from kit.payloads.images import backdrop, demo_backdrop_payload
 from kit.playervars import (
     INT_RESTART_LASERS,
     INT_RESTART_MISSILE_COUNT,
@@ -149,4 +150,35 @@ def restart(ctx: BuildContext) -> Mission:
         },
         expected_result=MISSION_RESULT_SUCCESS,
         expected_vars=_success(v0=1, v1=1, v6=1),
+    )
+
+
+# Where "gauges" notes the gauges: (shields, thrust, lasers) as play
+# starts, then the same and the missiles at the shut-down.
+NOTED_AT_START = (6, 7, 8)
+NOTED_AT_END = (18, 21, 22, 9)
+GAUGES_PLAY_TICKS = 500
+
+
+@mission("gauges")
+def gauges(ctx: BuildContext) -> Mission:
+    """No landscape, so the view shows the sky alone. As play starts the
+    shields, thrust and lasers (variables 31-33) are noted in variables
+    6-8; a backdrop resident to the shut-down notes them again there, in
+    variables 18, 21 and 22, with the missiles (36) in variable 9. Ends
+    by the end countdown after 500 ticks of play, through the end fade.
+    For the option words, which change these values."""
+    start = " ".join(f"{g} @ {v} !" for g, v in zip((31, 32, 33), NOTED_AT_START))
+    end = " ".join(f"{g} @ {v} !" for g, v in zip((31, 32, 33, 36), NOTED_AT_END))
+    return Mission(
+        name="gauges",
+        description="notes the gauges as play starts and at the shut-down; ends after 500 ticks",
+        records=[
+            cnot(),
+            backdrop(1, demo_backdrop_payload(), expiry=NEVER, unload=end, note="notes at the shut-down"),
+            cctr_arm(),
+            zrst(action=start, note="starts play; notes the gauges"),
+            _countdown(GAUGES_PLAY_TICKS),
+        ],
+        own_test="tests/e2e/test_main_loop.py",
     )
