@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that each layer includes only what lies below it:
-# platform/ < engine/ < render/ < world/ < game/. Prints every source that
+# platform/ < engine/ < render/ < world/ < game/, with engine/fault/ (the
+# error exit) below the rest of the engine. Prints every source that
 # reaches upward and fails if there is any. (The link checks of
 # cmake/Layers.cmake catch the calls the includes would hide.)
 #
@@ -14,6 +15,9 @@ found="$(
     grep -rlE '#include "(render|world|game)/' engine || true
     grep -rlE '#include "(world|game)/' render render8 || true
     grep -rlE '#include "game/' world || true
+    # The error exit is the engine's floor: anything may report through it,
+    # so it may call nothing of the engine back.
+    grep -rlE '#include "(engine/[^f]|engine/f[^a]|render|world|game)' engine/fault || true
 )"
 if [ -n "$found" ]; then
     echo "$found"
