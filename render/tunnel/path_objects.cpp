@@ -94,7 +94,14 @@ void path_queue_object(GameObject* object, int32_t t, int32_t extent, Fixed radi
     std::copy_backward(list.entry + at, list.entry + list.count, list.entry + list.count + 1);
     PathObjectEntry& e = list.entry[at];
     const int32_t kept = e.accumulator;  // left as it is; the collisions clear it
-    e = PathObjectEntry{object, key, radius, centre, damage, kept, uint8_t(collides), uint8_t(spares_viewer)};
+    e = PathObjectEntry{.object = object,
+                        .key = key,
+                        .radius = radius,
+                        .position = centre,
+                        .damage = damage,
+                        .accumulator = kept,
+                        .collides = uint8_t(collides),
+                        .spares_viewer = uint8_t(spares_viewer)};
     list.count += 1;
     list.collected = list.count;  // nothing is drawn while the objects queue
 }
@@ -107,7 +114,14 @@ void path_draw_objects_beyond(int64_t limit) {
 }
 
 void path_resolve_collisions() {
-    PathObjectEntry viewer{nullptr, 0, PATH_VIEWER_RADIUS, &render_frame.viewer_position, PATH_VIEWER_DAMAGE, 0, 0, 0};
+    PathObjectEntry viewer{.object = nullptr,
+                           .key = 0,
+                           .radius = PATH_VIEWER_RADIUS,
+                           .position = &render_frame.viewer_position,
+                           .damage = PATH_VIEWER_DAMAGE,
+                           .accumulator = 0,
+                           .collides = 0,
+                           .spares_viewer = 0};
     const int n = std::clamp(list.collected, 0, PATH_OBJECT_ENTRIES);
     for (int i = 0; i < n; ++i) list.entry[i].accumulator = 0;
     for (int i = 0; i < std::min(n, PATH_VIEWER_CONTACTS); ++i) collide_viewer(&viewer, &list.entry[i]);
