@@ -99,8 +99,6 @@ struct MainLoopLocals {
     int32_t previous_clock = 0;
 };
 
-bool rail_flight() { return flight_mode != FLIGHT_TERRAIN && flight_mode != FLIGHT_RAIL_REQUESTED; }
-
 void full_screen_clip() { canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1); }
 
 // The words "gray", "polish", "noexplode" and "autopilot" take effect
@@ -201,7 +199,7 @@ void frame_flight_mode() {
 }
 
 void frame_world(MainLoopLocals* l) {
-    if (rail_flight()) {
+    if (player_in_rail_flight()) {
         // Not view_fill_background(0), which leaves the view: the walls
         // that pass the camera are never drawn, and the view's corners
         // would keep the picture of two flips ago.
@@ -220,7 +218,7 @@ void frame_world(MainLoopLocals* l) {
     gun_target_begin_frame();
     if (!l->first_frame) {
         canvas_open();
-        if (rail_flight()) {
+        if (player_in_rail_flight()) {
             path_draw();
         } else {
             terrain_draw();
@@ -290,7 +288,7 @@ void main_loop_frame(MainLoopLocals* l) {
     obj_broadcast(OBJ_MSG_POST_UPDATE, 0);
     obj_purge_dead();
     collide_reset();
-    if (rail_flight()) {
+    if (player_in_rail_flight()) {
         path_collect_objects();
     } else {
         obj_broadcast(OBJ_MSG_GRID, 0);

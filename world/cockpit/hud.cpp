@@ -56,8 +56,6 @@ constexpr int PAUSE_GOALS_Y = 5, PAUSE_RESUME_Y = 21, PAUSE_QUIT_Y = 37;
 
 bool playing() { return game_state == GAME_STATE_PLAYING; }
 
-bool rail_flight() { return flight_mode != FLIGHT_TERRAIN && flight_mode != FLIGHT_RAIL_REQUESTED; }
-
 void fill_box(const ScreenBox& box) { canvas_fill_rect(box.x, box.y, box.width, box.rows, 0); }
 
 // Sprite frame at (0, y) of the screen, y in pixels (far values clamped).
@@ -98,7 +96,7 @@ void draw_radar_panel() {
         fill_box(layout.radar);
         radar_set_zoom(layout.radar_zoom);
         radar_draw(layout.radar.x * FIX_ONE, layout.radar.y * FIX_ONE);
-        obj_broadcast(rail_flight() ? OBJ_MSG_RADAR_RAIL : OBJ_MSG_RADAR, 0);
+        obj_broadcast(player_in_rail_flight() ? OBJ_MSG_RADAR_RAIL : OBJ_MSG_RADAR, 0);
     } else if (hud_display_mode == HUD_MODE_BLANK) {
         fill_box(layout.radar);
     }

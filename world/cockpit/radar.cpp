@@ -51,8 +51,6 @@ constexpr MarkPixel OWN_MARK_NARROW[] = {
     {1, 1, 0x6318},
 };
 
-bool rail_flight() { return flight_mode != FLIGHT_TERRAIN && flight_mode != FLIGHT_RAIL_REQUESTED; }
-
 int32_t clamp_to_i32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The 2 x 2 or 3 x 3 pattern by the halves of the pixel the point falls
@@ -125,7 +123,7 @@ void radar_reset() {
 }
 
 void hud_heading_update() {
-    if (rail_flight()) {
+    if (player_in_rail_flight()) {
         radar_centre = {rail_position.x, rail_position.z};
     } else {
         radar_centre = {player_position.x, player_position.z};
@@ -198,7 +196,7 @@ void radar_draw(Fixed x, Fixed y) {
     const int32_t saved = radar_jam_counter;
     radar_jam_counter = 0;
     radar_screen_centre = {x + k.half_width, y + k.half_height};
-    if (rail_flight()) {
+    if (player_in_rail_flight()) {
         radar_plot_path();
     } else {
         radar_plot_course();

@@ -136,3 +136,5 @@ void player_push(const Vec3& delta) {
     p.y = player_ground_height(p);
     camera_set_position(p);
 }
+
+bool player_in_rail_flight() { return flight_mode != FLIGHT_TERRAIN && flight_mode != FLIGHT_RAIL_REQUESTED; }

@@ -68,6 +68,10 @@ extern int flight_mode;
 extern Vec3 rail_position;
 extern Angle rail_yaw, rail_pitch, rail_roll;
 
+// The frames drawn in the tunnel: from the frame that takes up the gate's
+// request until the frame that turns back to terrain flight.
+bool player_in_rail_flight();
+
 void player_reset();
 void player_shutdown();
 void player_load(StreamRecord* record);
