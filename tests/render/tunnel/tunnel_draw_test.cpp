@@ -26,6 +26,7 @@
 #include "render/view/view.h"
 #include "tests/support/golden.h"
 #include "tests/support/mission_fixture.h"
+#include "tests/support/render_world.h"
 #include "tests/support/screen_canvas.h"
 #include "tests/support/tunnel_payloads.h"
 
@@ -103,15 +104,10 @@ protected:
             build_select_index(build_index);
             golden_install_kit_palette();
         }
-        widetex_reset();
+        render_view_reset();
         tunnel_ops_reset();
         tunnel_ops.end_rail_flight = count_end;
         rail_ends = 0;
-        render_frame = RenderFrame{};
-        render_frame.gray_level = OPTION_GRAY_DEFAULT;
-        shade_build_tables(OPTION_GRAY_DEFAULT);
-        camera_reset_list();
-        camera_select(camera_create());
         ASSERT_TRUE(path_init());
         set = records.make("Ctut", 1, tunnel_set_payload(8, 8, texel));
         path_load_textures(set);
