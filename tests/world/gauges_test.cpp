@@ -7,14 +7,14 @@
 #include "engine/maths/rng.h"
 #include "engine/shell/build_settings.h"
 #include "render/raster/cliprect.h"
-#include "tests/world/world_fixture.h"
+#include "tests/world/flight_fixture.h"
 #include "world/effects/effects.h"
 
 namespace {
 
 class Gauges : public ::testing::Test {
 protected:
-    void SetUp() override { world_reset(); }
+    void SetUp() override { flight_fixture_reset(); }
 };
 
 TEST_F(Gauges, ConsumptionWarnsOnceBelowTheLevelAndEmptiesToTheMinimum) {
@@ -141,7 +141,7 @@ TEST_F(Gauges, BarsAreSentWhenTheirWholeLengthChanges) {
 }
 
 TEST_F(Gauges, HitsShakeAndFlashUntilTheDeathSequence) {
-    world_player();
+    flight_fixture_player();
     player_damage(10, true);
     EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 290);
     EXPECT_EQ(shake_frames, 7);
@@ -213,7 +213,7 @@ TEST_F(Gauges, TheShakeClipsToTheViewOfEachBuild) {
 }
 
 TEST_F(Gauges, ADeathStartsOnceWhateverKillsThePlayerInTheSameTick) {
-    PlayerRecord& p = world_player();
+    PlayerRecord& p = flight_fixture_player();
     p.roll = 100;
     gauges[GAUGE_THRUST].current = 0;
     gauges[GAUGE_SHIELDS].current = 1;

@@ -7,8 +7,8 @@
 
 #include <climits>
 
+#include "tests/world/flight_fixture.h"
 #include "tests/world/units/ground_fixture.h"
-#include "tests/world/world_fixture.h"
 #include "world/objects/objtype.h"
 
 namespace {
