@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr Fixed ONE = FIX_ONE;
 constexpr int32_t TYPE_DIPPER = 31;
 constexpr int32_t TYPE_STRAIGHT = 17;
 constexpr int32_t TYPE_BOUNCER = 43;
