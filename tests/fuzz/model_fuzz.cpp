@@ -13,6 +13,7 @@
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"
 #include "render/model/model_load.h"
+#include "render/model/render_buffers.h"
 #include "render/view/camera.h"
 #include "render/view/view.h"
 #include "tests/support/render_world.h"
