@@ -199,7 +199,7 @@ void rail_frame() {
 }
 
 void start() {
-    render_world_reset(0);
+    render_world_restart(0);
     render_models_setup();
     render_screen_open(&screen);
     std::memset(player_ints, 0, sizeof player_ints);
@@ -242,6 +242,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool tables_ready = [] {
+        render_world_reset(0);
+        return true;
+    }();
+    (void)tables_ready;
     if (size < 5) return 0;
     start();
     const int baseline = arena_blocks();

@@ -22,6 +22,19 @@ namespace {
 constexpr int RENDER_VERTICES = 256;
 constexpr int RENDER_NORMALS = 256;
 
+void arena_reset(int build_index) {
+    build_select_index(build_index);
+    heap_reset();
+    resident_list_init();
+}
+
+void camera_at_origin() {
+    camera_reset_list();
+    camera_select(camera_create());
+    camera_set_position({0, 0, 0});
+    camera_set_angles(0, 0, 0);
+}
+
 }  // namespace
 
 void render_view_reset() {
@@ -30,17 +43,18 @@ void render_view_reset() {
     render_frame.gray_level = OPTION_GRAY_DEFAULT;
     fog_level = 0;
     shade_build_tables(OPTION_GRAY_DEFAULT);
-    camera_reset_list();
-    camera_select(camera_create());
-    camera_set_position({0, 0, 0});
-    camera_set_angles(0, 0, 0);
+    camera_at_origin();
 }
 
 void render_world_reset(int build_index) {
-    build_select_index(build_index);
-    heap_reset();
-    resident_list_init();
+    arena_reset(build_index);
     render_view_reset();
+}
+
+void render_world_restart(int build_index) {
+    arena_reset(build_index);
+    widetex_reset();
+    camera_at_origin();
 }
 
 void render_models_setup() {
@@ -51,7 +65,9 @@ void render_models_setup() {
 }
 
 void render_screen_open(std::vector<uint16_t>* screen) {
-    screen->assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
+    // resize, not assign: a harness that opens it again on every input
+    // keeps the pixels, and no time goes on clearing them.
+    screen->resize(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
     canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
     canvas_pixels = reinterpret_cast<uint8_t*>(screen->data());
     canvas_pitch = build->screen_width * 2;

@@ -17,10 +17,15 @@ void render_view_reset();
 // resident list, then render_view_reset.
 void render_world_reset(int build_index = 0);
 
+// render_world_reset but for the frame's values and the shade tables, which
+// stay as they are: for a harness that starts again on every input and
+// builds the tables (the costly part) once.
+void render_world_restart(int build_index = 0);
+
 // The model drawing's part on top: the loader tables, the work buffers,
 // the reciprocal table and the light as the current camera sees it.
 void render_models_setup();
 
-// `screen` sized to the build's screen (16-bit pixels, zeros) as the open
-// canvas, clipped to the whole screen.
+// `screen` sized to the build's screen (16-bit pixels, new ones zero) as
+// the open canvas, clipped to the whole screen.
 void render_screen_open(std::vector<uint16_t>* screen);
