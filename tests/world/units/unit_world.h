@@ -51,14 +51,17 @@ protected:
         unit_records_.clear();
     }
 
-    // An object from a "Cact" record of `def` with these resource slots,
-    // transformed once for the camera; null when nothing was created.
+    // An object from a "Cact" record of `def` with these resource slots (and
+    // that unload script), transformed once for the camera; null when
+    // nothing was created. The record is handed back when asked for.
     template <typename T>
-    static T* spawn_unit(const DefWords& def, const Slots& slots, int32_t expiry) {
+    static T* spawn_unit(const DefWords& def, const Slots& slots, int32_t expiry, const std::string& unload = "",
+                         StreamRecord** record = nullptr) {
         static int32_t param = 5000;
         ++param;
-        StreamRecord* r = make_record("Cact", param, expiry, "", cact_payload(param, slots, actor_def_bytes(def)));
+        StreamRecord* r = make_record("Cact", param, expiry, unload, cact_payload(param, slots, actor_def_bytes(def)));
         actor_spawn_from_chunk(r);
+        if (record) *record = r;
         GameObject* object = obj_find_by_id(static_cast<uint32_t>(r->user_word));
         if (object) obj_send(object, OBJ_MSG_TRANSFORM, 0);
         return reinterpret_cast<T*>(object);
