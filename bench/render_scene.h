@@ -1,6 +1,6 @@
-// The set-up the model benchmarks share: build 0, an empty arena, the
-// model loader and work buffers, one camera at the origin looking along
-// +z, and a 640 x 480 16-bit screen as the canvas.
+// The set-up the model benchmarks share: the render world of build 0 with
+// the model loader and work buffers, one camera at the origin looking along
+// +z, and the build's 640 x 480 16-bit screen as the canvas.
 #pragma once
 
 #include <cstdint>
@@ -19,22 +19,10 @@
 #include "render/raster/cliprect.h"
 #include "render/view/camera.h"
 #include "render/view/view.h"
+#include "tests/support/render_world.h"
 
 inline void render_scene_open(std::vector<uint16_t>* screen) {
-    build_select_index(0);
-    heap_reset();
-    widetex_reset();
-    resident_list_init();
-    shade_build_tables(OPTION_GRAY_DEFAULT);
-    camera_reset_list();
-    camera_select(camera_create());
-    view_build_reciprocal_table();
-    render_init_buffers(256, 256, MATERIAL_STATE_ARRAYS);
-    model_tables_setup(256, 256);
-    render_update_light();
-    screen->assign(640 * 480, 0);
-    canvas_set_clip(0, 0, 639, 479);
-    canvas_pixels = reinterpret_cast<uint8_t*>(screen->data());
-    canvas_pitch = 640 * 2;
-    canvas_build_row_table();
+    render_world_reset(0);
+    render_models_setup();
+    render_screen_open(screen);
 }

@@ -8,14 +8,11 @@
 #include <deque>
 #include <vector>
 
-#include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/maths/rng.h"
-#include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
-#include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/frame/render_frame.h"
 #include "render/image/cel.h"
@@ -27,6 +24,7 @@
 #include "render/terrain/terrain_draw.h"
 #include "render/terrain/terrain_tiles.h"
 #include "render/view/camera.h"
+#include "tests/support/render_world.h"
 #include "tests/support/terrain_viewpoints.h"
 #include "world/effects/effects.h"
 #include "world/player/player.h"
@@ -39,14 +37,7 @@ constexpr int64_t VIEW_PIXELS = 640 * 336;
 // and a 640 x 480 canvas in plain memory.
 struct Scene {
     Scene() {
-        build_select_index(0);
-        heap_reset();
-        widetex_reset();
-        resident_list_init();
-        render_frame.gray_level = OPTION_GRAY_DEFAULT;
-        shade_build_tables(OPTION_GRAY_DEFAULT);
-        camera_reset_list();
-        camera_select(camera_create());
+        render_world_reset(0);
         terrain_init();
         load(BL_SOURCE_DIR "/tests/render/data/kit_terrain.bin");
         rng_seed(2024);

@@ -8,13 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/config/options.h"
 #include "engine/display/canvas.h"
-#include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
-#include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
@@ -23,6 +20,7 @@
 #include "render/tunnel/tunnel_draw.h"
 #include "render/tunnel/tunnel_textures.h"
 #include "render/view/camera.h"
+#include "tests/support/render_world.h"
 
 namespace {
 
@@ -125,15 +123,7 @@ StreamRecord* record_of(const std::vector<uint8_t>& payload, const char (&tag)[5
 
 struct Scene {
     Scene() : set_payload(texture_set()), path_payload(tunnel()) {
-        build_select_index(0);
-        heap_reset();
-        widetex_reset();
-        resident_list_init();
-        render_frame = RenderFrame{};
-        render_frame.gray_level = OPTION_GRAY_DEFAULT;
-        shade_build_tables(OPTION_GRAY_DEFAULT);
-        camera_reset_list();
-        camera_select(camera_create());
+        render_world_reset(0);
         path_init();
         StreamRecord* set = record_of(set_payload, "Ctut");
         path_load_textures(set);

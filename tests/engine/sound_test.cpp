@@ -17,6 +17,7 @@
 #include "platform/sound.h"
 #include "render/view/camera.h"
 #include "tests/support/mission_fixture.h"
+#include "tests/support/render_world.h"
 #include "world/player/player.h"
 
 namespace {
@@ -433,8 +434,7 @@ TEST_F(Sound, ExplosionsPlayAtTheirKindsPitch) {
 
 TEST_F(Sound, NearExplosionsInTerrainFlightFadeWithTheirDistanceFromTheCamera) {
     load(full_set());
-    camera_reset_list();
-    camera_select(camera_create());
+    render_view_reset();
     flight_mode = 0;
     struct Case {
         Vec3 camera;

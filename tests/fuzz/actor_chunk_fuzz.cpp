@@ -41,6 +41,7 @@
 #include "render/tunnel/tunnel_textures.h"
 #include "render/view/camera.h"
 #include "render/view/view.h"
+#include "tests/support/render_world.h"
 #include "world/grid/collide.h"
 #include "world/grid/grid.h"
 #include "world/objects/blast.h"
@@ -198,17 +199,11 @@ void rail_frame() {
 }
 
 void start() {
-    build_select_index(0);
-    heap_reset();
-    widetex_reset();
-    camera_reset_list();
-    camera_select(camera_create());
-    view_build_reciprocal_table();
-    render_init_buffers(256, 256, MATERIAL_STATE_ARRAYS);
-    model_tables_setup(256, 256);
+    render_world_restart(0);
+    render_models_setup();
+    render_screen_open(&screen);
     std::memset(player_ints, 0, sizeof player_ints);
     script_vars_init(player_ints);
-    resident_list_init();
     skyobj_clear();
     flight_mode = FLIGHT_TERRAIN;
     player_position = viewer_position = Vec3{0, 0, 0};
@@ -247,19 +242,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool screen_ready = [] {
-        build_select_index(0);
-        shade_build_tables(OPTION_GRAY_DEFAULT);
-        screen.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
+    static const bool tables_ready = [] {
+        render_world_reset(0);
         return true;
     }();
-    (void)screen_ready;
+    (void)tables_ready;
     if (size < 5) return 0;
     start();
-    canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
-    canvas_pixels = reinterpret_cast<uint8_t*>(screen.data());
-    canvas_pitch = build->screen_width * 2;
-    canvas_build_row_table();
     const int baseline = arena_blocks();
     const int views = native_views_held();
     mem_create_object_pool(OBJECT_POOL_ITEM_BYTES, 150);

@@ -9,9 +9,8 @@
 #include <memory>
 
 #include "engine/maths/byte_order.h"
-#include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
-#include "render/view/camera.h"
+#include "tests/support/render_world.h"
 #include "world/cockpit/radar.h"
 #include "world/course/course.h"
 #include "world/effects/effects.h"
@@ -30,9 +29,7 @@ constexpr int MOVES_MAX = 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
-        heap_reset();
-        camera_reset_list();
-        camera_select(camera_create());
+        render_world_reset(0);
         return true;
     }();
     (void)ready;

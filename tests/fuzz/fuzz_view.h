@@ -18,6 +18,7 @@
 #include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
 #include "render/view/camera.h"
+#include "tests/support/render_world.h"
 
 // An arena record whose payload is `payload` itself (not copied).
 inline StreamRecord* fuzz_record_over(const std::vector<uint8_t>& payload, const char (&tag)[5], int32_t parameter) {
@@ -37,17 +38,12 @@ inline std::vector<uint16_t>& fuzz_screen() {
     return screen;
 }
 
-// Once a process: build 0, an empty arena and resident list, the shade
-// tables, one current camera, the screen and its clip.
+// Once a process: the render world of build 0 (an empty arena and
+// resident list, the shade tables, one current camera), the screen and its
+// clip.
 inline void fuzz_view_setup() {
     static const bool ready = [] {
-        build_select_index(0);
-        heap_reset();
-        widetex_reset();
-        resident_list_init();
-        shade_build_tables(OPTION_GRAY_DEFAULT);
-        camera_reset_list();
-        camera_select(camera_create());
+        render_world_reset(0);
         fuzz_screen().assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
         canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
         return true;

@@ -5,23 +5,18 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/config/options.h"
-#include "engine/display/canvas.h"
-#include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/record.h"
 #include "game/game_hooks.h"
-#include "render/colour/shade.h"
-#include "render/draw2d/canvas_draw.h"
 #include "render/image/widetex.h"
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"
 #include "render/model/model_load.h"
 #include "render/model/render_buffers.h"
-#include "render/raster/cliprect.h"
 #include "render/view/camera.h"
 #include "render/view/view.h"
+#include "tests/support/render_world.h"
 #include "world/objects/obj.h"
 
 namespace {
@@ -29,20 +24,9 @@ namespace {
 std::vector<uint16_t> screen;
 
 bool setup() {
-    build_select_index(0);
-    heap_reset();
-    widetex_reset();
-    shade_build_tables(OPTION_GRAY_DEFAULT);
-    camera_reset_list();
-    camera_select(camera_create());
-    view_build_reciprocal_table();
-    render_init_buffers(256, 256, MATERIAL_STATE_ARRAYS);
-    model_tables_setup(256, 256);
-    screen.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
-    canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
-    canvas_pixels = reinterpret_cast<uint8_t*>(screen.data());
-    canvas_pitch = build->screen_width * 2;
-    canvas_build_row_table();
+    render_world_reset(0);
+    render_models_setup();
+    render_screen_open(&screen);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
 #include "tests/support/guarded_canvas.h"
+#include "tests/support/render_world.h"
 
 namespace {
 
@@ -245,17 +246,12 @@ TEST(CelAccessors, FlagsRowsColumns) {
 class CelEntries : public ::testing::Test {
 protected:
     void SetUp() override {
-        build_select_index(0);
-        heap_reset();
-        widetex_reset();
         display_rgb565 = 0;
-        shade_build_tables(OPTION_GRAY_DEFAULT);
+        render_world_reset(0);
         memory_.assign(640 * 480, 0);
         canvas_pixels = reinterpret_cast<uint8_t*>(memory_.data());
         canvas_pitch = 1280;
         canvas_build_row_table();
-        render_frame.flash_level = 0;
-        fog_level = 0;
     }
     void TearDown() override {
         canvas_pixels = nullptr;

@@ -26,6 +26,7 @@
 #include "render/image/cel.h"
 #include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
+#include "tests/support/render_world.h"
 
 namespace {
 
@@ -156,11 +157,8 @@ protected:
 
 TEST_P(Golden, SceneMatchesItsPicture) {
     const GoldenCase c = GetParam();
-    build_select_index(c.build_index);
     display_rgb565 = c.rgb565;
-    heap_reset();
-    widetex_reset();
-    shade_build_tables(OPTION_GRAY_DEFAULT);
+    render_world_reset(c.build_index);
     canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
     const bool indices = build->pixel_bytes == PIXELS_8;
     const int width = build->screen_width;

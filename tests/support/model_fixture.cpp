@@ -6,22 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/config/options.h"
 #include "engine/maths/byte_order.h"
-#include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "game/game_hooks.h"
-#include "game/game_main.h"
-#include "render/colour/shade.h"
-#include "render/frame/render_frame.h"
-#include "render/image/cel.h"
-#include "render/image/widetex.h"
 #include "render/model/model_load.h"
-#include "render/model/render_buffers.h"
-#include "render/view/camera.h"
-#include "render/view/view.h"
+#include "tests/support/render_world.h"
 
 const char* const KIT_MODELS[] = {"fighter", "tank",     "building", "tower",         "tree",
                                   "beacon",  "showcase", "windmill", "radar_station", "radar_station_far",
@@ -66,21 +57,8 @@ StreamRecord* model_record(int32_t id, const Bytes& payload, int32_t expiry) {
 
 void model_world_reset(int build_index) {
     game_register_hooks();
-    build_select_index(build_index);
-    heap_reset();
-    widetex_reset();
-    resident_list_init();
-    model_tables_setup(256, 256);
-    render_init_buffers(256, 256, MATERIAL_STATE_ARRAYS);
-    shade_build_tables(OPTION_GRAY_DEFAULT);
-    camera_reset_list();
-    camera_select(camera_create());
-    camera_set_position({0, 0, 0});
-    camera_set_angles(0, 0, 0);
-    view_build_reciprocal_table();
-    render_update_light();
-    fog_level = 0;
-    render_frame.flash_level = 0;
+    render_world_reset(build_index);
+    render_models_setup();
 }
 
 std::vector<PayloadItem3d> payload_items(const Bytes& payload) {

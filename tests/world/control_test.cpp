@@ -5,7 +5,7 @@
 
 #include "platform/sound.h"
 #include "tests/support/effects_heard.h"
-#include "tests/world/world_fixture.h"
+#include "tests/world/flight_fixture.h"
 #include "world/effects/effects.h"
 #include "world/flight/flight.h"
 #include "world/weapons/missile.h"
@@ -14,7 +14,7 @@ namespace {
 
 class Control : public ::testing::Test {
 protected:
-    void SetUp() override { world_reset(); }
+    void SetUp() override { flight_fixture_reset(); }
 
     static void tick() {
         ++game_clock;
@@ -25,14 +25,14 @@ protected:
 };
 
 TEST_F(Control, RollFollowsTheStickAtTheSpeedsRate) {
-    PlayerRecord& p = world_player(SPEED_BOOST);  // rate 8
+    PlayerRecord& p = flight_fixture_player(SPEED_BOOST);  // rate 8
     control_axes.x = 255;
     control_steer_tick();
     EXPECT_EQ(p.roll, -8);
     p.roll = -505;
     control_steer_tick();
-    EXPECT_EQ(p.roll, -510);     // within the rate: the target itself
-    world_player(SPEED_NORMAL);  // rate 10
+    EXPECT_EQ(p.roll, -510);              // within the rate: the target itself
+    flight_fixture_player(SPEED_NORMAL);  // rate 10
     control_axes.x = 0;
     player_record.roll = 25;
     control_steer_tick();
@@ -58,7 +58,7 @@ TEST_F(Control, YawStepsWithTheRollAndWraps) {
         {-2040, -255, 2041},  // -2055 wraps
     };
     for (const Case& c : cases) {
-        PlayerRecord& p = world_player(SPEED_BOOST);
+        PlayerRecord& p = flight_fixture_player(SPEED_BOOST);
         p.yaw = c.yaw;
         p.roll = -2 * c.stick_x;
         p.pitch = 0;
@@ -69,7 +69,7 @@ TEST_F(Control, YawStepsWithTheRollAndWraps) {
 }
 
 TEST_F(Control, PitchMovesByOneAndAHalfRates) {
-    PlayerRecord& p = world_player(SPEED_NORMAL);  // rate 10
+    PlayerRecord& p = flight_fixture_player(SPEED_NORMAL);  // rate 10
     p.pitch = 0;
     control_axes.y = 100;
     control_steer_tick();
@@ -80,7 +80,7 @@ TEST_F(Control, PitchMovesByOneAndAHalfRates) {
 }
 
 TEST_F(Control, BoostTakesTheCommandToFullSpeedIn40Ticks) {
-    PlayerRecord& p = world_player(SPEED_NORMAL);
+    PlayerRecord& p = flight_fixture_player(SPEED_NORMAL);
     p.speed_demand = SPEED_BOOST;
     Fixed previous = p.speed;
     for (int n = 1; n <= 40; ++n) {
@@ -98,7 +98,7 @@ TEST_F(Control, BoostTakesTheCommandToFullSpeedIn40Ticks) {
 }
 
 TEST_F(Control, ADemandBetweenStepsLeavesTheCommandJustBelow) {
-    PlayerRecord& p = world_player(SPEED_NORMAL);
+    PlayerRecord& p = flight_fixture_player(SPEED_NORMAL);
     p.speed_demand = SPEED_NORMAL + SPEED_COMMAND_STEP / 2;
     for (int n = 0; n < 5; ++n) {
         tick();
@@ -107,7 +107,7 @@ TEST_F(Control, ADemandBetweenStepsLeavesTheCommandJustBelow) {
 }
 
 TEST_F(Control, HeldFireShootsEverySeventhTick) {
-    world_player();
+    flight_fixture_player();
     control_counters[CONTROL_FIRE] = 1;
     const int32_t full = gauges[GAUGE_LASERS].current;
     for (int n = 0; n < 21; ++n) tick();
@@ -116,7 +116,7 @@ TEST_F(Control, HeldFireShootsEverySeventhTick) {
 }
 
 TEST_F(Control, EmptyLasersKeepTheShotPending) {
-    world_player();
+    flight_fixture_player();
     gauges[GAUGE_LASERS].current = 0;
     control_counters[CONTROL_FIRE] = 1;
     for (int n = 0; n < 8; ++n) tick();
@@ -128,7 +128,7 @@ TEST_F(Control, EmptyLasersKeepTheShotPending) {
 }
 
 TEST_F(Control, AMissileKeyRequestsOnceAndWaitsForTheReload) {
-    PlayerRecord& p = world_player();
+    PlayerRecord& p = flight_fixture_player();
     game_clock = 10;
     for (int32_t counter : {1, 2, 3, 4}) {  // held down
         control_counters[CONTROL_MISSILE] = counter;
@@ -153,7 +153,7 @@ TEST_F(Control, AMissileKeyDuringTheReloadSoundsTheRefusalOnItsTick) {
     EffectsHeard heard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tick);
-        PlayerRecord& p = world_player();
+        PlayerRecord& p = flight_fixture_player();
         missile_stock = 10;  // a stock that sounds nothing of its own
         game_clock = 10;
         control_counters[CONTROL_MISSILE] = 1;
@@ -193,7 +193,7 @@ TEST_F(Control, TheEnginePitchFollowsTheSpeedInSteps) {
     EffectsHeard heard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
-        PlayerRecord& p = world_player(c.speed);
+        PlayerRecord& p = flight_fixture_player(c.speed);
         p.speed_command = p.speed_demand = c.command;
         tick();
         uint32_t hz = 0;
@@ -203,7 +203,7 @@ TEST_F(Control, TheEnginePitchFollowsTheSpeedInSteps) {
 }
 
 TEST_F(Control, TheReloadSaturatesInsteadOfWrapping) {
-    PlayerRecord& p = world_player();
+    PlayerRecord& p = flight_fixture_player();
     p.missile_reload = INT32_MAX;
     game_clock = 100;
     control_counters[CONTROL_MISSILE] = 1;
@@ -216,7 +216,7 @@ TEST_F(Control, TheReloadSaturatesInsteadOfWrapping) {
 }
 
 TEST_F(Control, RollKeysStartRollsInTerrainFlightOnly) {
-    PlayerRecord& p = world_player();
+    PlayerRecord& p = flight_fixture_player();
     p.pitch = 0;
     control_counters[CONTROL_ROLL_LEFT] = 1;
     tick();
@@ -231,7 +231,7 @@ TEST_F(Control, RollKeysStartRollsInTerrainFlightOnly) {
 }
 
 TEST_F(Control, RunningOutOfThrustKillsThePlayer) {
-    world_player();
+    flight_fixture_player();
     gauges[GAUGE_THRUST].current = 0;
     tick();
     EXPECT_EQ(death_ticks, 1);

@@ -10,7 +10,7 @@
 #include "engine/script/var.h"
 #include "tests/support/effects_heard.h"
 #include "tests/support/mission_fixture.h"
-#include "tests/world/world_fixture.h"
+#include "tests/world/flight_fixture.h"
 #include "world/cockpit/radar.h"
 #include "world/cockpit/text.h"
 #include "world/effects/effects.h"
@@ -19,7 +19,7 @@ namespace {
 
 class CourseTest : public ::testing::Test {
 protected:
-    void SetUp() override { world_reset(); }
+    void SetUp() override { flight_fixture_reset(); }
     void TearDown() override { course_shutdown(); }
 
     // A record with this payload, in the arena like a dispatched one.
@@ -42,7 +42,7 @@ protected:
 
     // The player at (x, z) with its course position found from the hint.
     static PlayerRecord& at(Fixed x, Fixed z, CoursePosition hint) {
-        PlayerRecord& p = the_player ? player_record : world_player();
+        PlayerRecord& p = the_player ? player_record : flight_fixture_player();
         p.position = {x, 0, z};
         p.course_position = course_locate_player(&p, hint);
         return p;
@@ -94,7 +94,7 @@ TEST_F(CourseTest, TheCountIsTheSmallestOfHeaderAndItemsAndTwoAtLeast) {
         course_set(c.record);
         if (k.count == 0) {
             EXPECT_EQ(course_current, nullptr) << k.header;
-            EXPECT_EQ(course_locate_player(&world_player(), 5 * FIX_ONE), 0);
+            EXPECT_EQ(course_locate_player(&flight_fixture_player(), 5 * FIX_ONE), 0);
             continue;
         }
         ASSERT_NE(course_current, nullptr) << k.header;
@@ -127,7 +127,7 @@ TEST_F(CourseTest, TheCourseTakesNoArenaBlock) {
 TEST_F(CourseTest, EveryIndexIsClampedToTheCourse) {
     TestCourse c(12);
     course_set(c.record);
-    PlayerRecord& p = world_player();
+    PlayerRecord& p = flight_fixture_player();
     for (CoursePosition start : {0, 5 * FIX_ONE, 100 * FIX_ONE, INT32_MAX, INT32_MIN}) {
         course_start = start;
         CoursePosition position = 0;
@@ -155,7 +155,7 @@ TEST_F(CourseTest, PlacementIsTenPointsOnFacingAlongTheCourse) {
     TestCourse c(30, FIX_ONE, 0);
     course_set(c.record);
     control({2, 4, 0, 25}, 16);
-    PlayerRecord& p = world_player();
+    PlayerRecord& p = flight_fixture_player();
     player_place_at_start(PLAYER_MISSILE_RELOAD);
     EXPECT_EQ(p.course_position, 14 * FIX_ONE);
     EXPECT_EQ(p.position.z, 14 * FIX_ONE + 16);
@@ -199,7 +199,7 @@ protected:
     void SetUp() override {
         CourseTest::SetUp();
         course_set(course_.record);
-        world_player();
+        flight_fixture_player();
     }
     // One frame of the test with the player at x, z (the previous
     // position one tick behind it).
@@ -229,9 +229,9 @@ TEST_F(Corridor, WarningDamageHoldBackAndDeathBySideDistance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        world_reset();
+        flight_fixture_reset();
         course_set(course_.record);
-        world_player();
+        flight_fixture_player();
         frame(c.x, 20 * FIX_ONE);
         if (!c.killed) {
             EXPECT_NEAR(300 - gauges[GAUGE_SHIELDS].current, c.shields_lost, 1);
@@ -317,9 +317,9 @@ TEST_F(Corridor, OffThePathSoundsItsWarningOnceACooldown) {
     EffectsHeard heard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        world_reset();
+        flight_fixture_reset();
         course_set(course_.record);
-        world_player();
+        flight_fixture_player();
         heard.take();
         frame(c.x, 20 * FIX_ONE);
         EXPECT_EQ(heard.take(), c.heard ? std::vector<int>{1} : std::vector<int>{});

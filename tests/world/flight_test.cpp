@@ -9,7 +9,7 @@
 #include "render/terrain/terrain.h"
 #include "render/view/camera.h"
 #include "tests/support/terrain_payloads.h"
-#include "tests/world/world_fixture.h"
+#include "tests/world/flight_fixture.h"
 #include "world/cockpit/text.h"
 #include "world/effects/effects.h"
 #include "world/flight/control.h"
@@ -25,7 +25,7 @@ protected:
     TestRecords records_;
 
     void SetUp() override {
-        world_reset();
+        flight_fixture_reset();
         // Flat ground under the course (a map hands its own course over, so
         // it comes first).
         terrain_init();
@@ -36,7 +36,7 @@ protected:
         course_set(course_.record);
         course_start = 0;
         course_finish = 16 * FIX_ONE;
-        world_player();
+        flight_fixture_player();
         player_place_at_start(PLAYER_MISSILE_RELOAD);
         player_start_maneuver(MANEUVER_START);
         game_clock = 0;

@@ -9,7 +9,7 @@
 #include "platform/sound.h"
 #include "render/raster/cliprect.h"
 #include "tests/support/effects_heard.h"
-#include "tests/world/world_fixture.h"
+#include "tests/world/flight_fixture.h"
 #include "world/cockpit/hud.h"
 #include "world/effects/effects.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 class Gauges : public ::testing::Test {
 protected:
-    void SetUp() override { world_reset(); }
+    void SetUp() override { flight_fixture_reset(); }
 };
 
 TEST_F(Gauges, ConsumptionWarnsOnceBelowTheLevelAndEmptiesToTheMinimum) {
@@ -203,7 +203,7 @@ TEST_F(Gauges, BarsAreWholePixelsOfEachBuildsWidth) {
 }
 
 TEST_F(Gauges, HitsShakeAndFlashUntilTheDeathSequence) {
-    world_player();
+    flight_fixture_player();
     player_damage(10, true);
     EXPECT_EQ(gauges[GAUGE_SHIELDS].current, 290);
     EXPECT_EQ(shake_frames, 7);
@@ -232,7 +232,7 @@ TEST_F(Gauges, AHitSoundsAHighExplosionAndTheDeathTheLowKindFour) {
     // Each explosion kind plays at its own pitch: kinds 0-5 from the low
     // slot (5000 Hz + 1400 a kind), 6-10 from the high one (18000 + 1750).
     EffectsHeard heard;
-    world_player();
+    flight_fixture_player();
     const auto playing = [](int slot, uint32_t* hz) {
         uint32_t status = 0;
         plat::sound_buffer_get_status(sound_slot_buffer(slot), &status);
@@ -297,7 +297,7 @@ TEST_F(Gauges, TheShakeClipsToTheViewOfEachBuild) {
 }
 
 TEST_F(Gauges, ADeathStartsOnceWhateverKillsThePlayerInTheSameTick) {
-    PlayerRecord& p = world_player();
+    PlayerRecord& p = flight_fixture_player();
     p.roll = 100;
     gauges[GAUGE_THRUST].current = 0;
     gauges[GAUGE_SHIELDS].current = 1;

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/maths/rng.h"
-#include "tests/world/world_fixture.h"
+#include "tests/world/flight_fixture.h"
 
 namespace {
 
 class Maneuver : public ::testing::Test {
 protected:
-    void SetUp() override { world_reset(); }
+    void SetUp() override { flight_fixture_reset(); }
 };
 
 // One tick as the steering runs it: the check, then roll, yaw and pitch.
@@ -64,7 +64,7 @@ TEST_F(Maneuver, DurationsAndEndAngles) {
     for (const DurationCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " roll " << c.roll);
         maneuver_reset();
-        PlayerRecord& p = world_player();
+        PlayerRecord& p = flight_fixture_player();
         p.yaw = c.yaw;
         p.pitch = c.pitch;
         p.roll = c.roll;
@@ -79,7 +79,7 @@ TEST_F(Maneuver, DurationsAndEndAngles) {
 TEST_F(Maneuver, RollsTurnOppositeWaysAndHoldTheYawUntilTheyEnd) {
     for (int kind : {MANEUVER_ROLL_LEFT, MANEUVER_ROLL_RIGHT}) {
         maneuver_reset();
-        PlayerRecord& p = world_player();
+        PlayerRecord& p = flight_fixture_player();
         p.yaw = 300;
         ASSERT_TRUE(player_start_maneuver(kind));
         tick(p);
@@ -107,7 +107,7 @@ TEST_F(Maneuver, JoltSwingsTheYawByTheRandomDrawAgainstTheRoll) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.draw << " " << c.roll);
         maneuver_reset();
-        PlayerRecord& p = world_player();
+        PlayerRecord& p = flight_fixture_player();
         p.roll = c.roll;
         seed_for_jolt(c.draw);
         ASSERT_TRUE(player_start_maneuver(MANEUVER_JOLT));
@@ -118,7 +118,7 @@ TEST_F(Maneuver, JoltSwingsTheYawByTheRandomDrawAgainstTheRoll) {
 }
 
 TEST_F(Maneuver, TheTumbleOutlastsTheDeathSequence) {
-    PlayerRecord& p = world_player();
+    PlayerRecord& p = flight_fixture_player();
     ASSERT_TRUE(player_start_maneuver(MANEUVER_DEATH_TUMBLE));
     for (int n = 0; n < 700; ++n) tick(p);
     EXPECT_EQ(maneuver_kind, MANEUVER_DEATH_TUMBLE);
@@ -138,7 +138,7 @@ TEST_F(Maneuver, OnlyTheEndTheTumbleAndTheStartReplaceARunningManoeuvre) {
                           {MANEUVER_DEATH_TUMBLE, true}, {MANEUVER_JOLT, false},      {MANEUVER_START, true}};
     for (const Case& c : cases) {
         maneuver_reset();
-        PlayerRecord& p = world_player();
+        PlayerRecord& p = flight_fixture_player();
         ASSERT_TRUE(player_start_maneuver(MANEUVER_START));
         tick(p);
         EXPECT_EQ(player_start_maneuver(c.kind), c.replaces) << c.kind;
@@ -160,7 +160,7 @@ TEST_F(Maneuver, TheWrittenAngleWrapsIntoHalfATurn) {
 }
 
 TEST_F(Maneuver, AHoldKeepsTheAngleAndAnInactiveAxisIsThePilots) {
-    world_player();
+    flight_fixture_player();
     ASSERT_TRUE(player_start_maneuver(MANEUVER_ROLL_LEFT));
     Angle yaw = 77, pitch = 5;
     EXPECT_TRUE(maneuver_step_axis(MANEUVER_AXIS_YAW, &yaw));

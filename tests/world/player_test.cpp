@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/memory/mem.h"
-#include "tests/world/world_fixture.h"
+#include "tests/world/flight_fixture.h"
 #include "world/flight/flight.h"
 
 namespace {
@@ -17,10 +17,10 @@ protected:
     TestCourse course_{30};
 
     void SetUp() override {
-        world_reset();
+        flight_fixture_reset();
         course_set(course_.record);
         course_finish = COURSE_FINISH_NONE;
-        PlayerRecord& p = world_player();
+        PlayerRecord& p = flight_fixture_player();
         p.position = {0, 0, 5 * FIX_ONE};
         p.course_position = 5 * FIX_ONE;
     }
@@ -216,7 +216,7 @@ TEST_F(Player, FacingTheCourseTakesTheHeadingAtThePlayersPoint) {
             point[12 + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.direction_x) >> (8 * i));
         }
         course_set(bent.record);
-        PlayerRecord& p = world_player();
+        PlayerRecord& p = flight_fixture_player();
         p.course_position = 12 * FIX_ONE + FIX_ONE / 3;
         p.yaw = 99;
         p.pitch = 250;

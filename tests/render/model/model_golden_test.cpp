@@ -15,7 +15,6 @@
 #include "engine/stream/resident.h"
 #include "game/game_main.h"
 #include "render/colour/rgb555.h"
-#include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"
@@ -109,9 +108,8 @@ class ModelGolden : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(ModelGolden, SceneMatchesItsPicture) {
     const GoldenCase c = GetParam();
+    display_rgb565 = c.rgb565;  // before the shade tables and the wide texture copies are made
     model_world_reset(c.build_index);
-    display_rgb565 = c.rgb565;
-    shade_build_tables(OPTION_GRAY_DEFAULT);
     std::vector<uint16_t> pixels;
     {
         ModelCanvas canvas;

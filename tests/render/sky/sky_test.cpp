@@ -27,6 +27,7 @@
 #include "render/sky/skyobj.h"
 #include "render/sky/stars.h"
 #include "tests/support/mission_fixture.h"
+#include "tests/support/render_world.h"
 #include "world/effects/effects.h"
 
 namespace {
@@ -38,10 +39,7 @@ class SkyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine_fixture_reset();
-        widetex_reset();
-        render_frame.flash_level = 0;
-        render_frame.gray_level = OPTION_GRAY_DEFAULT;
-        shade_build_tables(OPTION_GRAY_DEFAULT);
+        render_view_reset();
         canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
         pixels.assign(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
         canvas_pixels = reinterpret_cast<uint8_t*>(pixels.data());

@@ -25,6 +25,7 @@
 #include "render/view/camera.h"
 #include "render/view/view.h"
 #include "tests/support/mission_fixture.h"
+#include "tests/support/render_world.h"
 #include "tests/support/terrain_payloads.h"
 #include "world/grid/grid.h"
 #include "world/player/player.h"
@@ -67,10 +68,8 @@ class TerrainDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine_fixture_reset();
-        widetex_reset();
+        render_view_reset();
         terrain_init();
-        camera_reset_list();
-        camera_select(camera_create());
         terrain_ops = {.collect_cell = record_collect,
                        .draw_list = record_draw_list,
                        .draw_ground = record_ground,
@@ -404,7 +403,6 @@ TEST_F(TerrainDrawTest, LowAndTiltedViewsKeepEveryCornerInRangeAndTheCanvasIntac
     // columns round it.
     terrain_ops_reset();
     object_grid.heads = nullptr;
-    shade_build_tables(OPTION_GRAY_DEFAULT);
     const int w = build->screen_width, h = build->screen_height, pad = 64;
     std::vector<uint16_t> memory(static_cast<size_t>(w + 2 * pad) * (h + 2 * pad), 0xA5A5);
     canvas_pixels = reinterpret_cast<uint8_t*>(&memory[static_cast<size_t>(pad) * (w + 2 * pad) + pad]);

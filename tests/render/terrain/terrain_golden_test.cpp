@@ -24,6 +24,7 @@
 #include "render/terrain/terrain_draw.h"
 #include "render/view/camera.h"
 #include "tests/support/golden.h"
+#include "tests/support/render_world.h"
 #include "tests/support/terrain_payloads.h"
 #include "tests/support/terrain_viewpoints.h"
 #include "world/effects/effects.h"
@@ -41,15 +42,8 @@ struct GoldenCase {
 // tile sets' payloads first through `edit` when given.
 std::vector<uint16_t> kit_landscape(int build_index, int rgb565,
                                     const std::function<PayloadBytes(const PayloadBytes&)>& edit = {}) {
-    build_select_index(build_index);
     display_rgb565 = rgb565;
-    heap_reset();
-    widetex_reset();
-    resident_list_init();
-    render_frame.gray_level = OPTION_GRAY_DEFAULT;
-    shade_build_tables(OPTION_GRAY_DEFAULT);
-    camera_reset_list();
-    camera_select(camera_create());
+    render_world_reset(build_index);
     terrain_init();
     TestRecords records;
     std::vector<uint16_t> picture;

@@ -24,6 +24,7 @@
 #include "render/tunnel/tunnel_textures.h"
 #include "render/view/camera.h"
 #include "tests/support/mission_fixture.h"
+#include "tests/support/render_world.h"
 #include "tests/support/screen_canvas.h"
 #include "tests/support/terrain_payloads.h"
 
@@ -40,15 +41,10 @@ class KitTunnel : public ::testing::Test {
 protected:
     void SetUp() override {
         engine_fixture_reset();
-        widetex_reset();
+        render_view_reset();
         tunnel_ops_reset();
         tunnel_ops.end_rail_flight = count_end;
         rail_ends = 0;
-        render_frame = RenderFrame{};
-        render_frame.gray_level = OPTION_GRAY_DEFAULT;
-        shade_build_tables(OPTION_GRAY_DEFAULT);
-        camera_reset_list();
-        camera_select(camera_create());
         ASSERT_TRUE(path_init());
         ASSERT_TRUE(load()) << "tests/render/data/kit_tunnel.bin is missing or short";
     }

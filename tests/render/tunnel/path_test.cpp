@@ -9,6 +9,7 @@
 #include "render/image/widetex.h"
 #include "render/model/model_instance.h"
 #include "render/tunnel/tunnel_textures.h"
+#include "tests/render/tunnel/rail_path_fixture.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/tunnel_payloads.h"
 
@@ -16,29 +17,14 @@ namespace {
 
 constexpr Fixed RADIUS = 0x8000;  // 1/2 unit
 
-class PathTest : public ::testing::Test {
+class PathTest : public RailPathTest {
 protected:
-    void SetUp() override {
-        engine_fixture_reset();
-        widetex_reset();
-        ASSERT_TRUE(path_init());
-    }
-    void TearDown() override {
-        path_shutdown();
-        resident_list_free_all();
-        resident_list_drop_retired();
-        records.clear();
-        widetex_reset();
-    }
-
     StreamRecord* start(const TestPath& path) {
         StreamRecord* r = records.make("Cmap", 1, path.payload());
         path_load_textures(r);
         EXPECT_TRUE(path_start(r, nullptr, 0));
         return r;
     }
-
-    TestRecords records;
 };
 
 TEST_F(PathTest, OnlyAPathWhoseBlocksHoldTheirEntriesStarts) {

@@ -26,6 +26,7 @@
 #include "render/view/view.h"
 #include "tests/support/golden.h"
 #include "tests/support/mission_fixture.h"
+#include "tests/support/render_world.h"
 #include "tests/support/screen_canvas.h"
 #include "tests/support/tunnel_payloads.h"
 
@@ -103,15 +104,10 @@ protected:
             build_select_index(build_index);
             golden_install_kit_palette();
         }
-        widetex_reset();
+        render_view_reset();
         tunnel_ops_reset();
         tunnel_ops.end_rail_flight = count_end;
         rail_ends = 0;
-        render_frame = RenderFrame{};
-        render_frame.gray_level = OPTION_GRAY_DEFAULT;
-        shade_build_tables(OPTION_GRAY_DEFAULT);
-        camera_reset_list();
-        camera_select(camera_create());
         ASSERT_TRUE(path_init());
         set = records.make("Ctut", 1, tunnel_set_payload(8, 8, texel));
         path_load_textures(set);
@@ -319,15 +315,19 @@ TestPath bent_tunnel() {
 }
 
 struct GoldenCase {
+    int build_index;
     int rgb565;
     const char* name;
 };
 
-// The display format is chosen before the shade tables and the wide
-// texture copies are made.
+// The build and the display format are chosen before the shade tables and
+// the wide texture copies are made. The 640 x 480 palettised build draws
+// the same walls through the byte path: indices of the kit's colour cube
+// palette, the set's colours converted at load.
 class TunnelGolden : public TunnelDrawTest, public ::testing::WithParamInterface<GoldenCase> {
 protected:
     void SetUp() override {
+        build_index = GetParam().build_index;
         display_rgb565 = GetParam().rgb565;
         TunnelDrawTest::SetUp();
     }
@@ -375,34 +375,26 @@ std::vector<Pixel> bent_tunnel_frames(TestRecords& records, StreamRecord* set) {
 
 TEST_P(TunnelGolden, TheBentTunnelMatchesItsPicture) {
     const GoldenCase c = GetParam();
-    const std::vector<uint16_t> picture = bent_tunnel_frames<uint16_t>(records, set);
-    EXPECT_EQ(golden_compare(c.name, picture, build->screen_width, c.rgb565 != 0), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, TunnelGolden,
-                         ::testing::Values(GoldenCase{0, "tunnel_640x480_555"}, GoldenCase{1, "tunnel_640x480_565"}),
-                         [](const auto& info) { return std::string(info.param.rgb565 ? "rgb565" : "rgb555"); });
-
-// The 640 x 480 palettised build draws the same walls through the byte
-// path: indices of the kit's colour cube palette, the set's colours
-// converted at load.
-class TunnelGolden8 : public TunnelDrawTest {
-protected:
-    void SetUp() override {
-        build_index = 2;
-        TunnelDrawTest::SetUp();
+    const int w = build->screen_width;
+    if (c.build_index == 0) {
+        ASSERT_EQ(build->pixel_bytes, PIXELS_16);
+        const std::vector<uint16_t> picture = bent_tunnel_frames<uint16_t>(records, set);
+        EXPECT_EQ(golden_compare(c.name, picture, w, c.rgb565 != 0), "");
+        return;
     }
-};
-
-TEST_F(TunnelGolden8, TheBentTunnelMatchesItsPictureInPaletteIndices) {
     ASSERT_EQ(build->pixel_bytes, PIXELS_8);
     const std::vector<uint8_t> picture = bent_tunnel_frames<uint8_t>(records, set);
-    const int w = build->screen_width;
     int drawn = 0;
     for (uint8_t index : picture) drawn += index != 0;
     EXPECT_GT(drawn, static_cast<int>(picture.size()) / 2);  // the walls cover most of the view
-    EXPECT_EQ(golden_compare_indices("tunnel_640x480_8", picture.data(), w, static_cast<int>(picture.size()) / w), "");
+    EXPECT_EQ(golden_compare_indices(c.name, picture.data(), w, static_cast<int>(picture.size()) / w), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, TunnelGolden,
+                         ::testing::Values(GoldenCase{0, 0, "tunnel_640x480_555"},
+                                           GoldenCase{0, 1, "tunnel_640x480_565"},
+                                           GoldenCase{2, 0, "tunnel_640x480_8"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- the path objects -----------------------------------------------------
 

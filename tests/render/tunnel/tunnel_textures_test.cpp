@@ -8,6 +8,7 @@
 #include "engine/stream/resident.h"
 #include "render/image/widetex.h"
 #include "render/tunnel/path.h"
+#include "tests/render/tunnel/rail_path_fixture.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/trace_capture.h"
 #include "tests/support/tunnel_payloads.h"
@@ -19,22 +20,8 @@ constexpr int COLUMNS = 8;
 
 uint8_t texel(int letter, int image, int t) { return static_cast<uint8_t>(1 + (letter * 11 + image * 5 + t) % 60); }
 
-class TunnelTexturesTest : public ::testing::Test {
+class TunnelTexturesTest : public RailPathTest {
 protected:
-    void SetUp() override {
-        engine_fixture_reset();
-        widetex_reset();
-        ASSERT_TRUE(path_init());
-    }
-    void TearDown() override {
-        path_shutdown();
-        resident_list_free_all();
-        resident_list_drop_retired();
-        records.clear();
-        widetex_reset();
-        build_select_index(0);
-    }
-
     StreamRecord* set(int32_t id, const PayloadBytes& payload) {
         StreamRecord* r = records.make("Ctut", id, payload);
         path_load_textures(r);
@@ -47,8 +34,6 @@ protected:
         for (int letter = 0; letter < TUNNEL_LETTERS; ++letter) n += tunnel_texture(slot, letter) != nullptr;
         return n;
     }
-
-    TestRecords records;
 };
 
 TEST_F(TunnelTexturesTest, ASetFillsItsFiveLettersWithTheirImageCounts) {

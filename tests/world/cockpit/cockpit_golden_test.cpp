@@ -19,7 +19,7 @@
 #include "tests/support/cockpit_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/world_fixture.h"
-#include "tests/world/world_fixture.h"
+#include "tests/world/flight_fixture.h"
 #include "world/cockpit/hud.h"
 #include "world/cockpit/radar.h"
 #include "world/cockpit/text.h"

@@ -31,7 +31,7 @@ class RailTest : public ::testing::Test {
 protected:
     void SetUp() override {
         weapons_world_reset();
-        world_player(0);
+        flight_fixture_player(0);
         ASSERT_TRUE(path_init());
         path_set_collect_filter(PATH_NO_PATH);
         load_model(read_kit_model("tank"), MODEL_UNIT);

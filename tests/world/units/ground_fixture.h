@@ -1,7 +1,6 @@
-// Shared set-up of the ground units' tests: the object system, a terrain
-// map (flat at a height, or with a hill), the kit's building (one frame),
-// windmill (four animated frames) and ball (the guns' projectile) as
-// resident models, and a spawner of any type from a "Cact" record.
+// The unit world of the ground families: a terrain map flat at a height, or
+// with a hill, and a spawner of any type from a "Cact" record with the
+// ball as its projectile.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,7 @@
 #include "engine/stream/resident.h"
 #include "render/terrain/terrain.h"
 #include "tests/support/terrain_payloads.h"
-#include "tests/support/world_fixture.h"
+#include "tests/world/units/unit_world.h"
 #include "world/course/course.h"
 #include "world/objects/actor.h"
 #include "world/player/player.h"
@@ -19,37 +18,21 @@
 #include "world/weapons/shot.h"
 #include "world/weapons/target_slot.h"
 
-constexpr int32_t MODEL_STILL = 1;     // the building
-constexpr int32_t MODEL_ANIMATED = 2;  // the windmill
-constexpr int32_t MODEL_BALL = 3;
 constexpr uint8_t FLAT_SAMPLE = 8;  // the flat map's height sample: 8 x 256 = 0x800
 
-class GroundUnits {
+class GroundUnits : protected UnitWorld {
 public:
     // hill: the map rises by 40 samples a line along x from line 8 on.
     explicit GroundUnits(bool hill = false) {
-        world_fixture_reset();
-        course_reset();
-        terrain_init();
-        TestMap map = TestMap::from(
+        open(TestMap::from(
             16, 16,
             [hill](int x, int) { return static_cast<uint8_t>(FLAT_SAMPLE + (hill && x >= 8 ? 40 * (x - 7) : 0)); },
-            [](int, int) { return 1; });
-        terrain_load_map(records.make("Cptc", 0, map.payload()));
-        resident_kit_model("building", MODEL_STILL);
-        resident_kit_model("windmill", MODEL_ANIMATED);
-        resident_kit_model("ball", MODEL_BALL);
+            [](int, int) { return 1; }));
         target_slots_clear();
-        flight_mode = FLIGHT_TERRAIN;
         player_position = viewer_position = {0, 0, 0};
         var_set(VAR_LAST_ITEM, -1);
     }
-    ~GroundUnits() {
-        world_fixture_shutdown();
-        course_shutdown();
-        terrain_shutdown();
-        records.clear();
-    }
+    ~GroundUnits() { close(); }
     GroundUnits(const GroundUnits&) = delete;
     GroundUnits& operator=(const GroundUnits&) = delete;
 
@@ -58,8 +41,6 @@ public:
     template <typename T>
     T* spawn(int32_t type, const Vec3& position, std::vector<int32_t> tail, int32_t model = MODEL_STILL,
              int32_t radar = 0, int32_t flags = 0, int32_t objective = 0) {
-        static int32_t param = 700;
-        ++param;
         DefWords d;
         d.type = type;
         d.position = position;
@@ -67,15 +48,8 @@ public:
         d.flags = flags;
         d.objective = objective;
         d.tail = std::move(tail);
-        StreamRecord* r = make_record(
-            "Cact", param, 0x7FFFFFFF, "",
-            cact_payload(param,
-                         {{"Cobj", 0}, {"Cobj", model}, {"Cobj", 0}, {"Cobj", 0}, {"Cobj", 0}, {"Cobj", MODEL_BALL}},
-                         actor_def_bytes(d)));
-        actor_spawn_from_chunk(r);
-        GameObject* object = obj_find_by_id(static_cast<uint32_t>(r->user_word));
-        if (object) obj_send(object, OBJ_MSG_TRANSFORM, 0);
-        return reinterpret_cast<T*>(object);
+        return spawn_unit<T>(
+            d, {{"Cobj", 0}, {"Cobj", model}, {"Cobj", 0}, {"Cobj", 0}, {"Cobj", 0}, {"Cobj", MODEL_SHOT}}, 0x7FFFFFFF);
     }
 
     static void update(void* object, int32_t ticks = 1) {
@@ -101,6 +75,4 @@ public:
         obj_purge_dead();
     }
     static Fixed ground_at(Fixed x, Fixed z) { return terrain_height({x, 0, z}); }
-
-    TestRecords records;
 };

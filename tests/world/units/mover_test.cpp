@@ -7,13 +7,12 @@
 
 #include <climits>
 
+#include "tests/world/flight_fixture.h"
 #include "tests/world/units/ground_fixture.h"
-#include "tests/world/world_fixture.h"
 #include "world/types/objtype.h"
 
 namespace {
 
-constexpr Fixed ONE = FIX_ONE;
 constexpr int32_t TYPE_DIPPER = 31;
 constexpr int32_t TYPE_STRAIGHT = 17;
 constexpr int32_t TYPE_BOUNCER = 43;

@@ -52,15 +52,7 @@ protected:
     // As UnitTest::spawn, with an unload script and the record handed back.
     template <typename T>
     static T* spawn_noted(const DefWords& def, const Slots& slots, StreamRecord** record = nullptr) {
-        static int32_t param = 9000;
-        ++param;
-        StreamRecord* r =
-            make_record("Cact", param, 100000, UNLOAD_NOTE, cact_payload(param, slots, actor_def_bytes(def)));
-        actor_spawn_from_chunk(r);
-        if (record) *record = r;
-        GameObject* object = obj_find_by_id(static_cast<uint32_t>(r->user_word));
-        if (object) obj_send(object, OBJ_MSG_TRANSFORM, 0);
-        return reinterpret_cast<T*>(object);
+        return spawn_unit<T>(def, slots, 100000, UNLOAD_NOTE, record);
     }
 
     static Slots model_slots(int32_t model = MODEL_TANK) {

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr Fixed ONE = FIX_ONE;
 constexpr int32_t TYPE_POPUP = 27;
 constexpr int32_t TYPE_SPIN = 28;
 constexpr int32_t TYPE_SECTOR = 32;

@@ -1,7 +1,5 @@
-// A started world for the unit families: the object system, a sloping
-// terrain map, kit models resident by id (1 fighter, 2 tank, 3 windmill
-// (animated), 4 ball as the projectile), "Caph" paths, and units spawned
-// from "Cact" records as the stream spawns them.
+// The unit world of the moving families: a sloping terrain map, "Caph"
+// paths, and units spawned from "Cact" records with the model in slot 1.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,8 +13,8 @@
 #include "engine/stream/resident.h"
 #include "render/terrain/terrain.h"
 #include "tests/support/terrain_payloads.h"
-#include "tests/support/world_fixture.h"
 #include "tests/world/units/path_fixture.h"
+#include "tests/world/units/unit_world.h"
 #include "world/course/course.h"
 #include "world/objects/actor.h"
 #include "world/objects/list.h"
@@ -24,41 +22,20 @@
 #include "world/types/actor_spawn.h"
 #include "world/weapons/shot.h"
 
-constexpr Fixed ONE = FIX_ONE;
-constexpr int32_t MODEL_FIGHTER = 1;
-constexpr int32_t MODEL_TANK = 2;
-constexpr int32_t MODEL_ANIMATED = 3;
-constexpr int32_t MODEL_SHOT = 4;
-
-using Slots = std::vector<std::pair<std::string, int32_t>>;
-
-class UnitTest : public ::testing::Test {
+class UnitTest : public ::testing::Test, protected UnitWorld {
 protected:
     void SetUp() override {
-        world_fixture_reset();
-        course_reset();
-        terrain_init();
         // Flat at height 0 where x < -8.0, then rising along x and z.
         TestMap map = TestMap::from(
             32, 32, [](int x, int z) { return static_cast<uint8_t>(x < 8 ? 0 : 4 * (x - 8) + 2 * z); },
             [](int, int) { return 1; });
         map.origin[0] = -16 * ONE;
         map.origin[2] = -16 * ONE;
-        terrain_load_map(records_.make("Cptc", 0, map.payload()));
-        resident_kit_model("fighter", MODEL_FIGHTER);
-        resident_kit_model("tank", MODEL_TANK);
-        resident_kit_model("windmill", MODEL_ANIMATED);
-        resident_kit_model("ball", MODEL_SHOT);
-        flight_mode = FLIGHT_TERRAIN;
+        open(map);
         view_forward = Vec3{0, 0, ONE};
         rng_seed(1);
     }
-    void TearDown() override {
-        world_fixture_shutdown();
-        course_shutdown();
-        terrain_shutdown();
-        records_.clear();
-    }
+    void TearDown() override { close(); }
 
     // A resident path record with that id.
     static StreamRecord* path(int32_t id, const std::vector<TestSegment>& segments) {
@@ -71,15 +48,9 @@ protected:
     // (model in slot 1). Null when nothing was created.
     template <typename T>
     static T* spawn(const DefWords& def, const Slots& extra = {}, int32_t model = MODEL_FIGHTER) {
-        static int32_t param = 5000;
-        ++param;
         Slots slots{{"Cobj", 0}, {"Cobj", model}, {"Cobj", 0}, {"Cobj", 0}, {"Cobj", 0}};
         slots.insert(slots.end(), extra.begin(), extra.end());
-        StreamRecord* r = make_record("Cact", param, 100000, "", cact_payload(param, slots, actor_def_bytes(def)));
-        actor_spawn_from_chunk(r);
-        GameObject* object = obj_find_by_id(static_cast<uint32_t>(r->user_word));
-        if (object) obj_send(object, OBJ_MSG_TRANSFORM, 0);
-        return reinterpret_cast<T*>(object);
+        return spawn_unit<T>(def, slots, 100000);
     }
 
     static DefWords def(int32_t type, Fixed x, Fixed z, std::vector<int32_t> tail) {
@@ -112,6 +83,4 @@ protected:
         }
         return n;
     }
-
-    TestRecords records_;
 };

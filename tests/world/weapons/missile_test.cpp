@@ -89,7 +89,7 @@ TEST_F(Missiles, PickUpAddsUpToTheLampsWithItsOwnValues) {
 }
 
 TEST_F(Missiles, PickUpOfNoMissilesChangesNothing) {
-    PlayerRecord& p = world_player();
+    PlayerRecord& p = flight_fixture_player();
     weapon_set_type(MISSILE_TYPE_NUKES, 3);
     pending_status_word = 0;
     EXPECT_EQ(weapon_pickup(0, MISSILE_TYPE_HELLFIRES, 1, 1, 0, 0, 500), 0);
@@ -129,7 +129,7 @@ TEST_F(Missiles, RequestsSoundAtLowAndEmptyStock) {
 // No "Cobj" of the missile is resident here, so nothing can be launched:
 // the request's missile comes back and the request is done.
 TEST_F(Missiles, ALaunchThatCreatesNothingGivesTheMissileBack) {
-    world_player();
+    flight_fixture_player();
     weapon_set_type(MISSILE_TYPE_MISSILES, 5);
     missile_request();
     ASSERT_EQ(missile_stock, 4);

@@ -22,7 +22,7 @@ class PlayerMissiles : public ::testing::Test {
 protected:
     void SetUp() override {
         weapons_world_reset();
-        world_player();
+        flight_fixture_player();
         load_model(read_kit_model("ball"), MODEL_MISSILE);
     }
     void TearDown() override { weapons_world_shutdown(); }

@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         weapons_world_reset();
         target_slots_clear();
-        world_player(0);  // motionless unless a test says otherwise
+        flight_fixture_player(0);  // motionless unless a test says otherwise
         gunner_model = load_model(read_kit_model("fighter"), MODEL_GUNNER);
         load_model(read_kit_model("ball"), MODEL_PROJECTILE);
         load_model(read_kit_model("building"), MODEL_ESCORT);

@@ -1,4 +1,4 @@
-// Shared set-up of the weapons tests: the world fixture with the missile,
+// Shared set-up of the weapons tests: the flight fixture with the missile,
 // laser and auto-target state back at their start, and a recorder of the
 // sounds the weapons play (the headless sound service's log, with one
 // sample in every slot).
@@ -11,18 +11,23 @@
 #include "engine/config/options.h"
 #include "engine/sound/sound.h"
 #include "platform/headless_sound.h"
-#include "tests/world/world_fixture.h"
+#include "tests/world/flight_fixture.h"
 #include "world/types/actor_spawn.h"
 #include "world/weapons/gun_target.h"
 #include "world/weapons/laser.h"
 #include "world/weapons/missile.h"
 
-inline void weapons_reset() {
-    world_reset();
+// The missiles, the lasers and the auto-target back at their start.
+inline void weapon_state_reset() {
     missiles_reset();
     missile_blast_enabled = 1;
     lasers_reset();
     gun_target_reset();
+}
+
+inline void weapons_reset() {
+    flight_fixture_reset();
+    weapon_state_reset();
 }
 
 // While it lives the sound is up with a short sample in each of the 28
@@ -66,7 +71,6 @@ public:
 
 #include "engine/memory/mem.h"
 #include "engine/stream/resident.h"
-#include "render/colour/shade.h"
 #include "render/image/widetex.h"
 #include "render/model/model_load.h"
 #include "render/model/render_buffers.h"
@@ -76,33 +80,17 @@ public:
 #include "world/grid/grid.h"
 #include "world/objects/base.h"
 
-// The weapons' set-up with the model code, the object pool, the list and
-// the grid started, the camera at the origin looking along +z, and the
-// player at the origin in terrain flight.
+// The object world (the model code, the object pool, the list and the
+// grid started, the camera at the origin looking along +z, the player at
+// the origin) with the flight and the weapons at their start.
 inline void weapons_world_reset() {
-    weapons_reset();
-    widetex_reset();
-    model_tables_setup(256, 256);
-    render_init_buffers(256, 256, MATERIAL_STATE_ARRAYS);
-    shade_build_tables(OPTION_GRAY_DEFAULT);
-    camera_set_position({0, 0, 0});
-    camera_set_angles(0, 0, 0);
-    view_build_reciprocal_table();
-    render_update_light();
-    mem_create_object_pool(OBJECT_POOL_ITEM_BYTES, 150);
-    obj_system_init(OBJECT_LIST_NODES);
-    grid_init(GRID_ENTRIES);
-    collide_reset();
-    probe_log.clear();
-    probe_size = sizeof(ProbeObject);
+    world_fixture_reset();
+    flight_state_reset();
+    weapon_state_reset();
 }
 
 inline void weapons_world_shutdown() {
-    grid_free();
-    resident_list_free_all();
-    obj_system_shutdown();
-    resident_list_drop_retired();
-    mem_free_object_pool();
+    world_fixture_shutdown();
     render_free_buffers();
 }
 

@@ -1,6 +1,7 @@
-// Shared set-up of the world tests: the engine fixture, a loaded player
-// (the static record, no stream record held), the gauges, manoeuvres,
-// effects and course back at their start, and a straight test course.
+// Shared set-up of the flight tests: the engine fixture and the render
+// view, a loaded player (the static record, no stream record held), the
+// gauges, manoeuvres, effects and course back at their start, and a
+// straight test course.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "game/game_main.h"
 #include "render/view/camera.h"
 #include "tests/support/mission_fixture.h"
+#include "tests/support/render_world.h"
 #include "world/cockpit/text.h"
 #include "world/course/course.h"
 #include "world/effects/effects.h"
@@ -20,10 +22,11 @@
 #include "world/maneuver/maneuver.h"
 #include "world/player/player.h"
 
-inline void world_reset() {
-    engine_fixture_reset();
-    camera_reset_list();
-    camera_select(camera_create());
+// The flight's own state at its start, over whatever engine and world the
+// caller set up: no course, full gauges, no manoeuvre or effect, no player,
+// terrain flight, nobody dead, no flash, the clock at 0 with a tick a
+// frame, the keyboard with no counters or axes, no status word.
+inline void flight_state_reset() {
     course_reset();
     corridor_reset();
     gauges_reset();
@@ -42,8 +45,14 @@ inline void world_reset() {
     pending_status_word = 0;
 }
 
+inline void flight_fixture_reset() {
+    engine_fixture_reset();
+    render_view_reset();
+    flight_state_reset();
+}
+
 // A loaded player (as "Cplr" leaves it) with these angles and speed.
-inline PlayerRecord& world_player(Fixed speed = SPEED_NORMAL) {
+inline PlayerRecord& flight_fixture_player(Fixed speed = SPEED_NORMAL) {
     player_record = {};
     the_player = &player_record;
     player_record.pitch = PLAYER_LOAD_PITCH;
