@@ -17,8 +17,8 @@
 #include "world/course/course.h"
 #include "world/objects/actor.h"
 #include "world/objects/actor_chunk.h"
-#include "world/types/actor_spawn.h"
 #include "world/player/player.h"
+#include "world/types/actor_spawn.h"
 
 constexpr Fixed ONE = FIX_ONE;
 // The resident kit models, by id.
