@@ -2,8 +2,10 @@
 runs of the real game programs with option strings of their own: the sky
 of the 3-D view shows the brightness (its green and blue are the gray
 level) and the blast flash (its red), the view is filled with the hit
-flash and the red fade, and the written-back variables hold what the
-kit's scripts noted of the gauges and what a death saves."""
+flash and the red fade, the written-back variables hold what the kit's
+scripts noted of the gauges and what a death saves, the radar's blips
+come and go with its jamming, and the tunnel's flips stay as they were
+with the "polish" word."""
 
 from __future__ import annotations
 
@@ -15,8 +17,9 @@ from harness import EXIT_OK, Install, Report, require_program
 
 from kit.inputscript import InputScript
 from kit.missions.testing import NOTED_AT_END, NOTED_AT_START
+from kit.missions.tunnel import VAR_MODE_IN_RAIL
 from kit.missions.weapons import MISSILE_TARGET
-from kit.payloads.cockpit import view_rows
+from kit.payloads.cockpit import layout_for, view_rows
 from kit.playervars import (
     INT_RESTART_LASERS,
     INT_RESTART_MISSILE_COUNT,
@@ -25,7 +28,7 @@ from kit.playervars import (
     INT_RESTART_THRUST,
     var_int,
 )
-from kit.results import MISSION_RESULT_KILLED, MISSION_RESULT_SUCCESS
+from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_KILLED, MISSION_RESULT_SUCCESS
 from kit.script import VAR_DIFFICULTY
 
 GAME = "game_320x240_16"  # small frames: quick to capture and read
@@ -33,10 +36,15 @@ OPTION_RECORD_AT, OPTION_BYTES = 24, 80  # record 1 of "BRASSLAR.CFG"
 FRAME_MS_4_TICKS, FRAME_MS_20_TICKS, FRAME_MS_6_TICKS = "64", "320", "100"
 # 12.5 ticks a frame: off its corridor the craft is hit on every frame.
 FRAME_MS_HIT_EVERY_FRAME = "200"
+FRAME_MS_12_TICKS = "200"  # 12.5 ticks, counted as 12: few frames for a long stretch of play
 HIT_FLASH = 0x4000
 MISSILE_TYPE_HELLFIRE = 2
 # The gauges' starting maxima (shields, thrust, lasers) at 100 percent.
 BASE_GAUGES = (300, 240, 400)
+# The convoy mission's actors on the radar: the flyers and the convoy.
+CONVOY_BLIPS = (0x7C00, 0x03E0)
+OWN_MARK = 0x6318  # the narrow radar's own mark, round the radar's centre
+FLIGHT_MODE_RAIL = 2
 
 
 def level(rgb: tuple[int, int, int]) -> int:
@@ -66,10 +74,10 @@ def filled_with(frame: Frame, rows: int) -> tuple[int, int, int] | None:
 class Run:
     """One headless run with the option string written into the install's
     first configuration record as it stands (so a word may follow the
-    mission word), every frame kept."""
+    mission word), every frame kept (or, without pictures, its hash)."""
 
     def __init__(self, test_class: type, mission: str, program: str, options: str, frame_ms: str,
-                 script: InputScript | None = None, *install_args: str) -> None:
+                 script: InputScript | None = None, *install_args: str, pictures: bool = True) -> None:
         require_program(program)
         self.program = program
         self.inst = Install(mission, program, *install_args)
@@ -80,13 +88,16 @@ class Run:
         config.write_bytes(bytes(data))
         folder = self.inst.dir / "frames"
         folder.mkdir()
-        args = ["--frames", str(folder), "--frame-ms", frame_ms]
+        hashes = self.inst.dir / "hashes.txt"
+        # Without pictures only each flip's hash is kept: far quicker.
+        args = ["--frames" if pictures else "--hashes", str(folder if pictures else hashes), "--frame-ms", frame_ms]
         if script is not None:
             path = self.inst.dir / "input.txt"
             script.save(str(path))
             args += ["--input", str(path)]
         self.report: Report = self.inst.run(*args, timeout=120)
         self.frames = read_frames(folder)
+        self.hashes = [line.split()[2] for line in hashes.read_text().splitlines()] if not pictures else []
         self.rows = view_rows(program)
 
     def vars(self) -> list[int]:
@@ -246,6 +257,80 @@ class KilledFlight(unittest.TestCase):
                          [g * 160 // 100 for g in BASE_GAUGES])
         self.assertEqual(v[INT_RESTART_MISSILE_TYPE], MISSILE_TYPE_HELLFIRE)
         self.assertEqual(v[INT_RESTART_MISSILE_COUNT], 14)
+
+
+class RadarJamming(unittest.TestCase):
+    """The convoy mission, whose flyers and convoy show on the radar, with
+    and without "-randomradar 63" (a jamming mask of 56: clear and jammed
+    for 1 to 57 ticks at a time), closed once they have been on it for
+    a while. Frames of 12 ticks keep the runs short."""
+
+    @classmethod
+    def setUpClass(cls):
+        close = InputScript().close(1000)
+        cls.plain = Run(cls, "convoy", GAME, "convoy", FRAME_MS_12_TICKS, close)
+        cls.jammed = Run(cls, "convoy", GAME, "-randomradar 63 convoy", FRAME_MS_12_TICKS, close)
+
+    @staticmethod
+    def radar_box(run: Run, flip: int) -> list[tuple[int, int, int]]:
+        box = layout_for(run.program).radar
+        return run.frames[flip].region(box.x, run.rows + box.y, box.width, box.rows)
+
+    @classmethod
+    def blip_flips(cls, run: Run) -> list[int]:
+        blips = {shown_colour(c, True) for c in CONVOY_BLIPS}
+        return [k for k in sorted(run.frames) if blips.intersection(cls.radar_box(run, k))]
+
+    def test_both_runs_play_until_closed(self):
+        for run in (self.plain, self.jammed):
+            self.assertEqual((run.report.exit, run.report.result), (EXIT_OK, MISSION_RESULT_ABORTED), run.report.why)
+
+    def test_randomradar_takes_the_blips_away_in_a_random_rhythm(self):
+        # Unjammed, the actors show on every frame once they are in range.
+        shown = self.blip_flips(self.plain)
+        self.assertGreaterEqual(len(shown), 20)
+        self.assertEqual(shown, list(range(shown[0], shown[-1] + 1)))
+        # Jammed, over the same frames they come and go, several times.
+        jammed = set(self.blip_flips(self.jammed))
+        seen = [k in jammed for k in shown]
+        changes = sum(seen[k] != seen[k + 1] for k in range(len(seen) - 1))
+        self.assertGreaterEqual(changes, 6, seen)
+        self.assertGreaterEqual(seen.count(True), 5, seen)
+        self.assertGreaterEqual(seen.count(False), 5, seen)
+
+    def test_the_own_mark_and_the_route_stay_while_the_radar_is_jammed(self):
+        box = layout_for(self.jammed.program).radar
+        centre = box.width // 2 + box.width * (box.rows // 2)
+        mark = shown_colour(OWN_MARK, True)
+        jammed = set(self.blip_flips(self.jammed))
+        shown = self.blip_flips(self.plain)
+        blank = [k for k in range(shown[0], shown[-1] + 1) if k not in jammed]
+        self.assertTrue(blank)
+        for k in blank:
+            pixels = self.radar_box(self.jammed, k)
+            self.assertEqual(pixels[centre], mark, k)
+            # Beside the mark's four pixels, the course's edge points.
+            self.assertGreater(sum(p not in ((0, 0, 0), mark) for p in pixels), 4, k)
+
+
+class TunnelPolish(unittest.TestCase):
+    """The tunnel mission with and without "-polish": the word sets the
+    tunnel's step table's sixth entry, which none of the draw lists uses,
+    so every flip must look the same. Its parameter is the next word even
+    when that begins with a minus sign: "-polish -gray 5" sets the entry
+    to 0 and leaves the brightness alone."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.plain = Run(cls, "tunnel", GAME, "tunnel", FRAME_MS_12_TICKS, pictures=False)
+        cls.polished = Run(cls, "tunnel", GAME, "-polish -gray 5 tunnel", FRAME_MS_12_TICKS, pictures=False)
+
+    def test_polish_takes_its_parameter_and_leaves_the_tunnel_as_it_is(self):
+        for run in (self.plain, self.polished):
+            self.assertEqual((run.report.exit, run.report.result), (EXIT_OK, MISSION_RESULT_SUCCESS), run.report.why)
+            self.assertEqual(run.vars()[var_int(VAR_MODE_IN_RAIL)], FLIGHT_MODE_RAIL)
+        self.assertGreater(len(set(self.plain.hashes)), 100)
+        self.assertEqual(self.polished.hashes, self.plain.hashes)
 
 
 if __name__ == "__main__":
