@@ -43,18 +43,22 @@ def stream():
 
 
 class FatalMessage(unittest.TestCase):
+    def play(self, inst, down_tick):
+        """Plays the message's stream with Enter pressed at down_tick and
+        released at ENTER_UP_TICK; gives the input script and each flip's tick."""
+        (inst.root / "drive" / "BRASSLAR" / "MISSION.TMP").write_bytes(stream())
+        script = inst.dir / "enter.txt"
+        InputScript().key_down(down_tick, "Enter").key_up(ENTER_UP_TICK, "Enter").save(str(script))
+        report = inst.run("--input", str(script), "--hashes", str(inst.dir / "flips.txt"), timeout=60)
+        self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_SUCCESS), report.stderr)
+        return script, read_flip_ticks(inst.dir / "flips.txt")
+
     def test_the_message_waits_for_enter_and_the_mission_goes_on(self):
         require_program(GAME)
         with Install("never_ends", GAME) as inst:
-            (inst.root / "drive" / "BRASSLAR" / "MISSION.TMP").write_bytes(stream())
-            script = inst.dir / "enter.txt"
-            InputScript().key_down(ENTER_DOWN_TICK, "Enter").key_up(ENTER_UP_TICK, "Enter").save(str(script))
-            report = inst.run("--input", str(script), "--hashes", str(inst.dir / "flips.txt"), timeout=60)
-            self.assertEqual(report.exit, EXIT_OK, report.stderr)
-            self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
+            script, ticks = self.play(inst, ENTER_DOWN_TICK)
             # Nothing was shown after the message until Enter had been
             # released: the message is the last picture before that.
-            ticks = read_flip_ticks(inst.dir / "flips.txt")
             flips = sorted(ticks)
             waited = [f for f, after in zip(flips, flips[1:]) if ticks[after] >= ENTER_UP_TICK]
             self.assertTrue(waited)
@@ -79,14 +83,9 @@ class FatalMessage(unittest.TestCase):
     def test_enter_held_before_the_message_ends_it_when_released(self):
         require_program(GAME)
         with Install("never_ends", GAME) as inst:
-            (inst.root / "drive" / "BRASSLAR" / "MISSION.TMP").write_bytes(stream())
-            script = inst.dir / "enter.txt"
-            InputScript().key_down(EARLY_DOWN_TICK, "Enter").key_up(ENTER_UP_TICK, "Enter").save(str(script))
-            report = inst.run("--input", str(script), "--hashes", str(inst.dir / "flips.txt"), timeout=60)
-            self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_SUCCESS), report.stderr)
+            _, ticks = self.play(inst, EARLY_DOWN_TICK)
             # The message stays up, with no picture after it, from well
             # before the release until just after it.
-            ticks = read_flip_ticks(inst.dir / "flips.txt")
             flips = sorted(ticks)
             gaps = [(ticks[a], ticks[b]) for a, b in zip(flips, flips[1:]) if ticks[b] >= ENTER_UP_TICK]
             self.assertTrue(gaps)

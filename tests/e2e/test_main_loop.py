@@ -10,7 +10,6 @@ with the "polish" word."""
 from __future__ import annotations
 
 import unittest
-from pathlib import Path
 
 from frames import Frame, read_frames, shown_colour
 from harness import EXIT_OK, Install, Report, require_program
