@@ -28,7 +28,7 @@ struct LetterSetItems {
 };
 
 // One walk of the payload: for each letter its last whole "CCB " and its
-// last "PDAT", and the last "PLUT" that holds its count word.
+// last "PDAT", and the last "PLUT" long enough for its head and count word.
 LetterSetItems letter_set_find_items(const uint8_t* payload, uint32_t length);
 
 // A texture side the drawers take: a power of two, 1..CEL_MAX_ROWS.
