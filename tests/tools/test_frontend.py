@@ -275,6 +275,7 @@ class Outcome(unittest.TestCase):
     """The plain words of a run's report, from what the front end knows."""
 
     def test_why_by_program_exit_write_back_and_mutex(self):
+        from kit.modes import MODE_LIST, ModeListEntry
         from kit.outcome import RunFacts, SetupFacts, why
         from kit.setupdialog import INSTALLING, MUST_REBOOT, WELCOME
 
@@ -289,6 +290,13 @@ class Outcome(unittest.TestCase):
             (RunFacts("game", 255, False, trace=trace),
              'exit 255: an invalid option word (last trace line: option: invalid word "levelX")'),
             (RunFacts("game", 2, True), "exit 2: the display could not be opened"),
+            (RunFacts("game", 2, True, mode_num=3, mode_entry=ModeListEntry(640, 480, 8, 0, 640, 480, 0)),
+             'exit 2: "ModeList" entry 3 cannot show a frame: its flags 0x0 give the game nowhere to draw '
+             "(neither the back-buffer flag 0x80000 nor an offscreen flag 0x30000)"),
+            (RunFacts("game", 2, True, mode_num=9, mode_entry=ModeListEntry(640, 480, 16, 3, 640, 480, 0x110000)),
+             'exit 2: "ModeList" entry 9 cannot show a frame: its flags 0x110000 leave what the game draws off '
+             "the screen (no blit 0x100000 of layout 0, 1 or 2, no doubling 0x200000)"),
+            (RunFacts("game", 2, True, mode_num=9, mode_entry=MODE_LIST[9]), "exit 2: the display could not be opened"),
             (RunFacts("game", 4, False), "exit 4: PlayerVars could not be written back"),
             (RunFacts("game", -9, False), "exit -9: ended by signal 9"),
             (RunFacts("game", 77, False), "exit 77"),

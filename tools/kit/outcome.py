@@ -12,7 +12,7 @@ from dataclasses import dataclass, field
 from pathlib import PurePath
 
 from kit.builds import BUILDS
-from kit.modes import MODE_LIST_ENTRIES
+from kit.modes import MODE_LIST_ENTRIES, ModeListEntry, unshown_reason
 from kit.setupdialog import INSTALLING, MUST_REBOOT
 
 TRACE_PREFIX = "bl-trace: "
@@ -20,6 +20,7 @@ TRACE_LINES_KEPT = 20
 FILE_TRACE_AREA = "file: "
 
 GAME_EXIT_CONFIG = 1
+GAME_EXIT_DISPLAY = 2
 GAME_EXITS = {
     1: "the configuration is missing or unreadable",
     2: "the display could not be opened",
@@ -84,6 +85,8 @@ class RunFacts:
     trace: list[str] = field(default_factory=list)
     # "ModeNum" in the store after the run, as the game reads it (signed).
     mode_num: int | None = None
+    # The "ModeList" entry "ModeNum" names, when it lies in the list.
+    mode_entry: ModeListEntry | None = None
     setup: SetupFacts | None = None
 
 
@@ -122,6 +125,10 @@ def _exit_words(facts: RunFacts) -> str:
     if (facts.kind == "game" and facts.exit == GAME_EXIT_CONFIG and facts.mode_num is not None
             and facts.mode_num >= MODE_LIST_ENTRIES):
         return f'"ModeNum" {facts.mode_num} is past the mode list (entries 0 to {MODE_LIST_ENTRIES - 1})'
+    if facts.kind == "game" and facts.exit == GAME_EXIT_DISPLAY and facts.mode_entry is not None:
+        reason = unshown_reason(facts.mode_entry)
+        if reason:
+            return f'"ModeList" entry {facts.mode_num} cannot show a frame: {reason}'
     return _exit_text(facts.kind, facts.exit)
 
 

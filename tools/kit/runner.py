@@ -19,6 +19,7 @@ from pathlib import Path
 from kit import outcome
 from kit.binary import wrap_i32
 from kit.install import InstallPaths
+from kit.modes import MODE_LIST_ENTRIES, ModeListEntry, decode_mode_list
 from kit.mutex import NamedMutex, mutex_exists, scope_for_root
 from kit.playervars import SCRIPT_VAR_BASE, decode_player_vars
 from kit.registry import GAME_KEY, RegistryStore, load as load_registry
@@ -95,6 +96,19 @@ def read_mode_num(root: str | os.PathLike[str]) -> int | None:
     store = _store(root)
     value = None if store is None else store.get_dword(GAME_KEY, "ModeNum")
     return None if value is None else wrap_i32(value)
+
+
+def read_mode_entry(root: str | os.PathLike[str], mode_num: int | None) -> ModeListEntry | None:
+    """The "ModeList" entry that "ModeNum" names, or None when either is
+    missing or malformed or the number lies outside the list."""
+    store = _store(root)
+    data = None if store is None else store.get_binary(GAME_KEY, "ModeList")
+    if data is None or mode_num is None or not 0 <= mode_num < MODE_LIST_ENTRIES:
+        return None
+    try:
+        return decode_mode_list(data)[mode_num]
+    except ValueError:
+        return None
 
 
 def _file_size(path: str | None) -> int:
@@ -297,7 +311,9 @@ def run_program(root: str | os.PathLike[str], program: str, args: list[str], set
     trace = reader.finish() if reader else []
     after = _store_identity(store)
     written_back = after is not None and after != before
-    facts = outcome.RunFacts(kind, code, written_back, timed_out, timeout, mutex_state, trace, read_mode_num(root))
+    mode_num = read_mode_num(root)
+    facts = outcome.RunFacts(kind, code, written_back, timed_out, timeout, mutex_state, trace, mode_num,
+                             read_mode_entry(root, mode_num))
     if setup_records is not None:
         facts.setup = setup_records.facts()
         setup_records.close()
