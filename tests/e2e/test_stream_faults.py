@@ -1,10 +1,11 @@
-"""The mission's files missing or failing: the record stream that does not
-open or cannot be read ends the mission as aborted, a clip file that does
-not open leaves the mission without clips; every run ends by itself."""
+"""The mission's files missing or failing: a record stream that does not
+open, is cut short or cannot be read ends the mission as aborted before it
+ran, a clip file that does not open leaves the mission without clips;
+every run ends by itself."""
 
 import unittest
 
-from harness import EXIT_OK, Install, require_program
+from harness import EXIT_CONFIG, EXIT_OK, Install, require_program
 
 from kit.clips import CLIP_BLOCK_BYTES, parse_clip_index
 from kit.missions import get_mission
@@ -15,22 +16,41 @@ CLIP_MISSION = "clip_while_loading"
 STREAM_MESSAGE = ("Brasslark (Game) Error", "Cannot open 'C:\\BRASSLAR\\MISSION.TMP'")
 
 
-class StreamFaults(unittest.TestCase):
-    def test_missing_stream_is_reported_and_aborts(self):
-        require_program(GAME)
-        with Install("demo", GAME) as inst:
-            (inst.root / "drive" / "BRASSLAR" / "MISSION.TMP").unlink()
-            report = inst.run("--messages", str(inst.messages_file()), timeout=60)
-            self.assertEqual(report.exit, EXIT_OK, report.stderr)
-            self.assertEqual(report.result, MISSION_RESULT_ABORTED)
-            self.assertEqual(inst.messages(), [STREAM_MESSAGE])
+NEVER_RAN = "exit 1: the mission stream is missing, cut short or unreadable: the mission never ran"
 
-    def test_unreadable_stream_ends_as_aborted(self):
+
+class StreamFaults(unittest.TestCase):
+    def test_a_stream_that_cannot_bring_the_mission_to_play_ends_with_1_and_says_why(self):
+        # The mission never ran: exit 1 (the install's data), the aborted
+        # result written back, a message, a trace line and the why.
         require_program(GAME)
-        with Install("demo", GAME) as inst:
-            report = inst.run("--faults", "read:MISSION.TMP", timeout=60)
-            self.assertEqual(report.exit, EXIT_OK, report.stderr)
-            self.assertEqual(report.result, MISSION_RESULT_ABORTED)
+        stream_path = "C:\\BRASSLAR\\MISSION.TMP"
+        cut_message = ("Brasslark (Game) Error", f"The mission stream '{stream_path}' ends before the mission starts.")
+        cases = {
+            "missing": (None, [], STREAM_MESSAGE,
+                        f'stream: the record stream "{stream_path}" does not open: the mission cannot start'),
+            "empty": (0, [], cut_message,
+                      "stream: the record stream holds 0 bytes, not one whole 2048-byte block: it has no records"),
+            "16 bytes": (16, [], cut_message,
+                         "stream: the record stream holds 16 bytes, not one whole 2048-byte block: it has no records"),
+            "half its length": (0.5, [], cut_message, "stream: the record stream ends without its end record after "),
+            "unreadable": (1.0, ["--faults", "read:MISSION.TMP"], cut_message,
+                           "stream: the record stream ends without its end record after 0 of its "),
+        }
+        for label, (keep, options, message, trace) in cases.items():
+            with self.subTest(case=label), Install("demo", GAME) as inst:
+                path = inst.root / "drive" / "BRASSLAR" / "MISSION.TMP"
+                data = path.read_bytes()
+                if keep is None:
+                    path.unlink()
+                else:
+                    path.write_bytes(data[:keep if isinstance(keep, int) else int(len(data) * keep)])
+                report = inst.run("--messages", str(inst.messages_file()), *options, timeout=60)
+                self.assertEqual(report.exit, EXIT_CONFIG, report.why)
+                self.assertEqual(report.result, MISSION_RESULT_ABORTED)
+                self.assertEqual(inst.messages(), [message])
+                self.assertTrue(report.trace[-1].startswith(trace), report.trace)
+                self.assertTrue(report.why.startswith(f"{NEVER_RAN} (last trace line: {trace}"), report.why)
 
     def test_missing_or_unopenable_clip_file_leaves_the_mission_without_clips(self):
         # A short mission whose clip would hold the stream back while loading:

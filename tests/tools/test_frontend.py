@@ -326,6 +326,9 @@ class Outcome(unittest.TestCase):
             (RunFacts("game", 1, False, mode_num=10),
              'exit 1: "ModeNum" 10 is past the mode list (entries 0 to 9)'),
             (RunFacts("game", 1, False, mode_num=9), "exit 1: the configuration is missing or unreadable"),
+            (RunFacts("game", 1, True, trace=["stream: the record stream holds 16 bytes"]),
+             "exit 1: the mission stream is missing, cut short or unreadable: the mission never ran (last trace "
+             "line: stream: the record stream holds 16 bytes)"),
             (RunFacts("game", 1, False, mode_num=-1), "exit 1: the configuration is missing or unreadable"),
             (RunFacts("movieplayer", 7, False, trace=[missing, 'movie: "C:\\X.AVI" could not be opened']),
              'exit 7: the movie file could not be opened (last trace line: movie: "C:\\X.AVI" could not be '

@@ -29,6 +29,8 @@ GAME_EXITS = {
     5: "the platform could not start",
     255: "an invalid option word",
 }
+# Exit 1 after PlayerVars were written back: the configuration had loaded.
+GAME_STREAM_FAILED = "the mission stream is missing, cut short or unreadable: the mission never ran"
 MOVIE_EXITS = {
     0: "the movie played to its end or was stopped by a key",
     1: "the mode records are unreadable or hold no movie mode",
@@ -125,6 +127,8 @@ def _exit_words(facts: RunFacts) -> str:
     if (facts.kind == "game" and facts.exit == GAME_EXIT_CONFIG and facts.mode_num is not None
             and facts.mode_num >= MODE_LIST_ENTRIES):
         return f'"ModeNum" {facts.mode_num} is past the mode list (entries 0 to {MODE_LIST_ENTRIES - 1})'
+    if facts.kind == "game" and facts.exit == GAME_EXIT_CONFIG and facts.written_back:
+        return GAME_STREAM_FAILED
     if facts.kind == "game" and facts.exit == GAME_EXIT_DISPLAY and facts.mode_entry is not None:
         reason = unshown_reason(facts.mode_entry)
         if reason:
