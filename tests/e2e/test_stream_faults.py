@@ -52,23 +52,39 @@ class StreamFaults(unittest.TestCase):
                 self.assertTrue(report.trace[-1].startswith(trace), report.trace)
                 self.assertTrue(report.why.startswith(f"{NEVER_RAN} (last trace line: {trace}"), report.why)
 
-    def test_missing_or_unopenable_clip_file_leaves_the_mission_without_clips(self):
+    def test_missing_short_or_unopenable_clip_file_leaves_the_mission_without_clips(self):
         # A short mission whose clip would hold the stream back while loading:
-        # without its clip file it still loads, plays and ends by itself.
+        # without its clip it still loads, plays and ends by itself; the
+        # trace and the why say what became of the clip.
         require_program(GAME)
         expected = get_mission(CLIP_MISSION, GAME).expected_player_vars()
-        for how in ("deleted", "open fault"):
+        clip_file = f'"\\BL_DIRO\\MISSIONS\\{CLIP_MISSION}.STR"'
+        no_clips = "the mission plays without its clips"
+        cases = {
+            "deleted": (None, [], f"clip: the clip file {clip_file} does not open: {no_clips}"),
+            "open fault": (-1, ["--faults", "open:" + CLIP_MISSION.upper() + ".STR"],
+                           f"clip: the clip file {clip_file} does not open: {no_clips}"),
+            "empty": (0, [],
+                      f"clip: the clip file {clip_file} holds 0 bytes, less than its 2048-byte index: {no_clips}"),
+            "short of its index": (16, [], f"clip: the clip file {clip_file} holds 16 bytes, less than its 2048-byte "
+                                           f"index: {no_clips}"),
+            "its index alone": (CLIP_BLOCK_BYTES, [], "clip: clip 0 ("),
+        }
+        for how, (keep, options, line) in cases.items():
             with self.subTest(how=how), Install(CLIP_MISSION, GAME) as inst:
-                options = []
-                if how == "deleted":
-                    for clip in (inst.root / "drive" / "BL_DIRO" / "MISSIONS").glob("*.STR"):
+                for clip in (inst.root / "drive" / "BL_DIRO" / "MISSIONS").glob("*.STR"):
+                    if keep is None:
                         clip.unlink()
-                else:
-                    options = ["--faults", "open:" + CLIP_MISSION.upper() + ".STR"]
+                    elif keep >= 0:
+                        clip.write_bytes(clip.read_bytes()[:keep])
                 report = inst.run(*options, timeout=60)
                 self.assertEqual(report.exit, EXIT_OK, report.stderr)
                 self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
                 self.assertEqual(report.player_vars, expected)
+                clip_lines = [t for t in report.trace if t.startswith("clip: ")]
+                self.assertTrue(clip_lines and clip_lines[-1].startswith(line), report.trace)
+                self.assertEqual(report.why, "the mission ran, but not all of its monitor clips played whole (last "
+                                             f"clip trace line: {clip_lines[-1]})")
 
     def test_a_clip_whose_last_block_is_cut_short_plays_what_is_there(self):
         # The file ends 100 bytes into the clip's last block: the clip is

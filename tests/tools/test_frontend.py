@@ -283,6 +283,10 @@ class Outcome(unittest.TestCase):
         missing = 'file: "C:\\X.AVI" (the host file /i/drive/X.AVI) cannot be opened: no such file'
         cases = [
             (RunFacts("game", 0, True), None),
+            (RunFacts("game", 0, True, trace=['actor: "Cact" 7 of type 50 refused: no handler']), None),
+            (RunFacts("game", 0, True, trace=["clip: clip 4 has no blocks in the index: passed over", "model: x"]),
+             "the mission ran, but not all of its monitor clips played whole (last clip trace line: clip: clip 4 "
+             "has no blocks in the index: passed over)"),
             (RunFacts("game", 0, False), "another copy of the program is running: it was brought to the front"),
             (RunFacts("game", 0, False, mutex="elsewhere"), "another copy holds the mutex"),
             (RunFacts("game", 0, False, mutex="none"), "no front end holds the mutex: the program stepped aside"),

@@ -18,6 +18,7 @@ from kit.setupdialog import INSTALLING, MUST_REBOOT
 TRACE_PREFIX = "bl-trace: "
 TRACE_LINES_KEPT = 20
 FILE_TRACE_AREA = "file: "
+CLIP_TRACE_AREA = "clip: "
 
 GAME_EXIT_CONFIG = 1
 GAME_EXIT_DISPLAY = 2
@@ -136,6 +137,15 @@ def _exit_words(facts: RunFacts) -> str:
     return _exit_text(facts.kind, facts.exit)
 
 
+def _clips_lost(trace: list[str]) -> str | None:
+    """A mission that ran to its result may still have played without some
+    of its monitor clips (the clip file missing, short or damaged)."""
+    clips = [t for t in trace if t.startswith(CLIP_TRACE_AREA)]
+    if not clips:
+        return None
+    return f"the mission ran, but not all of its monitor clips played whole (last clip trace line: {clips[-1]})"
+
+
 def why(facts: RunFacts) -> str | None:
     """Plain words for a run that did not end with a written-back result,
     or None when it did."""
@@ -145,7 +155,7 @@ def why(facts: RunFacts) -> str | None:
         text = "it did not end"
     elif facts.kind in ("game", "other") and facts.exit == 0:
         if facts.written_back:
-            return None
+            return _clips_lost(facts.trace)
         text = _stepped_aside(facts)
     elif facts.kind == "movieplayer" and facts.exit == 0 and facts.mutex == "none":
         text = _stepped_aside(facts)
