@@ -200,8 +200,8 @@ class Run(unittest.TestCase):
         proc = frontend("run", "--root", str(self.root), "--headless", str(game), env=env)
         report = json.loads(proc.stdout.strip().splitlines()[-1])
         self.assertIsNone(report["result"])
-        self.assertEqual(report["why"],
-                         'exit 255: an invalid option word (last trace line: option: invalid word "levelX")')
+        self.assertEqual(report["why"], 'exit 255: an invalid option word or no mission word (last trace line: '
+                                        'option: invalid word "levelX")')
         self.assertEqual(report["trace"], ['option: invalid word "levelX"'])
         # The program's other output still shows; the trace only when asked.
         self.assertIn("plain complaint", proc.stderr)
@@ -218,7 +218,8 @@ class Run(unittest.TestCase):
         env = {"FAKE_TRACE": 'option: invalid word "levelX"'}
         # BL_TRACE=0 from the user turns it off.
         off = frontend("run", "--root", str(self.root), "--headless", str(game), env=dict(env, BL_TRACE="0"))
-        self.assertEqual(json.loads(off.stdout.strip().splitlines()[-1])["why"], "exit 255: an invalid option word")
+        self.assertEqual(json.loads(off.stdout.strip().splitlines()[-1])["why"],
+                         "exit 255: an invalid option word or no mission word")
 
     def test_timeout_keeps_the_shape(self):
         report, proc = self.run_fake("--timeout", "0.5", env={"FAKE_SLEEP": "30"})
@@ -290,9 +291,10 @@ class Outcome(unittest.TestCase):
             (RunFacts("game", 0, False), "another copy of the program is running: it was brought to the front"),
             (RunFacts("game", 0, False, mutex="elsewhere"), "another copy holds the mutex"),
             (RunFacts("game", 0, False, mutex="none"), "no front end holds the mutex: the program stepped aside"),
-            (RunFacts("game", 255, False), "exit 255: an invalid option word"),
+            (RunFacts("game", 255, False), "exit 255: an invalid option word or no mission word"),
             (RunFacts("game", 255, False, trace=trace),
-             'exit 255: an invalid option word (last trace line: option: invalid word "levelX")'),
+             'exit 255: an invalid option word or no mission word (last trace line: option: invalid word '
+             '"levelX")'),
             (RunFacts("game", 2, True), "exit 2: the display could not be opened"),
             (RunFacts("game", 2, True, mode_num=3, mode_entry=ModeListEntry(640, 480, 8, 0, 640, 480, 0)),
              'exit 2: "ModeList" entry 3 cannot show a frame: its flags 0x0 give the game nowhere to draw '

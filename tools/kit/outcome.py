@@ -28,7 +28,7 @@ GAME_EXITS = {
     3: "the timer gave no ticks",
     4: "PlayerVars could not be written back",
     5: "the platform could not start",
-    255: "an invalid option word",
+    255: "an invalid option word or no mission word",
 }
 # Exit 1 after PlayerVars were written back: the configuration had loaded.
 GAME_STREAM_FAILED = "the mission stream is missing, cut short or unreadable: the mission never ran"
