@@ -41,6 +41,7 @@ MOVIE_EXITS = {
     6: "no AVI file was given",
     7: "the movie file could not be opened",
 }
+SETUP_EXIT_STARTUP = 1
 SETUP_EXITS = {
     0: "the second stage started, the restart was asked for, or the dialog was cancelled",
     1: "the platform, the window class or the dialog could not start",
@@ -69,9 +70,12 @@ def program_kind(program: str) -> str:
 class SetupFacts:
     """What setup's records say of how its dialog ended: whether a line was
     added to the restart record (BL_REBOOT), and the status text of the
-    last picture of its dialog (BL_DIALOG_LOG; None when it showed none)."""
+    last picture of its dialog (BL_DIALOG_LOG; None when it showed none),
+    and whether the log says no display could show the dialog."""
     restart_recorded: bool = False
     last_status: str | None = None
+    # The dialog was not opened: there was no display to show it on.
+    no_display: bool = False
 
 
 @dataclass
@@ -125,6 +129,8 @@ def _exit_words(facts: RunFacts) -> str:
     """The plain words of an exit code, with what else the front end knows."""
     if facts.kind == "setup" and facts.exit == 0 and facts.setup is not None:
         return _setup_ending(facts.setup)
+    if facts.kind == "setup" and facts.exit == SETUP_EXIT_STARTUP and facts.setup and facts.setup.no_display:
+        return "there is no display to show its dialog on (start it on a desktop, or headless)"
     if (facts.kind == "game" and facts.exit == GAME_EXIT_CONFIG and facts.mode_num is not None
             and facts.mode_num >= MODE_LIST_ENTRIES):
         return f'"ModeNum" {facts.mode_num} is past the mode list (entries 0 to {MODE_LIST_ENTRIES - 1})'

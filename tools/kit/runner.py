@@ -26,6 +26,7 @@ from kit.registry import GAME_KEY, RegistryStore, load as load_registry
 from kit.script import VAR_MISSION_RESULT
 from kit.setupdialog import STATUS
 
+NO_DISPLAY_EVENT = "no display"  # the dialog log's line when no display could show the dialog
 KILL_GRACE_SECONDS = 10.0  # a stopped game closes its window and writes back first
 
 
@@ -146,17 +147,20 @@ class _SetupRecords:
 
     def facts(self) -> outcome.SetupFacts:
         restarts = _read_from(self._reboot, self._reboot_at) if self._reboot else ""
-        status = None
+        status, no_display = None, False
         for line in _read_from(self._log, self._log_at).splitlines():
             try:
                 picture = json.loads(line)
             except ValueError:
                 continue
-            items = picture.get("items") if isinstance(picture, dict) else None
+            if not isinstance(picture, dict):
+                continue
+            no_display = no_display or picture.get("event") == NO_DISPLAY_EVENT
+            items = picture.get("items")
             for item in items if isinstance(items, list) else []:
                 if isinstance(item, dict) and item.get("id") == STATUS:
                     status = str(item.get("text", ""))
-        return outcome.SetupFacts(bool(restarts.strip()), status)
+        return outcome.SetupFacts(bool(restarts.strip()), status, no_display)
 
     def close(self) -> None:
         self._own.cleanup()
