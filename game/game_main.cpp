@@ -19,6 +19,7 @@
 #include "engine/shell/wait.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/clip.h"
+#include "engine/stream/mission.h"
 #include "engine/stream/resident.h"
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
@@ -441,8 +442,12 @@ void game_main(int count, char** words) {
     hud_reset_display_mode();
     MainLoopLocals locals;
     locals.next_periodic = var_get(VAR_PERIODIC_MESSAGE) != 0 ? 0 : INT32_MAX;
+    const bool played = game_state == GAME_STATE_PLAYING || game_state == GAME_STATE_PAUSED;
     while (game_state == GAME_STATE_PLAYING || game_state == GAME_STATE_PAUSED) main_loop_frame(&locals);
     end_sequence();
+    // A mission its stream could not bring to play never ran: not a result
+    // of 0 in the exit code.
+    if (!played && mission_report_unplayed()) game_set_exit_code(GAME_EXIT_CONFIG);
     game_shutdown_modules();
 }
 

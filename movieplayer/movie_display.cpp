@@ -102,10 +102,28 @@ void movie_bitmap_palette(const MovieBitmap& bitmap, uint8_t rgb[768]) {
     }
 }
 
+const char* movie_mode_unfit_reason(const ModeListEntry& m) {
+    if (m.bits_per_pixel != 8 && m.bits_per_pixel != 16) return "its pixel size is neither 8 nor 16 bits";
+    Placement p;
+    if (!placement(m.layout, &p)) return "its layout places no picture";
+    if (m.display_width < p.x + p.width || m.display_height < p.y + p.height) {
+        return "its display cannot hold the picture where its layout puts it";
+    }
+    return nullptr;
+}
+
 int movie_open_display() {
     movie_palette_set = 0;
     if (!plat::dd_create()) return 0;
     plat::dd_set_cooperative_level(movie_window, MOVIE_COOPERATIVE_LEVEL);
+    // A mode in which no frame could ever be seen is refused, as the game
+    // refuses one it cannot draw into.
+    if (const char* why = movie_mode_unfit_reason(movie_mode)) {
+        plat::trace("display", "the movie mode (%dx%d at %d bits, layout %d) refused: %s", movie_mode.display_width,
+                    movie_mode.display_height, movie_mode.bits_per_pixel, movie_mode.layout, why);
+        movie_show_error("The chosen display mode cannot be used by movieplayer.");
+        return 0;
+    }
     if (!plat::dd_set_display_mode(movie_mode.display_width, movie_mode.display_height, movie_mode.bits_per_pixel)) {
         plat::trace("display", "display mode %dx%d at %d bits refused", movie_mode.display_width,
                     movie_mode.display_height, movie_mode.bits_per_pixel);

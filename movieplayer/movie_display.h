@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/display/mode_list.h"
 #include "platform/display.h"
 
 namespace plat {
@@ -18,6 +19,11 @@ extern plat::Palette* movie_palette;
 extern int movie_rgb565;
 extern int movie_palette_set;
 
+// Why no frame could be seen in the mode (its pixel size, a layout that
+// places no picture, a display too small for the picture where the layout
+// puts it), or null when the movie can play in it.
+const char* movie_mode_unfit_reason(const ModeListEntry& mode);
+// Refuses an unfit mode with the error box.
 int movie_open_display();
 void movie_close_display();
 int movie_create_surfaces();

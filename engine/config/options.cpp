@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/fault/fault.h"
+#include "engine/shell/build_settings.h"
 #include "platform/trace.h"
 
 namespace {
@@ -54,6 +55,27 @@ constexpr OptionRow option_table[OPTION_NOT_FOUND] = {
     {"levelF", 1, set_level_f},      {"levelS", 1, set_level_s},    {"levelL", 1, set_level_l},
 };
 
+// "usage: PROGRAM [-share N] ... mission" into out.
+void usage_text(const char* program_word, char (&out)[USAGE_BYTES]) {
+    int used = std::snprintf(out, sizeof out, "usage: %s", program_word ? program_word : build->program_name);
+    for (const OptionRow& row : option_table) {
+        if (used < 0 || static_cast<size_t>(used) >= sizeof out) break;
+        used += std::snprintf(out + used, sizeof out - used, row.parameters ? " [-%s N]" : " [-%s]", row.word);
+    }
+    if (used >= 0 && static_cast<size_t>(used) < sizeof out) std::snprintf(out + used, sizeof out - used, " mission");
+}
+
+// An option string the game cannot play: the usage, then the cause as the
+// last trace line, both in the error box; the process ends at once.
+[[noreturn]] void refuse_options(const char* program_word, const char* cause) {
+    char usage[USAGE_BYTES];
+    usage_text(program_word, usage);
+    print_usage(program_word);
+    debug_print("%s", cause);
+    game_show_error("%s\n%s", cause, usage);
+    game_exit_now(GAME_EXIT_OPTIONS);
+}
+
 int option_index(const char* name) {
     for (int i = 0; i < OPTION_NOT_FOUND; ++i) {
         if (std::strcmp(option_table[i].word, name) == 0) return i;
@@ -65,9 +87,9 @@ int option_index(const char* name) {
 int parse_option(int i, int count, char** words, OptionState* state) {
     const int index = option_index(words[i] + 1);
     if (index == OPTION_NOT_FOUND) {
-        debug_print("\n%s is an invalid option\n", words[i]);
-        print_usage(words[0]);
-        game_exit_now(GAME_EXIT_OPTIONS);
+        char cause[DEBUG_LINE_BYTES];
+        std::snprintf(cause, sizeof cause, "%s is an invalid option", words[i]);
+        refuse_options(words[0], cause);
     }
     const OptionRow& row = option_table[index];
     if (row.parameters == 0) {
@@ -122,10 +144,7 @@ void options_parse(int count, char** words, OptionValues* out) {
             out->mission_word = i;
         }
     }
-    if (out->mission_word < 0) {
-        print_usage(words[0]);
-        game_exit_now(GAME_EXIT_OPTIONS);
-    }
+    if (out->mission_word < 0) refuse_options(words[0], "The option string has no mission word");
     if (!options_mission_word_is_safe(words[out->mission_word])) {
         game_show_error("Bad mission name '%s'", words[out->mission_word]);
         game_exit_now(GAME_EXIT_OPTIONS);
@@ -154,10 +173,6 @@ void debug_print(const char* format, ...) {
 void print_usage(const char* program_word) {
     if (!plat::trace_enabled()) return;
     char usage[USAGE_BYTES];
-    int used = std::snprintf(usage, sizeof usage, "usage: %s", program_word ? program_word : "game");
-    for (const OptionRow& row : option_table) {
-        if (used < 0 || static_cast<size_t>(used) >= sizeof usage) break;
-        used += std::snprintf(usage + used, sizeof usage - used, row.parameters ? " [-%s N]" : " [-%s]", row.word);
-    }
-    plat::trace(TRACE_AREA, "%s mission", usage);
+    usage_text(program_word, usage);
+    plat::trace(TRACE_AREA, "%s", usage);
 }

@@ -96,6 +96,25 @@ void present_blit(plat::Surface* source) {
     }
 }
 
+bool layout_is_blitted(int32_t layout) {
+    return layout == LAYOUT_TOP_LEFT || layout == LAYOUT_CENTRED || layout == LAYOUT_STRETCHED;
+}
+
+// The entry of the mode list the chosen mode is (-1: a mode from elsewhere).
+int current_mode_entry() {
+    for (int i = 0; i < MODE_LIST_ENTRIES; ++i) {
+        if (current_mode == &mode_list[i]) return i;
+    }
+    return -1;
+}
+
+void trace_mode_refused(const char* why) {
+    const ModeListEntry& m = *current_mode;
+    plat::trace("display", "\"ModeList\" entry %d (%dx%d at %d bits, layout %d, flags 0x%x) refused: %s",
+                current_mode_entry(), m.view_width, m.view_height, m.bits_per_pixel, m.layout,
+                static_cast<unsigned>(m.flags), why);
+}
+
 void present_double() {
     plat::SurfaceLock dst, src;
     if (canvas_lock_surface(back_buffer, &dst) != plat::DD_OK) return;
@@ -131,39 +150,50 @@ void canvas_double_320x240(const uint8_t* source, int source_pitch, uint8_t* des
     }
 }
 
-bool canvas_mode_fits_build(const ModeListEntry& m) {
+const char* canvas_mode_unfit_reason(const ModeListEntry& m) {
     const int present = m.flags & MODE_PRESENT_MASK;
     const bool to_back = (m.flags & MODE_FLAG_DRAW_TO_BACK) != 0;
     const bool offscreen = (m.flags & MODE_FLAG_OFFSCREEN) != 0;
-    if (m.bits_per_pixel != build->pixel_bytes * 8) return false;
-    if (m.display_width < build->screen_width || m.display_height < build->screen_height) return false;
+    if (m.bits_per_pixel != build->pixel_bytes * 8) return "its pixel size is not the program's";
+    if (m.display_width < build->screen_width || m.display_height < build->screen_height) {
+        return "its display is smaller than the program's screen";
+    }
     if (to_back) {
         // The canvas is the back buffer, from its origin or centred.
         const int x = m.layout == LAYOUT_CENTRED ? CENTRE_COLUMN_OFFSET : 0;
         const int y = m.layout == LAYOUT_CENTRED ? m.view_height / 2 : 0;
         if (m.view_height < 0 || x + build->screen_width > m.display_width ||
             y + build->screen_height > m.display_height) {
-            return false;
+            return "the screen drawn into its back buffer runs past the display's edge";
         }
-    } else if (offscreen && (m.view_width < build->screen_width || m.view_height < build->screen_height)) {
-        return false;  // the canvas is the offscreen surface: it must hold the screen
+    } else if (!offscreen) {
+        return "it has nowhere to draw (neither the back buffer nor an offscreen surface)";
+    } else if (m.view_width < build->screen_width || m.view_height < build->screen_height) {
+        return "its offscreen surface cannot hold the program's screen";
+    } else if (present != MODE_PRESENT_DOUBLE && (present != MODE_PRESENT_BLIT || !layout_is_blitted(m.layout))) {
+        // Drawn off the screen, the frame reaches it only by a copy.
+        return "its offscreen surface never reaches the screen (no blit of a known layout, no doubling)";
     }
     if (present == MODE_PRESENT_BLIT && offscreen) {
         if (m.layout == LAYOUT_CENTRED &&
             (CENTRE_COLUMN_OFFSET + m.view_width > m.display_width || m.view_height > m.display_height)) {
-            return false;
+            return "its centred view runs past the display's edge";
         }
-        if (m.layout == LAYOUT_STRETCHED && m.display_width < STRETCH_WIDTH) return false;
+        if (m.layout == LAYOUT_STRETCHED && m.display_width < STRETCH_WIDTH) {
+            return "its stretched view needs a display 640 columns wide";
+        }
     }
     if (present == MODE_PRESENT_DOUBLE) {
         if (m.bits_per_pixel != 16 || !offscreen || m.view_width != DOUBLE_VIEW_WIDTH ||
             m.view_height != DOUBLE_VIEW_HEIGHT || m.display_width < 2 * DOUBLE_VIEW_WIDTH ||
             m.display_height < 2 * DOUBLE_VIEW_HEIGHT) {
-            return false;
+            return "its doubling needs a 16-bit 320x240 offscreen view on a 640x480 display";
         }
     }
-    return true;
+    return nullptr;
 }
+
+bool canvas_mode_fits_build(const ModeListEntry& m) { return canvas_mode_unfit_reason(m) == nullptr; }
 
 int canvas_open_display() {
     rows_to_discard();
@@ -176,7 +206,8 @@ int canvas_open_display() {
         game_show_error("Could not set exclusive mode!");
         return 0;
     }
-    if (!canvas_mode_fits_build(*current_mode)) {
+    if (const char* why = canvas_mode_unfit_reason(*current_mode)) {
+        trace_mode_refused(why);
         game_show_error("The chosen display mode cannot be used by %s.", build->program_name);
         return 0;
     }
@@ -273,7 +304,9 @@ void canvas_present() {
             if (source != back_buffer) present_blit(source);
             break;
         case MODE_PRESENT_DOUBLE:
-            if (offscreen_surface) present_double();
+            // Drawn into the back buffer, the frame is there already: the
+            // unused offscreen surface would only black it out.
+            if (offscreen_surface && source != back_buffer) present_double();
             break;
         default: break;
     }

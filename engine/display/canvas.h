@@ -40,6 +40,8 @@ constexpr int DOUBLE_SOURCE_ROWS = 240;
 // doubled across: 640 x 480. Pitches in bytes.
 void canvas_double_320x240(const uint8_t* source, int source_pitch, uint8_t* destination, int destination_pitch);
 
-// Whether the mode record can be used by this build (bits per pixel, view
-// size and layout fit the surfaces the build draws into).
+// Whether the mode record can be used by this build: bits per pixel, view
+// size and layout fit the surfaces the build draws into, and what it draws
+// reaches the screen. The reason, in words, when it cannot (else null).
 bool canvas_mode_fits_build(const ModeListEntry& mode);
+const char* canvas_mode_unfit_reason(const ModeListEntry& mode);

@@ -26,6 +26,8 @@ bool clip_reading = false;
 int32_t current_clip = -1;
 uint32_t current_block = 0;  // of the current clip, the next one read
 
+constexpr const char* NO_CLIPS = "the mission plays without its clips";
+
 // A file that is not there is not waited for: most missions have no clips,
 // and each would otherwise start seconds late.
 plat::File* open_retrying(const char* path) {
@@ -37,7 +39,7 @@ plat::File* open_retrying(const char* path) {
     return nullptr;
 }
 
-bool read_index() {
+bool read_index(const char* path) {
     uint8_t bytes[FILE_BLOCK_BYTES];
     for (int attempt = 0; attempt < FILE_RETRY_ATTEMPTS; ++attempt) {
         const int64_t got = file_ops->read(clip_file, bytes, FILE_BLOCK_BYTES);
@@ -47,19 +49,34 @@ bool read_index() {
             }
             return true;
         }
-        if (got >= 0 || quit_requested.load()) break;  // a file shorter than its index
+        if (got >= 0) {
+            plat::trace("clip", "the clip file \"%s\" holds %lld bytes, less than its %u-byte index: %s", path,
+                        static_cast<long long>(clip_file_bytes), FILE_BLOCK_BYTES, NO_CLIPS);
+            return false;
+        }
+        if (quit_requested.load()) break;
         wait_40ms();
         file_ops->seek(clip_file, 0);
     }
+    plat::trace("clip", "the index of the clip file \"%s\" cannot be read: %s", path, NO_CLIPS);
     return false;
 }
 
 // A clip of no blocks has nothing to play: it is passed over like one
 // that lies outside the file. Every block must begin inside the file; the
 // last may be cut short (its missing bytes play as silence).
-bool entry_playable(const ClipIndexEntry& e) {
-    return e.block_count > 0 &&
-           int64_t{e.byte_offset} + (int64_t{e.block_count} - 1) * FILE_BLOCK_BYTES < clip_file_bytes;
+bool entry_playable(int32_t n, const ClipIndexEntry& e) {
+    if (e.block_count == 0) {
+        plat::trace("clip", "clip %d has no blocks in the index: passed over", n);
+        return false;
+    }
+    if (int64_t{e.byte_offset} + (int64_t{e.block_count} - 1) * FILE_BLOCK_BYTES >= clip_file_bytes) {
+        plat::trace("clip",
+                    "clip %d (%u blocks from byte %u) lies past the end of the clip file (%lld bytes): passed over", n,
+                    e.block_count, e.byte_offset, static_cast<long long>(clip_file_bytes));
+        return false;
+    }
+    return true;
 }
 
 void queue_empty() {
@@ -85,9 +102,12 @@ bool clip_file_open(const char* path) {
     clip_ring.blocks_left = 0;
     clip_reading = false;
     clip_file = path ? open_retrying(path) : nullptr;
-    if (!clip_file) return false;
+    if (!clip_file) {
+        plat::trace("clip", "the clip file \"%s\" does not open: %s", path ? path : "", NO_CLIPS);
+        return false;
+    }
     clip_file_bytes = file_ops->size(clip_file);
-    if (!read_index()) {
+    if (!read_index(path)) {
         clip_file_close();
         return false;
     }
@@ -103,9 +123,13 @@ void clip_file_close() {
 bool clip_file_is_open() { return clip_file != nullptr; }
 
 bool clip_start(int32_t n) {
-    if (!clip_file || n < 0 || n >= CLIP_INDEX_ENTRIES) return false;
+    if (!clip_file) return false;  // told when the file did not open
+    if (n < 0 || n >= CLIP_INDEX_ENTRIES) {
+        plat::trace("clip", "clip %d has no entry in the index (0 to %d): passed over", n, CLIP_INDEX_ENTRIES - 1);
+        return false;
+    }
     const ClipIndexEntry& entry = clip_index[n];
-    if (!entry_playable(entry)) return false;
+    if (!entry_playable(n, entry)) return false;
     block_ring_reset(clip_ring);
     next_block_offset = entry.byte_offset;
     file_ops->seek(clip_file, next_block_offset);
@@ -138,6 +162,8 @@ void clip_read_block() {
         // clip is read to its end: the video plays what the ring still
         // holds and ends when its bytes run out, and the record ring is
         // topped up again.
+        plat::trace("clip", "block %u of clip %d cannot be read: no more clips this mission", current_block,
+                    current_clip);
         clip_file_close();
         clip_ring.blocks_left = 0;
         clip_stop_reading();

@@ -15,3 +15,7 @@ uint32_t mission_open(const char* name);
 void mission_close();
 uint32_t mission_open_streams(const char* name);
 void mission_close_streams();
+// For a mission that ended before it was played: true when the record
+// stream is to blame (it did not open, or its data ran out before its end
+// record, which the error box then tells).
+bool mission_report_unplayed();

@@ -10,6 +10,7 @@
 #include "engine/shell/clock.h"
 #include "engine/shell/engine_hooks.h"
 #include "engine/sound/sound.h"
+#include "engine/stream/block_ring.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"
 #include "engine/stream/stream_ring.h"
@@ -34,6 +35,7 @@ struct RecordReader {
     uint8_t* write_pos;
     uint32_t body_left;
     bool open_failed;
+    bool cut_short;  // the file's data ran out before the end record
 };
 
 RecordReader reader{};
@@ -57,6 +59,20 @@ void end_reader() {
 
 // Whether the file can still bring more bytes into the ring.
 bool more_to_come() { return stream_blocks_left() > 0; }
+
+// The file's data is used up (or could not be read) and no end record came.
+void end_reader_cut_short() {
+    const long long bytes = stream_file_size();
+    if (bytes < FILE_BLOCK_BYTES) {
+        plat::trace("stream", "the record stream holds %lld bytes, not one whole %u-byte block: it has no records",
+                    bytes, FILE_BLOCK_BYTES);
+    } else {
+        plat::trace("stream", "the record stream ends without its end record after %u of its %lld whole blocks",
+                    stream_blocks_read(), bytes / FILE_BLOCK_BYTES);
+    }
+    reader.cut_short = true;
+    end_reader();
+}
 
 RecordHeader decode_header(const uint8_t* b) {
     return RecordHeader{load_le_u32(b), load_le_u32(b + 4), load_le_i32(b + 8), load_le_i32(b + 12)};
@@ -195,13 +211,13 @@ void read_header_step() {
     if (stream_bytes_held() >= RECORD_HEADER_BYTES) {
         begin_record();
     } else if (!more_to_come()) {
-        end_reader();
+        end_reader_cut_short();
     }
 }
 
 StreamRecord* read_body_step() {
     if (stream_bytes_held() == 0) {
-        if (!more_to_come()) end_reader();
+        if (!more_to_come()) end_reader_cut_short();
         return nullptr;
     }
     const uint32_t got = stream_read(reader.write_pos, reader.body_left);
@@ -212,7 +228,7 @@ StreamRecord* read_body_step() {
 
 void skip_body_step() {
     if (stream_bytes_held() == 0) {
-        if (!more_to_come()) end_reader();
+        if (!more_to_come()) end_reader_cut_short();
         return;
     }
     reader.body_left -= stream_skip(reader.body_left);
@@ -296,5 +312,7 @@ void stream_dispatch(int32_t pos) {
 bool stream_exhausted() { return reader.state == READER_ENDED && !pending_head; }
 
 bool stream_open_failed() { return reader.open_failed; }
+
+bool stream_cut_short() { return reader.cut_short; }
 
 StreamRecord* stream_pending_head() { return pending_head; }

@@ -33,6 +33,9 @@ void stream_dispatch(int32_t course_position);
 bool stream_exhausted();
 // The record stream's file did not open (the mission ends as aborted).
 bool stream_open_failed();
+// The reader ended because the file's data ran out, or could not be read,
+// before the zero-tag end record: the file is cut short (traced).
+bool stream_cut_short();
 
 // The pending list, oldest first (for tests).
 StreamRecord* stream_pending_head();

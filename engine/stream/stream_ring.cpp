@@ -7,12 +7,15 @@
 #include "engine/stream/block_ring.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/file_ops.h"
+#include "platform/trace.h"
 
 namespace {
 
 uint8_t record_blocks[RECORD_RING_BLOCKS][FILE_BLOCK_BYTES];
 BlockRing record_ring = {record_blocks, RECORD_RING_BLOCKS, 0, 0, 0, 0, 0, 0};
 plat::File* stream_file = nullptr;
+int64_t stream_file_bytes = 0;
+uint32_t blocks_read = 0;
 
 // Reads one block, retrying a failed read from the same position; -1 when
 // it keeps failing or a quit is asked for.
@@ -34,9 +37,12 @@ uint32_t stream_open(const char* path) {
     stream_close();
     block_ring_reset(record_ring);
     record_ring.blocks_left = 0;
+    stream_file_bytes = 0;
+    blocks_read = 0;
     stream_file = path ? file_ops->open_read(path) : nullptr;
     if (!stream_file) return 0;
     const int64_t size = file_ops->size(stream_file);
+    stream_file_bytes = size > 0 ? size : 0;
     const int64_t blocks = size > 0 ? size / FILE_BLOCK_BYTES : 0;
     record_ring.blocks_left = blocks > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(blocks);
     return record_ring.blocks_left;
@@ -55,6 +61,7 @@ void stream_read_block() {
     const int64_t got = read_block_retrying(slot);
     if (got < 0) {
         // The file's data ends here; the reader ends once the ring is drained.
+        plat::trace("stream", "block %u of the record stream cannot be read: its data ends there", blocks_read);
         record_ring.blocks_left = 0;
         return;
     }
@@ -63,6 +70,7 @@ void stream_read_block() {
     if (got < FILE_BLOCK_BYTES) std::memset(slot + got, 0, FILE_BLOCK_BYTES - got);
     block_ring_commit(record_ring);
     --record_ring.blocks_left;
+    ++blocks_read;
 }
 
 void stream_fill() {
@@ -77,3 +85,7 @@ uint32_t stream_skip(uint32_t n) { return block_ring_take(record_ring, nullptr, 
 uint32_t stream_bytes_held() { return record_ring.bytes_held; }
 
 uint32_t stream_blocks_left() { return record_ring.blocks_left; }
+
+uint32_t stream_blocks_read() { return blocks_read; }
+
+int64_t stream_file_size() { return stream_file_bytes; }

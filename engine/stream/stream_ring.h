@@ -22,5 +22,8 @@ uint32_t stream_read(void* dst, uint32_t n);
 // Drops up to n held bytes; returns how many.
 uint32_t stream_skip(uint32_t n);
 uint32_t stream_bytes_held();
-// Blocks of the file not yet read into the ring.
+// Blocks of the file not yet read into the ring, and those read so far.
 uint32_t stream_blocks_left();
+uint32_t stream_blocks_read();
+// The file's size in bytes when it was opened (0 when it did not open).
+int64_t stream_file_size();

@@ -6,6 +6,8 @@
 // ticks at the same points of its work on every run.
 #include "platform/headless.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "platform/common/window/window_internal.h"
 #include "platform/headless/headless_capture.h"
 #include "platform/headless/input_script.h"
+#include "platform/trace.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -278,6 +281,33 @@ void timer_thread_main() {
     }
 }
 
+// A script that cannot be used stops the start with one line, in the trace
+// when it is on (so the front end's report gives it), else on stderr.
+bool input_script_refused(const std::string& line) {
+    if (trace_enabled()) {
+        trace("input", "%s", line.c_str());
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    return false;
+}
+
+bool load_input_script(const std::string& path) {
+    // A folder opens as a stream that reads nothing: it would pass for an
+    // empty script.
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return input_script_refused("the input script " + path + " is a folder, not a file");
+    }
+    std::ifstream in(path);
+    if (!in) return input_script_refused("cannot read the input script " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!headless::input_script_set(text.str(), &error)) return input_script_refused(path + ": " + error);
+    return true;
+}
+
 bool hl_start() {
     settings.frame_ms = static_cast<int>(env_long("BL_FRAME_MS", DEFAULT_FRAME_MS));
     if (settings.frame_ms < 1) settings.frame_ms = DEFAULT_FRAME_MS;
@@ -303,21 +333,7 @@ bool hl_start() {
         if (!hashes) std::fprintf(stderr, "cannot write %s\n", settings.hashes_path.c_str());
     }
     const std::string input = env_text("BL_INPUT");
-    if (!input.empty()) {
-        std::ifstream in(input);
-        if (!in) {
-            std::fprintf(stderr, "cannot read the input script %s\n", input.c_str());
-            return false;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (!headless::input_script_set(text.str(), &error)) {
-            std::fprintf(stderr, "%s: %s\n", input.c_str(), error.c_str());
-            return false;
-        }
-    }
-    return true;
+    return input.empty() || load_input_script(input);
 }
 
 void hl_timer_stop();

@@ -2,6 +2,9 @@
 // picture shown 1:1 on the window thread, the system's cursors.
 #include <SDL.h>
 
+#include <cstring>
+#include <string>
+
 #include "platform/common/dialog/dialog_backend.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -10,7 +13,21 @@ namespace {
 
 SDL_Cursor* cursors[2] = {nullptr, nullptr};
 
-bool sd_open(Window*, const char* title, int width, int height) { return sdl_window_open_dialog(title, width, height); }
+// SDL falls back to these video drivers when no display is there; a window
+// on them shows nothing, and a dialog would wait for ever for its answer.
+constexpr const char* UNSEEN_VIDEO_DRIVERS[] = {"offscreen", "dummy"};
+
+bool sd_open(Window*, const char* title, int width, int height) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    for (const char* unseen : UNSEEN_VIDEO_DRIVERS) {
+        if (driver && std::strcmp(driver, unseen) == 0) {
+            const std::string why = std::string("SDL's video driver \"") + driver + "\" shows nothing";
+            dialog_report_no_display(title, why.c_str());
+            return false;
+        }
+    }
+    return sdl_window_open_dialog(title, width, height);
+}
 
 void sd_move(Window*, int x, int y) { sdl_window_move(x, y); }
 

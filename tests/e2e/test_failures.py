@@ -49,6 +49,20 @@ class PlatformFailures(unittest.TestCase):
                 self.assertEqual(report.result, MISSION_RESULT_ABORTED)
                 self.assertEqual([t for _, t in self.inst.messages()], texts)
 
+    def test_an_input_script_that_names_a_folder_stops_the_start_with_a_word(self):
+        # Given to the program directly: the front end's own check of
+        # --input would refuse it before the run.
+        folder = self.inst.dir / "scripts"
+        folder.mkdir()
+        line = f"input: the input script {folder} is a folder, not a file"
+        for how in (["--env", f"BL_INPUT={folder}"], ["--input", str(folder), "--input-unchecked"]):
+            with self.subTest(how=how[0]):
+                report = self.inst.run(*how, timeout=60)
+                self.assertEqual(report.exit, EXIT_STARTUP, report.why)
+                self.assertIsNone(report.result)
+                self.assertEqual(report.trace, [line])
+                self.assertEqual(report.why, f"exit 5: the platform could not start (last trace line: {line})")
+
     def test_the_sdl_backend_fails_the_window_the_same_way(self):
         # SDL's dummy video driver: the backend starts without a display,
         # so only the injected fault stops the window.

@@ -393,6 +393,32 @@ class StartUpAndFailures(unittest.TestCase):
                 self.assertEqual(report.exit, EXIT_CONFIG)
                 self.assertEqual(r.inst.messages(), [(CAPTION, "Cannot read data from registry!")] if message else [])
 
+    def test_a_movie_mode_in_which_no_frame_could_be_seen_is_refused(self) -> None:
+        def set_layout(entry: int, layout: int):
+            def edit(store) -> None:
+                data = bytearray(store.get_binary(GAME_KEY, "ModeList"))
+                data[32 * entry + 12:32 * entry + 16] = layout.to_bytes(4, "little", signed=True)
+                store.set_binary(GAME_KEY, "ModeList", bytes(data))
+            return edit
+
+        cases = {
+            "an unknown layout": (1, 3, "its layout places no picture"),
+            "a negative layout": (4, -1, "its layout places no picture"),
+            "doubled on a 320x240 display": (7, 2, "its display cannot hold the picture where its layout puts it"),
+        }
+        for label, (entry, layout, words) in cases.items():
+            with self.subTest(case=label):
+                r = MovieRun(self)
+                movie = r.put("DEMO.AVI", rle_movie(3))
+                r.inst.edit_registry(set_layout(entry, layout))
+                report = r.run(movie, mode=entry)
+                self.assertEqual(report.exit, EXIT_DISPLAY, report.why)
+                self.assertEqual(r.flips(), 0)
+                self.assertEqual(r.inst.messages(),
+                                 [(CAPTION, "The chosen display mode cannot be used by movieplayer.")])
+                self.assertTrue(report.why.startswith("exit 2: the display could not be opened"), report.why)
+                self.assertIn(f"layout {layout}) refused: {words}", report.why)
+
     def test_a_mode_number_past_the_table_takes_the_first_movie_mode(self) -> None:
         report = self.r.run(self.movie, mode=77, frame_every=2)
         self.assertEqual(report.exit, EXIT_OK)

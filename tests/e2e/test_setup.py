@@ -31,7 +31,7 @@ INSTALL_WAIT_S = 30
 # The headless desktop is 1024 x 768: the dialog's client area centred on it.
 CENTRED = ((1024 - dlg.client_size()[0]) // 2, (768 - dlg.client_size()[1]) // 2)
 
-EXIT_RUNTIME, EXIT_SECOND_STAGE, EXIT_PREPARE, EXIT_REBOOT = 2, 3, 4, 5
+EXIT_STARTUP, EXIT_RUNTIME, EXIT_SECOND_STAGE, EXIT_PREPARE, EXIT_REBOOT = 1, 2, 3, 4, 5
 
 
 def decode_exec(value: str) -> list[str]:
@@ -297,6 +297,25 @@ class SetupRuns(unittest.TestCase):
                     prepare(media)
                 self.assertEqual(media.run_setup(script, faults=faults), code)
                 self.assertEqual(media.messages(), [(dlg.ERROR_CAPTION, text)])
+                self.assertFalse((media.root / "frontend.json").exists())
+
+    def test_without_a_display_it_ends_at_once_and_says_why(self) -> None:
+        # In a window, on the video drivers SDL takes when no display is
+        # there: no one could answer the dialog, so it is not opened.
+        for driver in ("offscreen", "dummy"):
+            with self.subTest(driver=driver):
+                media = Media(self)
+                proc = frontend("run", "--root", str(media.root), "--timeout", str(RUN_TIMEOUT), "--env",
+                                f"SDL_VIDEODRIVER={driver}", "--env", "SDL_AUDIODRIVER=dummy", "--env",
+                                f"XDG_CONFIG_HOME={media.config}", str(require_program(SETUP)),
+                                timeout=RUN_TIMEOUT + 30)
+                report = json.loads(proc.stdout.strip().splitlines()[-1])
+                self.assertEqual(report["exit"], EXIT_STARTUP, report)
+                self.assertEqual(report["why"],
+                                 "exit 1: there is no display to show its dialog on (start it on a desktop, or "
+                                 "headless)")
+                self.assertIn(f'no display to show the dialog "Brasslark (Setup)" on (SDL\'s video driver '
+                              f'"{driver}" shows nothing)', proc.stderr)
                 self.assertFalse((media.root / "frontend.json").exists())
 
     def test_a_second_start_brings_the_first_dialog_to_the_front_and_exits_0(self) -> None:

@@ -99,19 +99,27 @@ class StartUp(unittest.TestCase):
         self.assertEqual(report.exit, EXIT_CONFIG)
         self.assertEqual(self.inst.messages(), [(CAPTION, "Cannot open '\\BRASSLAR.CFG'")])
 
-    def test_option_word_failures_end_with_minus_one(self):
+    def test_option_word_failures_end_with_minus_one_and_say_why_in_a_box(self):
+        usage = (f"usage: {GAME} [-share N] [-gray N] [-level N] [-print N] [-stars N] [-maxmem] [-polish N] "
+                 "[-nuke] [-hellfire] [-noexplode] [-randomradar N] [-autopilot] [-levelF N] [-levelS N] "
+                 "[-levelL N] mission")
         cases = {
-            "unknown option": ["-Stars 64 demo"],
-            "no mission word": ["-stars 64"],
+            "unknown option": ("-Stars 64 demo", "-Stars is an invalid option"),
+            "unknown option after the mission": ("demo -bogus", "-bogus is an invalid option"),
+            "no mission word": ("-stars 64", "The option string has no mission word"),
         }
-        for label, strings in cases.items():
+        for label, (string, cause) in cases.items():
             with self.subTest(case=label):
+                self.inst.messages_file().unlink(missing_ok=True)
                 cfg = self.inst.root / "drive/BRASSLAR/BRASSLAR.CFG"
-                cfg.write_bytes(encode_config([ConfigRecord(s) for s in strings]))
+                cfg.write_bytes(encode_config([ConfigRecord(string)]))
                 report = self.run_game()
                 self.assertEqual(report.exit, EXIT_OPTIONS)
                 self.assertIsNone(report.result)
-                self.assertTrue(report.why.startswith("exit 255: an invalid option word"), report.why)
+                self.assertEqual(self.inst.messages(), [(CAPTION, f"{cause}\n{usage}")])
+                self.assertEqual(report.trace[-2:], [f"options: {usage}", f"options: {cause}"])
+                self.assertEqual(report.why, "exit 255: an invalid option word or no mission word (last trace "
+                                             f"line: options: {cause})")
 
 
 if __name__ == "__main__":

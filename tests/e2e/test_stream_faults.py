@@ -1,10 +1,11 @@
-"""The mission's files missing or failing: the record stream that does not
-open or cannot be read ends the mission as aborted, a clip file that does
-not open leaves the mission without clips; every run ends by itself."""
+"""The mission's files missing or failing: a record stream that does not
+open, is cut short or cannot be read ends the mission as aborted before it
+ran, a clip file that does not open leaves the mission without clips;
+every run ends by itself."""
 
 import unittest
 
-from harness import EXIT_OK, Install, require_program
+from harness import EXIT_CONFIG, EXIT_OK, Install, require_program
 
 from kit.clips import CLIP_BLOCK_BYTES, parse_clip_index
 from kit.missions import get_mission
@@ -15,40 +16,75 @@ CLIP_MISSION = "clip_while_loading"
 STREAM_MESSAGE = ("Brasslark (Game) Error", "Cannot open 'C:\\BRASSLAR\\MISSION.TMP'")
 
 
+NEVER_RAN = "exit 1: the mission stream is missing, cut short or unreadable: the mission never ran"
+
+
 class StreamFaults(unittest.TestCase):
-    def test_missing_stream_is_reported_and_aborts(self):
+    def test_a_stream_that_cannot_bring_the_mission_to_play_ends_with_1_and_says_why(self):
+        # The mission never ran: exit 1 (the install's data), the aborted
+        # result written back, a message, a trace line and the why.
         require_program(GAME)
-        with Install("demo", GAME) as inst:
-            (inst.root / "drive" / "BRASSLAR" / "MISSION.TMP").unlink()
-            report = inst.run("--messages", str(inst.messages_file()), timeout=60)
-            self.assertEqual(report.exit, EXIT_OK, report.stderr)
-            self.assertEqual(report.result, MISSION_RESULT_ABORTED)
-            self.assertEqual(inst.messages(), [STREAM_MESSAGE])
+        stream_path = "C:\\BRASSLAR\\MISSION.TMP"
+        cut_message = ("Brasslark (Game) Error", f"The mission stream '{stream_path}' ends before the mission starts.")
+        cases = {
+            "missing": (None, [], STREAM_MESSAGE,
+                        f'stream: the record stream "{stream_path}" does not open: the mission cannot start'),
+            "empty": (0, [], cut_message,
+                      "stream: the record stream holds 0 bytes, not one whole 2048-byte block: it has no records"),
+            "16 bytes": (16, [], cut_message,
+                         "stream: the record stream holds 16 bytes, not one whole 2048-byte block: it has no records"),
+            "half its length": (0.5, [], cut_message, "stream: the record stream ends without its end record after "),
+            "unreadable": (1.0, ["--faults", "read:MISSION.TMP"], cut_message,
+                           "stream: the record stream ends without its end record after 0 of its "),
+        }
+        for label, (keep, options, message, trace) in cases.items():
+            with self.subTest(case=label), Install("demo", GAME) as inst:
+                path = inst.root / "drive" / "BRASSLAR" / "MISSION.TMP"
+                data = path.read_bytes()
+                if keep is None:
+                    path.unlink()
+                else:
+                    path.write_bytes(data[:keep if isinstance(keep, int) else int(len(data) * keep)])
+                report = inst.run("--messages", str(inst.messages_file()), *options, timeout=60)
+                self.assertEqual(report.exit, EXIT_CONFIG, report.why)
+                self.assertEqual(report.result, MISSION_RESULT_ABORTED)
+                self.assertEqual(inst.messages(), [message])
+                self.assertTrue(report.trace[-1].startswith(trace), report.trace)
+                self.assertTrue(report.why.startswith(f"{NEVER_RAN} (last trace line: {trace}"), report.why)
 
-    def test_unreadable_stream_ends_as_aborted(self):
-        require_program(GAME)
-        with Install("demo", GAME) as inst:
-            report = inst.run("--faults", "read:MISSION.TMP", timeout=60)
-            self.assertEqual(report.exit, EXIT_OK, report.stderr)
-            self.assertEqual(report.result, MISSION_RESULT_ABORTED)
-
-    def test_missing_or_unopenable_clip_file_leaves_the_mission_without_clips(self):
+    def test_missing_short_or_unopenable_clip_file_leaves_the_mission_without_clips(self):
         # A short mission whose clip would hold the stream back while loading:
-        # without its clip file it still loads, plays and ends by itself.
+        # without its clip it still loads, plays and ends by itself; the
+        # trace and the why say what became of the clip.
         require_program(GAME)
         expected = get_mission(CLIP_MISSION, GAME).expected_player_vars()
-        for how in ("deleted", "open fault"):
+        clip_file = f'"\\BL_DIRO\\MISSIONS\\{CLIP_MISSION}.STR"'
+        no_clips = "the mission plays without its clips"
+        cases = {
+            "deleted": (None, [], f"clip: the clip file {clip_file} does not open: {no_clips}"),
+            "open fault": (-1, ["--faults", "open:" + CLIP_MISSION.upper() + ".STR"],
+                           f"clip: the clip file {clip_file} does not open: {no_clips}"),
+            "empty": (0, [],
+                      f"clip: the clip file {clip_file} holds 0 bytes, less than its 2048-byte index: {no_clips}"),
+            "short of its index": (16, [], f"clip: the clip file {clip_file} holds 16 bytes, less than its 2048-byte "
+                                           f"index: {no_clips}"),
+            "its index alone": (CLIP_BLOCK_BYTES, [], "clip: clip 0 ("),
+        }
+        for how, (keep, options, line) in cases.items():
             with self.subTest(how=how), Install(CLIP_MISSION, GAME) as inst:
-                options = []
-                if how == "deleted":
-                    for clip in (inst.root / "drive" / "BL_DIRO" / "MISSIONS").glob("*.STR"):
+                for clip in (inst.root / "drive" / "BL_DIRO" / "MISSIONS").glob("*.STR"):
+                    if keep is None:
                         clip.unlink()
-                else:
-                    options = ["--faults", "open:" + CLIP_MISSION.upper() + ".STR"]
+                    elif keep >= 0:
+                        clip.write_bytes(clip.read_bytes()[:keep])
                 report = inst.run(*options, timeout=60)
                 self.assertEqual(report.exit, EXIT_OK, report.stderr)
                 self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
                 self.assertEqual(report.player_vars, expected)
+                clip_lines = [t for t in report.trace if t.startswith("clip: ")]
+                self.assertTrue(clip_lines and clip_lines[-1].startswith(line), report.trace)
+                self.assertEqual(report.why, "the mission ran, but not all of its monitor clips played whole (last "
+                                             f"clip trace line: {clip_lines[-1]})")
 
     def test_a_clip_whose_last_block_is_cut_short_plays_what_is_there(self):
         # The file ends 100 bytes into the clip's last block: the clip is

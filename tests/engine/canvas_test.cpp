@@ -178,6 +178,51 @@ TEST(CanvasModeFit, RecordsThatWouldWriteOutsideASurfaceAreRefused) {
     build_select_index(0);
 }
 
+TEST(CanvasModeFit, ModesWhoseFramesNeverReachTheScreenAreRefused) {
+    struct Case {
+        const char* label;
+        int32_t layout;
+        int32_t flags;
+    };
+    const int OFF = MODE_FLAG_OFFSCREEN_DRIVER;
+    const Case cases[] = {
+        {"flags 0", LAYOUT_TOP_LEFT, 0},
+        {"flags 3", LAYOUT_TOP_LEFT, 3},
+        {"the blit present alone", LAYOUT_TOP_LEFT, MODE_PRESENT_BLIT},
+        {"the doubling present alone", LAYOUT_TOP_LEFT, MODE_PRESENT_DOUBLE},
+        {"offscreen without a present", LAYOUT_TOP_LEFT, OFF},
+        {"offscreen in system memory without a present", LAYOUT_TOP_LEFT, MODE_FLAG_OFFSCREEN_SYSTEM},
+        {"offscreen with both present bits", LAYOUT_TOP_LEFT, OFF | MODE_PRESENT_MASK},
+        {"offscreen blitted by an unknown layout", 3, OFF | MODE_PRESENT_BLIT},
+        {"offscreen blitted by a negative layout", -1, OFF | MODE_PRESENT_BLIT},
+    };
+    build_select_index(0);
+    for (const Case& c : cases) {
+        const ModeListEntry m{640, 480, 16, c.layout, 640, 480, c.flags, 0};
+        EXPECT_FALSE(canvas_mode_fits_build(m)) << c.label;
+        EXPECT_NE(canvas_mode_unfit_reason(m), nullptr) << c.label;
+    }
+    // Drawn into the back buffer, any layout and present show the frame.
+    for (int32_t flags :
+         {MODE_FLAG_DRAW_TO_BACK, MODE_FLAG_DRAW_TO_BACK | OFF, MODE_FLAG_DRAW_TO_BACK | MODE_PRESENT_BLIT,
+          MODE_FLAG_DRAW_TO_BACK | OFF | MODE_PRESENT_MASK}) {
+        EXPECT_TRUE(canvas_mode_fits_build({640, 480, 16, 3, 640, 480, flags, 0})) << flags;
+    }
+}
+
+TEST_F(CanvasTest, DrawnIntoTheBackBufferTheDoublingDoesNotBlackOutTheFrame) {
+    const int flags = MODE_FLAG_DRAW_TO_BACK | MODE_FLAG_OFFSCREEN_SYSTEM | MODE_PRESENT_DOUBLE;
+    ASSERT_TRUE(open_with(1, {320, 240, 16, LAYOUT_TOP_LEFT, 640, 480, flags, 0}));
+    plot(3, 2, RED565);
+    canvas_present();
+    EXPECT_EQ(shown(3, 2), RED);
+}
+
+TEST_F(CanvasTest, AModeWithNowhereToDrawFailsTheDisplayWithItsMessage) {
+    EXPECT_FALSE(open_with(0, {640, 480, 16, LAYOUT_TOP_LEFT, 640, 480, MODE_FLAG_OFFSCREEN_DRIVER, 0}));
+    EXPECT_EQ(boxes, std::vector<std::string>{"The chosen display mode cannot be used by game_640x480_16."});
+}
+
 TEST_F(CanvasTest, AnUnfitModeFailsTheDisplayWithAMessage) {
     EXPECT_FALSE(open_with(0, {640, 480, 8, 0, 640, 480, MODE_FLAG_DRAW_TO_BACK, 0}));
     ASSERT_EQ(boxes.size(), 1u);

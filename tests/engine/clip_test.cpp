@@ -170,6 +170,47 @@ TEST_F(ClipTest, ClipsWithoutAnEntryInTheFileAreNotStarted) {
     EXPECT_TRUE(clip_start(0));
 }
 
+TEST_F(ClipTest, AFileOrAClipThatCannotPlayIsTracedEachTime) {
+    const std::string file = std::string("\"") + CLIP_PATH + "\"";
+    const std::string no_clips = ": the mission plays without its clips";
+    const struct {
+        const char* label;
+        Bytes bytes;
+        std::string line;
+    } files[] = {
+        {"empty", {}, "the clip file " + file + " holds 0 bytes, less than its 2048-byte index" + no_clips},
+        {"shorter than its index", Bytes(1000, 0),
+         "the clip file " + file + " holds 1000 bytes, less than its 2048-byte index" + no_clips},
+        {"missing", {}, "the clip file \"\\BL_DIRO\\MISSIONS\\NONE.STR\" does not open" + no_clips},
+    };
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.label);
+        engine_fixture_reset();
+        const bool missing = c.line.find("NONE.STR") != std::string::npos;
+        memfs_add(CLIP_PATH, c.bytes);
+        TraceCapture trace;
+        EXPECT_FALSE(clip_file_open(missing ? "\\BL_DIRO\\MISSIONS\\NONE.STR" : CLIP_PATH));
+        EXPECT_EQ(trace.lines(), std::vector<std::string>{"bl-trace: clip: " + c.line});
+    }
+    const struct {
+        int32_t clip;
+        const char* line;
+    } clips[] = {
+        {1, "clip 1 (1000 blocks from byte 2048) lies past the end of the clip file (8192 bytes): passed over"},
+        {3, "clip 3 (2 blocks from byte 6144) lies past the end of the clip file (8192 bytes): passed over"},
+        {4, "clip 4 has no blocks in the index: passed over"},
+        {256, "clip 256 has no entry in the index (0 to 255): passed over"},
+    };
+    engine_fixture_reset();
+    memfs_add(CLIP_PATH, clip_file({1, 1, 1}, {{1, {2048, 1000}}, {3, {3 * 2048, 2}}}));
+    ASSERT_TRUE(clip_file_open(CLIP_PATH));
+    for (const auto& c : clips) {
+        TraceCapture trace;
+        EXPECT_FALSE(clip_start(c.clip));
+        EXPECT_EQ(trace.lines(), std::vector<std::string>{std::string("bl-trace: clip: ") + c.line});
+    }
+}
+
 // The file's last block ends short of the clip's: the clip still plays,
 // the bytes that are there and then silence, and the short block is traced.
 TEST_F(ClipTest, AClipWhoseLastBlockIsCutShortPlaysWithSilenceForTheMissingBytes) {

@@ -18,6 +18,7 @@
 #include "platform/common/faults.h"
 #include "platform/headless.h"
 #include "platform/movie.h"
+#include "platform/process.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/golden.h"
 #include "tests/support/platform_env.h"
@@ -69,11 +70,19 @@ plat::MovieFrame frame_of(const std::string& b) {
     return plat::MovieFrame{reinterpret_cast<const uint8_t*>(b.data()), static_cast<uint32_t>(b.size())};
 }
 
+std::vector<std::string> boxes;
+void capture_box(const char*, const char* text) { boxes.push_back(text); }
+
 class MovieDisplay : public ::testing::Test {
 protected:
-    void SetUp() override { plat::faults_set(""); }
+    void SetUp() override {
+        boxes.clear();
+        plat::message_box_set_hook(capture_box);
+        plat::faults_set("");
+    }
     void TearDown() override {
         movie_close_display();
+        plat::message_box_set_hook(nullptr);
         plat::faults_set("");
     }
     void open(int bits, int32_t layout, int width, int height, const char* pixel_format = "555") {
@@ -144,7 +153,37 @@ TEST_F(MovieDisplay, SixteenBitsAtTheTopLeftAreDrawnOneToOne) {
     EXPECT_EQ(at(f, 0, 240), 0u);
 }
 
+TEST_F(MovieDisplay, AModeInWhichNoFrameCouldBeSeenIsRefusedWithTheBox) {
+    const struct {
+        const char* label;
+        int bits;
+        int32_t layout;
+        int width, height;
+    } cases[] = {{"centred on 320x240", 16, LAYOUT_CENTRED, 320, 240},
+                 {"doubled on 320x240", 8, LAYOUT_STRETCHED, 320, 240},
+                 {"top-left on 320x200", 8, LAYOUT_TOP_LEFT, 320, 200},
+                 {"an unknown layout", 16, 3, 640, 480},
+                 {"a negative layout", 8, -1, 640, 480},
+                 {"24 bits", 24, LAYOUT_TOP_LEFT, 640, 480}};
+    for (const auto& c : cases) {
+        boxes.clear();
+        movie_window = nullptr;
+        movie_mode = ModeListEntry{320, 240, c.bits, c.layout, c.width, c.height, MODE_FLAG_MOVIE, 0};
+        EXPECT_NE(movie_mode_unfit_reason(movie_mode), nullptr) << c.label;
+        const uint64_t flips = plat::headless::frames_presented();
+        EXPECT_EQ(movie_open_display(), 0) << c.label;
+        EXPECT_EQ(plat::headless::frames_presented(), flips) << c.label;
+        EXPECT_EQ(boxes, std::vector<std::string>{"The chosen display mode cannot be used by movieplayer."}) << c.label;
+        movie_close_display();
+    }
+    for (int32_t layout : {LAYOUT_TOP_LEFT, LAYOUT_CENTRED, LAYOUT_STRETCHED}) {
+        EXPECT_EQ(movie_mode_unfit_reason({320, 240, 16, layout, 640, 480, MODE_FLAG_MOVIE, 0}), nullptr) << layout;
+    }
+}
+
 TEST_F(MovieDisplay, APictureTheSurfaceCannotHoldIsNotDrawnButStillFlipped) {
+    // Such modes are refused at the open; the copy still checks the
+    // surface it locked.
     const struct {
         const char* label;
         int bits;
@@ -154,7 +193,8 @@ TEST_F(MovieDisplay, APictureTheSurfaceCannotHoldIsNotDrawnButStillFlipped) {
                  {"an unknown layout", 16, 3},
                  {"a negative layout", 8, -1}};
     for (const auto& c : cases) {
-        open(c.bits, c.layout, 320, 240);
+        open(c.bits, LAYOUT_TOP_LEFT, 320, 240);
+        movie_mode.layout = c.layout;
         const uint64_t flips = plat::headless::frames_presented();
         const std::string b = c.bits == 8 ? bitmap(8, cube_palette(), pattern8, 0) : bitmap(16, {}, pattern555, 0);
         movie_draw_frame(frame_of(b));

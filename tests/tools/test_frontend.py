@@ -200,8 +200,8 @@ class Run(unittest.TestCase):
         proc = frontend("run", "--root", str(self.root), "--headless", str(game), env=env)
         report = json.loads(proc.stdout.strip().splitlines()[-1])
         self.assertIsNone(report["result"])
-        self.assertEqual(report["why"],
-                         'exit 255: an invalid option word (last trace line: option: invalid word "levelX")')
+        self.assertEqual(report["why"], 'exit 255: an invalid option word or no mission word (last trace line: '
+                                        'option: invalid word "levelX")')
         self.assertEqual(report["trace"], ['option: invalid word "levelX"'])
         # The program's other output still shows; the trace only when asked.
         self.assertIn("plain complaint", proc.stderr)
@@ -218,7 +218,8 @@ class Run(unittest.TestCase):
         env = {"FAKE_TRACE": 'option: invalid word "levelX"'}
         # BL_TRACE=0 from the user turns it off.
         off = frontend("run", "--root", str(self.root), "--headless", str(game), env=dict(env, BL_TRACE="0"))
-        self.assertEqual(json.loads(off.stdout.strip().splitlines()[-1])["why"], "exit 255: an invalid option word")
+        self.assertEqual(json.loads(off.stdout.strip().splitlines()[-1])["why"],
+                         "exit 255: an invalid option word or no mission word")
 
     def test_timeout_keeps_the_shape(self):
         report, proc = self.run_fake("--timeout", "0.5", env={"FAKE_SLEEP": "30"})
@@ -275,6 +276,7 @@ class Outcome(unittest.TestCase):
     """The plain words of a run's report, from what the front end knows."""
 
     def test_why_by_program_exit_write_back_and_mutex(self):
+        from kit.modes import MODE_LIST, ModeListEntry
         from kit.outcome import RunFacts, SetupFacts, why
         from kit.setupdialog import INSTALLING, MUST_REBOOT, WELCOME
 
@@ -282,13 +284,25 @@ class Outcome(unittest.TestCase):
         missing = 'file: "C:\\X.AVI" (the host file /i/drive/X.AVI) cannot be opened: no such file'
         cases = [
             (RunFacts("game", 0, True), None),
+            (RunFacts("game", 0, True, trace=['actor: "Cact" 7 of type 50 refused: no handler']), None),
+            (RunFacts("game", 0, True, trace=["clip: clip 4 has no blocks in the index: passed over", "model: x"]),
+             "the mission ran, but not all of its monitor clips played whole (last clip trace line: clip: clip 4 "
+             "has no blocks in the index: passed over)"),
             (RunFacts("game", 0, False), "another copy of the program is running: it was brought to the front"),
             (RunFacts("game", 0, False, mutex="elsewhere"), "another copy holds the mutex"),
             (RunFacts("game", 0, False, mutex="none"), "no front end holds the mutex: the program stepped aside"),
-            (RunFacts("game", 255, False), "exit 255: an invalid option word"),
+            (RunFacts("game", 255, False), "exit 255: an invalid option word or no mission word"),
             (RunFacts("game", 255, False, trace=trace),
-             'exit 255: an invalid option word (last trace line: option: invalid word "levelX")'),
+             'exit 255: an invalid option word or no mission word (last trace line: option: invalid word '
+             '"levelX")'),
             (RunFacts("game", 2, True), "exit 2: the display could not be opened"),
+            (RunFacts("game", 2, True, mode_num=3, mode_entry=ModeListEntry(640, 480, 8, 0, 640, 480, 0)),
+             'exit 2: "ModeList" entry 3 cannot show a frame: its flags 0x0 give the game nowhere to draw '
+             "(neither the back-buffer flag 0x80000 nor an offscreen flag 0x30000)"),
+            (RunFacts("game", 2, True, mode_num=9, mode_entry=ModeListEntry(640, 480, 16, 3, 640, 480, 0x110000)),
+             'exit 2: "ModeList" entry 9 cannot show a frame: its flags 0x110000 leave what the game draws off '
+             "the screen (no blit 0x100000 of layout 0, 1 or 2, no doubling 0x200000)"),
+            (RunFacts("game", 2, True, mode_num=9, mode_entry=MODE_LIST[9]), "exit 2: the display could not be opened"),
             (RunFacts("game", 4, False), "exit 4: PlayerVars could not be written back"),
             (RunFacts("game", -9, False), "exit -9: ended by signal 9"),
             (RunFacts("game", 77, False), "exit 77"),
@@ -315,9 +329,16 @@ class Outcome(unittest.TestCase):
              "no PlayerVars)"),
             (RunFacts("setup", 5, False, setup=SetupFacts(False, MUST_REBOOT)),
              "exit 5: the restart request was refused"),
+            (RunFacts("setup", 1, False, setup=SetupFacts(False, None, no_display=True)),
+             "exit 1: there is no display to show its dialog on (start it on a desktop, or headless)"),
+            (RunFacts("setup", 1, False, setup=SetupFacts(False, None)),
+             "exit 1: the platform, the window class or the dialog could not start"),
             (RunFacts("game", 1, False, mode_num=10),
              'exit 1: "ModeNum" 10 is past the mode list (entries 0 to 9)'),
             (RunFacts("game", 1, False, mode_num=9), "exit 1: the configuration is missing or unreadable"),
+            (RunFacts("game", 1, True, trace=["stream: the record stream holds 16 bytes"]),
+             "exit 1: the mission stream is missing, cut short or unreadable: the mission never ran (last trace "
+             "line: stream: the record stream holds 16 bytes)"),
             (RunFacts("game", 1, False, mode_num=-1), "exit 1: the configuration is missing or unreadable"),
             (RunFacts("movieplayer", 7, False, trace=[missing, 'movie: "C:\\X.AVI" could not be opened']),
              'exit 7: the movie file could not be opened (last trace line: movie: "C:\\X.AVI" could not be '

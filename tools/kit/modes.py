@@ -21,6 +21,9 @@ MODE_FLAG_OFFSCREEN_SYSTEM = 0x20000
 MODE_FLAG_DRAW_TO_BACK = 0x80000
 MODE_PRESENT_BLIT = 0x100000
 MODE_PRESENT_DOUBLE = 0x200000
+MODE_FLAG_OFFSCREEN = MODE_FLAG_OFFSCREEN_DRIVER | MODE_FLAG_OFFSCREEN_SYSTEM
+MODE_PRESENT_MASK = MODE_PRESENT_BLIT | MODE_PRESENT_DOUBLE
+BLIT_LAYOUTS = (LAYOUT_TOP_LEFT, LAYOUT_CENTRED, LAYOUT_STRETCHED)
 
 
 @dataclass(frozen=True)
@@ -85,6 +88,23 @@ def mode_fits(entry: ModeListEntry, program: str) -> bool:
     program's screen and the pixel depth matches."""
     build = BUILDS[program]
     return (entry.view_width, entry.view_height, entry.bits) == (build.width, build.height, build.bits)
+
+
+def unshown_reason(entry: ModeListEntry) -> str | None:
+    """Why a game program could never show a frame in this mode (from its
+    flags alone), or None: drawn into the back buffer, a frame is flipped
+    to the screen; drawn into an offscreen surface, it reaches the screen
+    only by a blit of a known layout or by the processor's doubling."""
+    if entry.flags & MODE_FLAG_DRAW_TO_BACK:
+        return None
+    if not entry.flags & MODE_FLAG_OFFSCREEN:
+        return (f"its flags 0x{entry.flags & 0xFFFFFFFF:x} give the game nowhere to draw (neither the back-buffer "
+                f"flag 0x{MODE_FLAG_DRAW_TO_BACK:x} nor an offscreen flag 0x{MODE_FLAG_OFFSCREEN:x})")
+    present = entry.flags & MODE_PRESENT_MASK
+    if present == MODE_PRESENT_DOUBLE or (present == MODE_PRESENT_BLIT and entry.layout in BLIT_LAYOUTS):
+        return None
+    return (f"its flags 0x{entry.flags & 0xFFFFFFFF:x} leave what the game draws off the screen (no blit "
+            f"0x{MODE_PRESENT_BLIT:x} of layout 0, 1 or 2, no doubling 0x{MODE_PRESENT_DOUBLE:x})")
 
 
 def encode_mode_list(entries: tuple[ModeListEntry, ...] | list[ModeListEntry] = MODE_LIST) -> bytes:

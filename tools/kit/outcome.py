@@ -12,22 +12,26 @@ from dataclasses import dataclass, field
 from pathlib import PurePath
 
 from kit.builds import BUILDS
-from kit.modes import MODE_LIST_ENTRIES
+from kit.modes import MODE_LIST_ENTRIES, ModeListEntry, unshown_reason
 from kit.setupdialog import INSTALLING, MUST_REBOOT
 
 TRACE_PREFIX = "bl-trace: "
 TRACE_LINES_KEPT = 20
 FILE_TRACE_AREA = "file: "
+CLIP_TRACE_AREA = "clip: "
 
 GAME_EXIT_CONFIG = 1
+GAME_EXIT_DISPLAY = 2
 GAME_EXITS = {
     1: "the configuration is missing or unreadable",
     2: "the display could not be opened",
     3: "the timer gave no ticks",
     4: "PlayerVars could not be written back",
     5: "the platform could not start",
-    255: "an invalid option word",
+    255: "an invalid option word or no mission word",
 }
+# Exit 1 after PlayerVars were written back: the configuration had loaded.
+GAME_STREAM_FAILED = "the mission stream is missing, cut short or unreadable: the mission never ran"
 MOVIE_EXITS = {
     0: "the movie played to its end or was stopped by a key",
     1: "the mode records are unreadable or hold no movie mode",
@@ -37,6 +41,7 @@ MOVIE_EXITS = {
     6: "no AVI file was given",
     7: "the movie file could not be opened",
 }
+SETUP_EXIT_STARTUP = 1
 SETUP_EXITS = {
     0: "the second stage started, the restart was asked for, or the dialog was cancelled",
     1: "the platform, the window class or the dialog could not start",
@@ -65,9 +70,12 @@ def program_kind(program: str) -> str:
 class SetupFacts:
     """What setup's records say of how its dialog ended: whether a line was
     added to the restart record (BL_REBOOT), and the status text of the
-    last picture of its dialog (BL_DIALOG_LOG; None when it showed none)."""
+    last picture of its dialog (BL_DIALOG_LOG; None when it showed none),
+    and whether the log says no display could show the dialog."""
     restart_recorded: bool = False
     last_status: str | None = None
+    # The dialog was not opened: there was no display to show it on.
+    no_display: bool = False
 
 
 @dataclass
@@ -84,6 +92,8 @@ class RunFacts:
     trace: list[str] = field(default_factory=list)
     # "ModeNum" in the store after the run, as the game reads it (signed).
     mode_num: int | None = None
+    # The "ModeList" entry "ModeNum" names, when it lies in the list.
+    mode_entry: ModeListEntry | None = None
     setup: SetupFacts | None = None
 
 
@@ -119,10 +129,27 @@ def _exit_words(facts: RunFacts) -> str:
     """The plain words of an exit code, with what else the front end knows."""
     if facts.kind == "setup" and facts.exit == 0 and facts.setup is not None:
         return _setup_ending(facts.setup)
+    if facts.kind == "setup" and facts.exit == SETUP_EXIT_STARTUP and facts.setup and facts.setup.no_display:
+        return "there is no display to show its dialog on (start it on a desktop, or headless)"
     if (facts.kind == "game" and facts.exit == GAME_EXIT_CONFIG and facts.mode_num is not None
             and facts.mode_num >= MODE_LIST_ENTRIES):
         return f'"ModeNum" {facts.mode_num} is past the mode list (entries 0 to {MODE_LIST_ENTRIES - 1})'
+    if facts.kind == "game" and facts.exit == GAME_EXIT_CONFIG and facts.written_back:
+        return GAME_STREAM_FAILED
+    if facts.kind == "game" and facts.exit == GAME_EXIT_DISPLAY and facts.mode_entry is not None:
+        reason = unshown_reason(facts.mode_entry)
+        if reason:
+            return f'"ModeList" entry {facts.mode_num} cannot show a frame: {reason}'
     return _exit_text(facts.kind, facts.exit)
+
+
+def _clips_lost(trace: list[str]) -> str | None:
+    """A mission that ran to its result may still have played without some
+    of its monitor clips (the clip file missing, short or damaged)."""
+    clips = [t for t in trace if t.startswith(CLIP_TRACE_AREA)]
+    if not clips:
+        return None
+    return f"the mission ran, but not all of its monitor clips played whole (last clip trace line: {clips[-1]})"
 
 
 def why(facts: RunFacts) -> str | None:
@@ -134,7 +161,7 @@ def why(facts: RunFacts) -> str | None:
         text = "it did not end"
     elif facts.kind in ("game", "other") and facts.exit == 0:
         if facts.written_back:
-            return None
+            return _clips_lost(facts.trace)
         text = _stepped_aside(facts)
     elif facts.kind == "movieplayer" and facts.exit == 0 and facts.mutex == "none":
         text = _stepped_aside(facts)

@@ -19,12 +19,14 @@ from pathlib import Path
 from kit import outcome
 from kit.binary import wrap_i32
 from kit.install import InstallPaths
+from kit.modes import MODE_LIST_ENTRIES, ModeListEntry, decode_mode_list
 from kit.mutex import NamedMutex, mutex_exists, scope_for_root
 from kit.playervars import SCRIPT_VAR_BASE, decode_player_vars
 from kit.registry import GAME_KEY, RegistryStore, load as load_registry
 from kit.script import VAR_MISSION_RESULT
 from kit.setupdialog import STATUS
 
+NO_DISPLAY_EVENT = "no display"  # the dialog log's line when no display could show the dialog
 KILL_GRACE_SECONDS = 10.0  # a stopped game closes its window and writes back first
 
 
@@ -97,6 +99,19 @@ def read_mode_num(root: str | os.PathLike[str]) -> int | None:
     return None if value is None else wrap_i32(value)
 
 
+def read_mode_entry(root: str | os.PathLike[str], mode_num: int | None) -> ModeListEntry | None:
+    """The "ModeList" entry that "ModeNum" names, or None when either is
+    missing or malformed or the number lies outside the list."""
+    store = _store(root)
+    data = None if store is None else store.get_binary(GAME_KEY, "ModeList")
+    if data is None or mode_num is None or not 0 <= mode_num < MODE_LIST_ENTRIES:
+        return None
+    try:
+        return decode_mode_list(data)[mode_num]
+    except ValueError:
+        return None
+
+
 def _file_size(path: str | None) -> int:
     try:
         return os.path.getsize(path) if path else 0
@@ -132,17 +147,20 @@ class _SetupRecords:
 
     def facts(self) -> outcome.SetupFacts:
         restarts = _read_from(self._reboot, self._reboot_at) if self._reboot else ""
-        status = None
+        status, no_display = None, False
         for line in _read_from(self._log, self._log_at).splitlines():
             try:
                 picture = json.loads(line)
             except ValueError:
                 continue
-            items = picture.get("items") if isinstance(picture, dict) else None
+            if not isinstance(picture, dict):
+                continue
+            no_display = no_display or picture.get("event") == NO_DISPLAY_EVENT
+            items = picture.get("items")
             for item in items if isinstance(items, list) else []:
                 if isinstance(item, dict) and item.get("id") == STATUS:
                     status = str(item.get("text", ""))
-        return outcome.SetupFacts(bool(restarts.strip()), status)
+        return outcome.SetupFacts(bool(restarts.strip()), status, no_display)
 
     def close(self) -> None:
         self._own.cleanup()
@@ -297,7 +315,9 @@ def run_program(root: str | os.PathLike[str], program: str, args: list[str], set
     trace = reader.finish() if reader else []
     after = _store_identity(store)
     written_back = after is not None and after != before
-    facts = outcome.RunFacts(kind, code, written_back, timed_out, timeout, mutex_state, trace, read_mode_num(root))
+    mode_num = read_mode_num(root)
+    facts = outcome.RunFacts(kind, code, written_back, timed_out, timeout, mutex_state, trace, mode_num,
+                             read_mode_entry(root, mode_num))
     if setup_records is not None:
         facts.setup = setup_records.facts()
         setup_records.close()

@@ -12,6 +12,7 @@
 #include "platform/common/window/window_internal.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/trace.h"
 
 namespace plat {
 namespace {
@@ -287,6 +288,13 @@ bool dialog_take_input(Window* w, const Message& m) {
 
 void dialog_paint_if_changed(Window* w) {
     if (w->dialog && w->dialog->changed) paint_now(w);
+}
+
+void dialog_report_no_display(const char* title, const char* why) {
+    log_line("{\"event\": \"no display\"}");
+    std::fprintf(stderr, "no display to show the dialog \"%s\" on (%s): start it on a desktop, or headless\n", title,
+                 why);
+    trace("dialog", "the dialog \"%s\" is not opened: there is no display to show it on (%s)", title, why);
 }
 
 void dialog_bring_to_front(Window* w) {

@@ -28,6 +28,11 @@ inline PresentFrame dialog_frame(const DialogState& state, const Pixmap& picture
     return frame;
 }
 
+// A backend that has no display to show a dialog on (no one could answer
+// it) says so: one line on stderr, the trace and the dialog log's
+// {"event": "no display"}; its open then fails.
+void dialog_report_no_display(const char* title, const char* why);
+
 extern const DialogBackendOps HEADLESS_DIALOG;
 extern const DialogBackendOps SDL_DIALOG;
 
