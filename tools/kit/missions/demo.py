@@ -15,10 +15,10 @@ Records, in stream order:
    the last item 19, the item waits' 21 and 22, the arrival trigger's 25)
    = 0, as installed. The persistent variables are written back at the
    end of each run and are the next run's start; set here, every run of one
-   install reads and flies as the first did (before, variable 0 counted
-   the runs: from the second run on the "Zrst" below was refused, so play
-   began later, and from the sixth the "Cend" held and ended the mission a
-   few seconds into its flight).
+   install reads and flies as the first does. (Counted up instead, variable
+   0 would make a later run refuse the "Zrst" below and start play late,
+   and from the sixth run on let the "Cend" hold and end the mission a few
+   seconds into its flight.)
 2. The flight (kit.flight.demo_flight): "Cptc" (the landscape of
    kit.payloads.terrain: a valley with hills on its rims and a lake the
    course crosses, with the course's points and edges inside), its five
