@@ -133,8 +133,13 @@ def frontend(*args: str, timeout: float = 120.0) -> subprocess.CompletedProcess[
     return proc
 
 
+# A program's start on a loaded machine (one core shared by several runs,
+# a sanitizer build): the waits return as soon as the window is up.
+START_LIMIT_S = 60.0
+
+
 def wait_for_window(scope: str, class_name: str = "BLGameClass", title: str = "Brasslark (Game)",
-                    limit: float = 20.0) -> bool:
+                    limit: float = START_LIMIT_S) -> bool:
     """Waits until a program's window of this scope is open: its
     one-instance socket is listening (flag __SO_ACCEPTCON in
     /proc/net/unix)."""

@@ -44,6 +44,9 @@ BASE_GAUGES = (300, 240, 400)
 CONVOY_BLIPS = (0x7C00, 0x03E0)
 OWN_MARK = 0x6318  # the narrow radar's own mark, round the radar's centre
 FLIGHT_MODE_RAIL = 2
+# A difficulty only a script sets, and the gauges' percentage by difficulty.
+INSTALLED_DIFFICULTY = 7
+DIFFICULTY_PERCENT = {0: 160, 1: 110, 2: 85, INSTALLED_DIFFICULTY: 100}
 
 
 def level(rgb: tuple[int, int, int]) -> int:
@@ -166,6 +169,27 @@ class GaugeWords(unittest.TestCase):
         self.assertNotIn(31, self.slow.sky_levels())
         # The end fade after 13, 25, 37, 49 and 61 ticks: (64 - t) x 28 / 64.
         self.assertEqual(self.slow.end_fade(28), [22, 17, 11, 6, 1])
+
+
+class LevelWord(unittest.TestCase):
+    """"-level N" on the "gauges" mission over a difficulty of 7 from the
+    variables: 0, 1 and 2 become the difficulty, any other value leaves
+    it; the gauges start scaled by the difficulty that stands."""
+
+    def test_0_1_and_2_set_the_difficulty_and_other_values_leave_it(self):
+        cases = {"0": 0, "1": 1, "2": 2,
+                 "-1": 0,  # a parameter is read up to its first non-digit: 0
+                 "3": INSTALLED_DIFFICULTY, "5": INSTALLED_DIFFICULTY, "100": INSTALLED_DIFFICULTY,
+                 "4294967295": INSTALLED_DIFFICULTY}
+        for word, difficulty in cases.items():
+            with self.subTest(level=word):
+                run = Run(type(self), "gauges", GAME, f"-level {word} gauges", FRAME_MS_20_TICKS, None,
+                          "--player-var", f"{var_int(VAR_DIFFICULTY)}={INSTALLED_DIFFICULTY}", pictures=False)
+                self.assertEqual((run.report.exit, run.report.result), (EXIT_OK, MISSION_RESULT_SUCCESS),
+                                 run.report.why)
+                self.assertEqual(run.vars()[var_int(VAR_DIFFICULTY)], difficulty)
+                percent = DIFFICULTY_PERCENT[difficulty]
+                self.assertEqual(run.noted(NOTED_AT_START), [g * percent // 100 for g in BASE_GAUGES])
 
 
 class WeaponWords(unittest.TestCase):

@@ -10,14 +10,14 @@ from __future__ import annotations
 import functools
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
-from harness import FRONTEND, Install, frontend, require_program
+from harness import FRONTEND, Install, frontend, require_program, wait_for_window
 from movie_media import (FPS, MOVIE_SECONDS, TONE_HZ, crop_movie_picture, ffmpeg_frames, ffmpeg_movie, frequency,
                          mean_difference, read_png, read_wav, sample_picture, sound_span)
 
@@ -31,6 +31,7 @@ from kit.registry import GAME_KEY
 PROGRAM = "movieplayer"
 demo_bytes = functools.cache(demo_movie)
 CAPTION = "Brasslark (Movie Player) Error"
+MOVIE_WINDOW_CLASS, MOVIE_WINDOW_TITLE = "BLMoviePlayerClass", "Brasslark (Movie Player)"
 EXIT_OK, EXIT_CONFIG, EXIT_DISPLAY, EXIT_SOUND, EXIT_NO_FILE, EXIT_AVI = 0, 1, 2, 3, 6, 7
 NO_SOUND_LINE = "no sound device: the movie plays in silence"
 END_WAIT = 0.5
@@ -441,35 +442,27 @@ class StartUpAndFailures(unittest.TestCase):
                     self.assertEqual(self.r.flips(), 15 + 2 - (fault == "surface_loss@4"))
 
     def test_a_second_copy_brings_the_first_to_the_front_and_ends(self) -> None:
-        # The first copy writes every frame, which keeps it going a while.
-        r = MovieRun(self)
-        movie = r.put("LONG.AVI", rle_movie(FRAMES))
+        # The first copy is sent to the background at its first tick, where
+        # nothing plays: it waits until it is closed, however long the
+        # second copy takes to start.
+        script = self.r.inst.dir / "hold.txt"
+        InputScript().deactivate(1).save(str(script))
         first = subprocess.Popen(
-            [sys.executable, str(FRONTEND), "run", "--root", str(r.inst.root), "--headless", "--timeout", "120",
-             "--mode", "7", "--frames", str(r.frames), str(require_program(PROGRAM)), movie],
+            [sys.executable, str(FRONTEND), "run", "--root", str(self.r.inst.root), "--headless", "--timeout", "240",
+             "--mode", "7", "--input", str(script), str(require_program(PROGRAM)), self.movie],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            self.assertTrue(wait_for_movie_window(r.inst.scope()), "the first copy never opened its window")
-            second = r.inst.run("--no-mutex", program=PROGRAM, args=(movie,), timeout=30)
+            self.assertTrue(wait_for_window(self.r.inst.scope(), MOVIE_WINDOW_CLASS, MOVIE_WINDOW_TITLE),
+                            "the first copy never opened its window")
+            second = self.r.run(self.movie, "--no-mutex")
             self.assertEqual(second.exit, EXIT_OK)
+            self.assertEqual(self.r.flips(), 0, "the second copy played")
             self.assertIsNone(first.poll(), "the first copy must go on")
         finally:
-            out, _ = first.communicate(timeout=150)
+            # The front end passes SIGTERM on as a close of the window.
+            first.send_signal(signal.SIGTERM)
+            out, _ = first.communicate(timeout=250)
         self.assertIn('"exit": 0', out.strip().splitlines()[-1])
-
-
-def wait_for_movie_window(scope: str, limit: float = 20.0) -> bool:
-    """Waits until the movie player's one-instance socket is listening."""
-    name = f"@brasslark.{scope}.window.BLMoviePlayerClass.Brasslark (Movie Player)"
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        with open("/proc/net/unix", encoding="utf-8", errors="replace") as f:
-            for line in f:
-                fields = line.split(None, 7)
-                if len(fields) == 8 and fields[3] == "00010000" and fields[7].rstrip("\n") == name:
-                    return True
-        time.sleep(0.05)
-    return False
 
 
 if __name__ == "__main__":

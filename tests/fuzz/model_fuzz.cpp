@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/memory/mem.h"
+#include "engine/memory/native.h"
 #include "engine/shell/build_settings.h"
 #include "engine/stream/record.h"
 #include "game/game_hooks.h"
@@ -70,8 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (Angle yaw : {0, 700, 2048, 3333}) {
             for (Fixed z : {FIX_ONE / 4, 2 * FIX_ONE}) draw_from(model, yaw, z);
         }
-        mem_free(const_cast<ModelHeader*>(model));
+        // Given back as the game gives back a model: by its record's
+        // release callback (the view lives outside the arena).
+        owner.user_word = reinterpret_cast<intptr_t>(model);
+        model_chunk_free(&owner);
     }
     widetex_free_owner(&owner);
+    if (native_views_held() != 0) __builtin_trap();
     return 0;
 }

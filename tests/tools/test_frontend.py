@@ -7,6 +7,7 @@ import sys
 import tempfile
 import textwrap
 import unittest
+from dataclasses import replace
 from pathlib import Path
 
 import kitpath
@@ -20,6 +21,7 @@ from kit.payloads.standing import demo_standing_late_units, demo_standing_units
 from kit.payloads.weapons import EXPLOSION_MODEL_ID, MISSILE_MODEL_IDS
 from kit.model import player_ints_after_reading
 from kit.mutex import NamedMutex, mutex_address, mutex_exists, scope_for_root
+from kit.playervars import var_int
 from kit.registry import GAME_KEY, load
 from kit.stream import parse_stream
 from kit.walk import walk_mission
@@ -408,6 +410,17 @@ class Missions(unittest.TestCase):
         expected[24] = 22  # the last item taken, which no wait consumes
         expected[26], expected[27] = 2, 2  # the two item waits fired (argument 1)
         self.assertEqual(get_mission("demo").expected_player_vars(), expected)
+
+    def test_the_demo_walks_alike_from_what_earlier_runs_left(self):
+        demo = get_mission("demo")
+        first = walk_mission(demo)
+        left = dict(enumerate(first.player_vars))
+        # Variable 0 as five runs of a demo that counted its runs there left it.
+        for case, preset in {"after one run": left, "after five counted runs": {**left, var_int(0): 5}}.items():
+            with self.subTest(case):
+                later = walk_mission(replace(demo, player_vars=preset))
+                self.assertEqual((later.states, later.result, later.player_vars),
+                                 (first.states, first.result, first.player_vars))
 
     def test_the_demos_resident_records_have_ids_of_their_own(self):
         # A second resident record of one tag and id is merged into the

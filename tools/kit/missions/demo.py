@@ -10,7 +10,15 @@ Records, in stream order:
    start countdown (effect 16, four beeps a second apart) and the end of
    the mission (effect 13) are heard. No scripts.
 1. "Cnot": arriving while LOADING it makes the game IDLE (the loading loop
-   ends). Load action: variable 0 += 1 (0 -> 1).
+   ends). Load action: variable 0 = 1, and every other persistent
+   variable the demo's records and units write (1, 6, the statistics 10-15,
+   the last item 19, the item waits' 21 and 22, the arrival trigger's 25)
+   = 0, as installed. The persistent variables are written back at the
+   end of each run and are the next run's start; set here, every run of one
+   install reads and flies as the first does. (Counted up instead, variable
+   0 would make a later run refuse the "Zrst" below and start play late,
+   and from the sixth run on let the "Cend" hold and end the mission a few
+   seconds into its flight.)
 2. The flight (kit.flight.demo_flight): "Cptc" (the landscape of
    kit.payloads.terrain: a valley with hills on its rims and a lake the
    course crosses, with the course's points and edges inside), its five
@@ -20,11 +28,11 @@ Records, in stream order:
    of play. Load action: variable 1 += 2 (0 -> 2).
 3. "Zrst" (a checkpoint table of zeros): the first record visited after
    play is armed, so it starts play (restart position 0 <= its dispatch
-   time 0): IDLE -> PLAYING. Load condition "variable 0 = 1" holds; load
-   action: variable 6 += 5 (0 -> 5).
-4. "Cend" whose load condition "variable 0 > 5" fails: it is freed on
-   reading, its action (variable 6 += 100) never runs and it never ends the
-   mission.
+   time 0): IDLE -> PLAYING. Load condition "variable 0 = 1" holds (the
+   "Cnot"'s action has run); load action: variable 6 += 5 (0 -> 5).
+4. "Cend" whose load condition "variable 0 > 5" fails: the record a load
+   condition refuses; it is freed on reading, its action (variable 6 +=
+   100) never runs and it never ends the mission.
 5. "Cbck" id 1 (a two-frame backdrop image) and "Chrz" (a horizon image):
    their loaders run; nothing draws them yet. Then the kit's models as
    resident "Cobj" records (ids 200 on), loaded and kept to the end, the
@@ -112,12 +120,29 @@ from kit.payloads.ground import demo_ground_statistics, demo_ground_units
 from kit.payloads.images import backdrop, demo_backdrop_payload, demo_horizon_payload, horizon
 from kit.payloads.model_library import demo_models
 from kit.payloads.sound import demo_samples, zspl
-from kit.payloads.standing import add_statistics, demo_standing_late_units, demo_standing_units, demo_standing_vars
+from kit.payloads.standing import (
+    DEMO_ARRIVAL_VAR,
+    DEMO_ITEM_VARS,
+    add_statistics,
+    demo_standing_late_units,
+    demo_standing_units,
+    demo_standing_vars,
+)
 from kit.payloads.terrain import DEMO_STARS
 from kit.payloads.weapons import weapon_models
 from kit.playervars import var_int
 from kit.results import MISSION_RESULT_SUCCESS
-from kit.script import VAR_MISSION_RESULT
+from kit.script import VAR_LAST_ITEM, VAR_MISSION_RESULT
+
+
+# The demo's scripts' own variables, the actors' statistics (made and
+# killed, scores) and what its units note: each run starts them afresh.
+DEMO_WRITTEN_VARS = (1, 6, *range(10, 16), VAR_LAST_ITEM, *DEMO_ITEM_VARS.values(), DEMO_ARRIVAL_VAR)
+
+
+def fresh_start_script() -> str:
+    """Variable 0 = 1 (the "Cnot" has been read), the others 0."""
+    return " ".join(["1 0 !", *(f"0 {var} !" for var in DEMO_WRITTEN_VARS)])
 
 
 @mission("demo")
@@ -126,7 +151,7 @@ def demo(ctx: BuildContext) -> Mission:
     records = [
         zspl(demo_samples(), note="the sound samples"),
         *cockpit.pictures,
-        cnot(action="0 @ 1 + 0 !", note="LOADING -> IDLE; variable 0 = 1"),
+        cnot(action=fresh_start_script(), note="LOADING -> IDLE; variable 0 = 1, the others as installed"),
         *demo_flight(action="1 @ 2 + 1 !"),
         zrst(condition="0 @ 1 =", action="6 @ 5 + 6 !", note="starts play; variable 6 = 5"),
         cend(condition="0 @ 5 >", action="6 @ 100 + 6 !", note="condition fails: never ends the mission"),
