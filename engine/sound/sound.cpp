@@ -156,8 +156,10 @@ void watch_stream(bool have_cursor, uint32_t play) {
     const int by_clock = stream_watch_read(&state.watch, have_cursor, play, game_clock, clip_is_playing());
     if (state.watch.given_up) {
         if (!was_given_up) {
-            plat::trace("sound", "the stream's play position has not moved for %d ms: the clip goes on by the clock, "
-                        "without its sound", STREAM_STALL_TICKS * TICK_MS);
+            plat::trace("sound",
+                        "the stream's play position has not moved for %d ms: the clip goes on by the clock, "
+                        "without its sound",
+                        STREAM_STALL_TICKS * TICK_MS);
             fill_stream_silent();
         }
         drop_clip_sound(by_clock);

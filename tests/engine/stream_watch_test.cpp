@@ -82,7 +82,7 @@ TEST(StreamWatch, AtMostOneRingLessABlockAReadingAsTheCursorCould) {
 }
 
 TEST(StreamWatch, ACursorThatMovesAgainIsFollowedAgain) {
-    constexpr int32_t UP = 1 + BOUND;    // given up
+    constexpr int32_t UP = 1 + BOUND;   // given up
     constexpr int32_t MOVED = UP + 27;  // the last move
     expect_readings({{1, true, 3 * BLOCK, true, 0, false},
                      {UP, true, 3 * BLOCK, true, 0, true},
