@@ -2,8 +2,9 @@
 call fails, and "ds_play@1", the stream's own start fails) holds a clip,
 and the records behind it, only for a while: the stream is given up (one
 trace line) and the clips go on by the game clock, so the mission ends
-with its result. A device held up for less than that ("ds_stall") holds
-the clip for as long and then plays it on, as before."""
+with its result, headless and with SDL's device. A device held up for
+less than that ("ds_stall") holds the clip for as long and then plays it
+on, as before."""
 
 import unittest
 
@@ -46,6 +47,16 @@ class StreamThatNeverPlays(unittest.TestCase):
                 self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
                 self.assertEqual(report.player_vars, expected)
                 self.assertEqual(report.trace.count(GIVEN_UP), 1, report.trace)
+
+    def test_the_sdl_backend_gives_the_stream_up_the_same_way(self):
+        # SDL's dummy drivers: a device that plays in real time, no display.
+        require_program(GAME)
+        with Install(CLIP_MISSION, GAME) as inst:
+            report = inst.run("--faults", "ds_play", "--env", "SDL_VIDEODRIVER=dummy", "--env",
+                              "SDL_AUDIODRIVER=dummy", timeout=60, headless=False)
+            self.assertEqual(report.exit, EXIT_OK, report.why)
+            self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
+            self.assertEqual(report.trace.count(GIVEN_UP), 1, report.trace)
 
     def test_the_demo_ends_with_its_result_and_its_clips_play_by_the_clock(self):
         run = CockpitRun(self, GAME, "565", faults="ds_play")
