@@ -173,6 +173,9 @@ void refill_block(int block) {
     plat::SoundLock lock;
     if (plat::sound_buffer_lock(state.stream, static_cast<uint32_t>(block * STREAM_BLOCK_BYTES), STREAM_BLOCK_BYTES,
                                 &lock, 0) != plat::DS_OK) {
+        // The block keeps what it held, but its clip sound is taken all
+        // the same: a device that refuses every lock must not hold the clip.
+        drop_clip_sound(1);
         return;
     }
     if (lock.bytes1 != STREAM_BLOCK_BYTES || !clip_fill_audio(lock.ptr1)) {

@@ -4,7 +4,8 @@ and the records behind it, only for a while: the stream is given up (one
 trace line) and the clips go on by the game clock, so the mission ends
 with its result, headless and with SDL's device. A device held up for
 less than that ("ds_stall") holds the clip for as long and then plays it
-on, as before."""
+on, as before. A device that refuses every lock of the stream ("ds_lock")
+does not hold the clip either."""
 
 import unittest
 
@@ -65,6 +66,15 @@ class StreamThatNeverPlays(unittest.TestCase):
         self.assertEqual(run.monitor_order(), ["clip0", "clip1", "clip2", "map"])
         for span, pictures in clip_spans(run):
             self.assertAlmostEqual(span, (pictures - 1) * BLOCK_SECONDS, delta=SLACK_SECONDS)
+
+
+class StreamThatRefusesLocks(unittest.TestCase):
+    def test_a_clip_while_loading_goes_on_without_its_sound(self):
+        require_program(GAME)
+        with Install(CLIP_MISSION, GAME) as inst:
+            report = inst.run("--faults", "ds_lock", timeout=60)
+            self.assertEqual(report.exit, EXIT_OK, report.why)
+            self.assertEqual(report.player_vars, get_mission(CLIP_MISSION, GAME).expected_player_vars())
 
 
 class StreamHeldUpBriefly(unittest.TestCase):

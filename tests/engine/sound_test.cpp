@@ -745,4 +745,17 @@ TEST_F(StreamStallsLong, TheClipGoesOnByTheClockUntilTheCursorMovesAgain) {
     EXPECT_EQ(trace.lines(), (std::vector<std::string>{GIVEN_UP, PLAYS_AGAIN}));
 }
 
+// A device that refuses every lock of the stream: the clip's sound is
+// dropped, but the clip goes on as the cursor moves.
+class StreamRefusesLocks : public StreamDevice {
+protected:
+    std::string fault_list() override { return "ds_lock"; }
+};
+
+TEST_F(StreamRefusesLocks, TheClipGoesOnAsTheCursorMoves) {
+    play_ticks(TICKS_SIX_BLOCKS);  // the cursor 400 ms on: block 6
+    EXPECT_EQ(sound_fill_index(), 6);
+    EXPECT_EQ(sounds_played(), 6u);
+}
+
 }  // namespace
