@@ -51,10 +51,13 @@ class StreamThatNeverPlays(unittest.TestCase):
 
     def test_the_sdl_backend_gives_the_stream_up_the_same_way(self):
         # SDL's dummy drivers: a device that plays in real time, no display.
+        # SDL's own per-thread allocations for the game thread outlive it;
+        # a sanitizer build would report them as ours.
         require_program(GAME)
         with Install(CLIP_MISSION, GAME) as inst:
             report = inst.run("--faults", "ds_play", "--env", "SDL_VIDEODRIVER=dummy", "--env",
-                              "SDL_AUDIODRIVER=dummy", timeout=60, headless=False)
+                              "SDL_AUDIODRIVER=dummy", "--env", "ASAN_OPTIONS=detect_leaks=0", timeout=60,
+                              headless=False)
             self.assertEqual(report.exit, EXIT_OK, report.why)
             self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
             self.assertEqual(report.trace.count(GIVEN_UP), 1, report.trace)
