@@ -8,6 +8,7 @@
 #include "engine/maths/vec3.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
+#include "engine/sound/stream_watch.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"
 #include "platform/sound.h"
@@ -42,6 +43,7 @@ struct SoundState {
     int fade_out_countdown;  // pumps until it becomes 1
     bool engine_started;
     LoopChannel channels[LOOP_CHANNEL_TYPES];
+    StreamWatch watch;  // whether the stream's play cursor still moves
 };
 
 SoundState state;
@@ -136,10 +138,44 @@ void count_down_fades() {
     }
 }
 
+// The clip's sound for blocks the device will not play: taken and
+// dropped, so the monitor video goes on.
+void drop_clip_sound(int blocks) {
+    uint8_t scratch[STREAM_BLOCK_BYTES];
+    for (int i = 0; i < blocks; ++i) clip_fill_audio(scratch);
+}
+
+int block_of(uint32_t play) { return static_cast<int>(play / STREAM_BLOCK_BYTES) % STREAM_BLOCKS; }
+
+// A stream whose cursor stands is given up (stream_watch.h): its ring is
+// silenced, so that a device that plays again does not replay what it
+// held when it stopped, and the clip's sound is dropped as the clock
+// brings it. Once the cursor moves, the fill index goes on from there.
+void watch_stream(bool have_cursor, uint32_t play) {
+    const bool was_given_up = state.watch.given_up;
+    const int by_clock = stream_watch_read(&state.watch, have_cursor, play, game_clock, clip_is_playing());
+    if (state.watch.given_up) {
+        if (!was_given_up) {
+            plat::trace("sound",
+                        "the stream's play position has not moved for %d ms: the clip goes on by the clock, "
+                        "without its sound",
+                        STREAM_STALL_TICKS * TICK_MS);
+            fill_stream_silent();
+        }
+        drop_clip_sound(by_clock);
+    } else if (was_given_up) {
+        plat::trace("sound", "the stream plays again: the clip's sound follows its play position again");
+        state.fill_index = block_of(play);
+    }
+}
+
 void refill_block(int block) {
     plat::SoundLock lock;
     if (plat::sound_buffer_lock(state.stream, static_cast<uint32_t>(block * STREAM_BLOCK_BYTES), STREAM_BLOCK_BYTES,
                                 &lock, 0) != plat::DS_OK) {
+        // The block keeps what it held, but its clip sound is taken all
+        // the same: a device that refuses every lock must not hold the clip.
+        drop_clip_sound(1);
         return;
     }
     if (lock.bytes1 != STREAM_BLOCK_BYTES || !clip_fill_audio(lock.ptr1)) {
@@ -166,6 +202,7 @@ void sound_init() {
     open_device();
     state.fill_index = 0;
     game_clock = 0;
+    stream_watch_reset(&state.watch, game_clock);
     timer_wait_first_tick();
     input_reset();
     input_read_devices();
@@ -207,13 +244,14 @@ void sound_pump_stream() {
     count_down_fades();
     clip_read_block();
     if (!state.stream) {
-        uint8_t scratch[STREAM_BLOCK_BYTES];
-        clip_fill_audio(scratch);
+        drop_clip_sound(1);
         return;
     }
     uint32_t play = 0;
-    if (plat::sound_buffer_get_position(state.stream, &play, nullptr) != plat::DS_OK) return;
-    const int play_block = static_cast<int>(play / STREAM_BLOCK_BYTES) % STREAM_BLOCKS;
+    const bool have_cursor = plat::sound_buffer_get_position(state.stream, &play, nullptr) == plat::DS_OK;
+    watch_stream(have_cursor, play);
+    if (!have_cursor || state.watch.given_up) return;
+    const int play_block = block_of(play);
     while (state.fill_index != play_block) {
         refill_block(state.fill_index);
         state.fill_index = (state.fill_index + 1) % STREAM_BLOCKS;

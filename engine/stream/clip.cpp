@@ -220,10 +220,9 @@ int clip_start_queued() {
     return 0;
 }
 
-int clip_fill_audio(uint8_t* block) {
-    if (clip_reading || engine_hooks.video_chunks_left() != 0) return engine_hooks.video_step(block);
-    return 0;
-}
+bool clip_is_playing() { return clip_reading || engine_hooks.video_chunks_left() != 0; }
+
+int clip_fill_audio(uint8_t* block) { return clip_is_playing() ? engine_hooks.video_step(block) : 0; }
 
 void clip_cancel_all() {
     engine_hooks.video_stop();

@@ -58,6 +58,8 @@ void clip_skip_next();
 int clip_queue_count();
 // 1 if it started reading the next queued clip.
 int clip_start_queued();
+// A clip is being read or still has chunks to play: it waits for sound.
+bool clip_is_playing();
 // 1 if the 1470-byte block was filled with clip sound.
 int clip_fill_audio(uint8_t* block);
 void clip_cancel_all();

@@ -55,9 +55,10 @@ def text_picture(text: str, colour: int, large: bool, box_width: int, pitch: int
 
 
 class CockpitRun:
-    """One headless run of the demo with its frames, flips and sound."""
+    """One headless run of the demo with its frames, flips and sound (and
+    injected platform faults, when given)."""
 
-    def __init__(self, test: unittest.TestCase, program: str, pixel_format: str) -> None:
+    def __init__(self, test: unittest.TestCase, program: str, pixel_format: str, faults: str = "") -> None:
         require_program(program)
         self.program = program
         self.rgb565 = pixel_format == "565"
@@ -69,9 +70,10 @@ class CockpitRun:
         folder.mkdir()
         report = inst.run("--frames", str(folder), "--frame-every", str(FRAME_EVERY), "--hashes",
                           str(inst.dir / "flips.txt"), "--audio", str(inst.dir / "run.wav"), "--pixel-format",
-                          pixel_format, timeout=DEMO_TIMEOUT)
+                          pixel_format, *(["--faults", faults] if faults else []), timeout=DEMO_TIMEOUT)
         test.assertEqual(report.exit, EXIT_OK, report.stderr)
         test.assertEqual(report.result, MISSION_RESULT_SUCCESS)
+        self.report = report
         self.frames = read_frames(folder)
         self.ticks = read_flip_ticks(inst.dir / "flips.txt")
         self.sound = read_wav_left(inst.dir / "run.wav")
@@ -118,6 +120,14 @@ class CockpitRun:
             what, i = pictures.get(seen, ("black", 0) if seen == black else ("other", 0))
             out.append((flip, what, i))
         return out
+
+    def monitor_order(self) -> list[str]:
+        """What the monitor showed in turn, black left out."""
+        order: list[str] = []
+        for _, what, _ in self.what_the_monitor_shows():
+            if what != "black" and (not order or order[-1] != what):
+                order.append(what)
+        return order
 
     def message_box(self, flip: int) -> list[tuple[int, int, int]]:
         box = self.layout.message
@@ -181,11 +191,7 @@ class Cockpit640(unittest.TestCase):
     def test_the_monitor_plays_the_clips_in_order_then_shows_the_picture(self):
         seen = self.r.what_the_monitor_shows()
         self.assertNotIn("other", [w for _, w, _ in seen], seen)
-        order = []
-        for _, what, _ in seen:
-            if what != "black" and (not order or order[-1] != what):
-                order.append(what)
-        self.assertEqual(order, ["clip0", "clip1", "clip2", "map"], seen)
+        self.assertEqual(self.r.monitor_order(), ["clip0", "clip1", "clip2", "map"], seen)
         for k in range(3):
             shown = [i for _, w, i in seen if w == f"clip{k}"]
             self.assertEqual(shown, sorted(shown), f"clip{k} pictures out of order")

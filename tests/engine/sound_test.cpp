@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "engine/shell/game_shell.h"
+#include "engine/sound/stream_watch.h"
 #include "engine/stream/clip.h"
 #include "platform/common/faults.h"
 #include "platform/headless.h"
 #include "platform/headless_sound.h"
 #include "platform/sound.h"
+#include "render/video/video.h"
 #include "render/view/camera.h"
+#include "tests/support/cockpit_fixture.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/render_world.h"
+#include "tests/support/trace_capture.h"
 #include "world/player/player.h"
 
 namespace {
@@ -621,6 +625,137 @@ TEST_F(NoSoundDevice, EveryCallDoesNothing) {
     EXPECT_TRUE(log().empty());
     EXPECT_EQ(game_clock, 0);
     EXPECT_EQ(clip_blocks_read_by_pumps(2), 2);  // the monitor video still gets its clip
+}
+
+// A device whose stream does not play: a clip whose sound waits for it.
+// Each game clock tick the virtual clock moves on 16 ms and the stream is
+// pumped, as in play.
+class StreamDevice : public Sound {
+protected:
+    static constexpr uint32_t CLIP_SOUNDS = 40;
+    static constexpr char CLIP_PATH[] = "\\BL_DIRO\\MISSIONS\\TEST.STR";
+
+    void SetUp() override {
+        engine_fixture_reset();
+        Sound::SetUp();
+        ClipWriter c(CLIP_SOUNDS, CLIP_SOUNDS, 2 * CLIP_SOUNDS);
+        for (uint32_t k = 0; k < CLIP_SOUNDS; ++k) c.picture(static_cast<uint16_t>(k)).sound(clip_sound(k));
+        c.end();
+        memfs_add(CLIP_PATH, clip_file({c.bytes}));
+        ASSERT_TRUE(clip_file_open(CLIP_PATH));
+        clip_queue_next();
+        ASSERT_EQ(clip_start_queued(), 1);
+        video_start();
+    }
+    void TearDown() override {
+        Sound::TearDown();
+        video_reset();
+        clip_reset();
+        memfs_uninstall();
+    }
+    static uint8_t clip_sound(uint32_t k) { return static_cast<uint8_t>(0x90 + k); }
+    static void play_ticks(int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            plat::headless::advance_ms(TICK_MS);
+            ++game_clock;
+            sound_pump_stream();
+        }
+    }
+    // The counts are there once the clip's head has been read.
+    static uint32_t sounds_played() {
+        const bool head_read = !video_is_active() || video_counts().chunks > 0;
+        return head_read ? CLIP_SOUNDS - video_counts().audio_blocks : 0;
+    }
+};
+
+constexpr char GIVEN_UP[] =
+    "bl-trace: sound: the stream's play position has not moved for 2000 ms: the clip goes on by the clock, without "
+    "its sound";
+constexpr char PLAYS_AGAIN[] =
+    "bl-trace: sound: the stream plays again: the clip's sound follows its play position again";
+// 25 ticks are 400 ms: six sound blocks.
+constexpr int TICKS_SIX_BLOCKS = 25;
+
+class StreamNeverPlays : public StreamDevice {
+protected:
+    std::string fault_list() override { return "ds_play@1"; }  // the stream's start
+};
+
+TEST_F(StreamNeverPlays, AClipWaitsForItOnlyTwoSecondsThenGoesOnByTheClock) {
+    TraceCapture trace;
+    play_ticks(STREAM_STALL_TICKS - 1);
+    EXPECT_EQ(sounds_played(), 0u);
+    play_ticks(1);
+    play_ticks(TICKS_SIX_BLOCKS);
+    EXPECT_EQ(sounds_played(), 6u);
+    EXPECT_EQ(stream_bytes(), std::vector<uint8_t>(STREAM_BUFFER_BYTES, SOUND_SILENCE));
+    // The clip plays to its end at the pace of its sound: its other sound
+    // blocks, and one step more that meets its end.
+    const int steps = static_cast<int>(CLIP_SOUNDS) - 6 + 1;
+    const int per_tick = static_cast<int>(plat::SOUND_RATE) * TICK_MS;  // bytes x 1000
+    const int ticks = (steps * STREAM_BLOCK_BYTES * 1000 + per_tick - 1) / per_tick;
+    play_ticks(ticks - 1);
+    EXPECT_TRUE(video_is_active());
+    play_ticks(1);
+    EXPECT_FALSE(video_is_active());
+    EXPECT_FALSE(clip_is_reading());
+    EXPECT_EQ(trace.lines(), std::vector<std::string>{GIVEN_UP});
+}
+
+// Stalled for less than the bound, the clip waits and then plays on with
+// its sound, as the cursor moves.
+class StreamStallsBriefly : public StreamDevice {
+protected:
+    std::string fault_list() override { return "ds_stall:0+1000"; }
+};
+
+TEST_F(StreamStallsBriefly, TheClipWaitsAndPlaysOnWithItsSound) {
+    TraceCapture trace;
+    play_ticks(62);  // 992 ms
+    EXPECT_EQ(sounds_played(), 0u);
+    play_ticks(1 + TICKS_SIX_BLOCKS);  // the cursor 408 ms on: in block 6
+    EXPECT_EQ(sounds_played(), 6u);
+    EXPECT_EQ(sound_fill_index(), 6);
+    const std::vector<uint8_t> bytes = stream_bytes();
+    for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(bytes[k * STREAM_BLOCK_BYTES + 100], clip_sound(k)) << k;
+    EXPECT_TRUE(trace.lines().empty());
+}
+
+// Stalled past the bound: given up at 2 s, then the cursor is followed
+// again from where it is, the clip's sound written behind it.
+class StreamStallsLong : public StreamDevice {
+protected:
+    std::string fault_list() override { return "ds_stall:0+3000"; }
+};
+
+TEST_F(StreamStallsLong, TheClipGoesOnByTheClockUntilTheCursorMovesAgain) {
+    TraceCapture trace;
+    play_ticks(187);  // 2992 ms: 62 ticks by the clock, 14 blocks
+    EXPECT_EQ(sounds_played(), 14u);
+    play_ticks(1);  // the cursor moves again, in block 0
+    EXPECT_EQ(sounds_played(), 14u);
+    EXPECT_EQ(sound_fill_index(), 0);
+    play_ticks(TICKS_SIX_BLOCKS);  // 408 ms after the stall: block 6
+    EXPECT_EQ(sounds_played(), 20u);
+    EXPECT_EQ(sound_fill_index(), 6);
+    const std::vector<uint8_t> bytes = stream_bytes();
+    for (uint32_t k = 0; k < STREAM_BLOCKS; ++k) {
+        EXPECT_EQ(bytes[k * STREAM_BLOCK_BYTES + 100], k < 6 ? clip_sound(14 + k) : SOUND_SILENCE) << k;
+    }
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{GIVEN_UP, PLAYS_AGAIN}));
+}
+
+// A device that refuses every lock of the stream: the clip's sound is
+// dropped, but the clip goes on as the cursor moves.
+class StreamRefusesLocks : public StreamDevice {
+protected:
+    std::string fault_list() override { return "ds_lock"; }
+};
+
+TEST_F(StreamRefusesLocks, TheClipGoesOnAsTheCursorMoves) {
+    play_ticks(TICKS_SIX_BLOCKS);  // the cursor 400 ms on: block 6
+    EXPECT_EQ(sound_fill_index(), 6);
+    EXPECT_EQ(sounds_played(), 6u);
 }
 
 }  // namespace
