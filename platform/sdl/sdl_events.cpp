@@ -163,4 +163,12 @@ bool sdl_push_key_for_test(int scancode, bool down) {
     return SDL_PushEvent(&e) == 1;
 }
 
+void sdl_push_window_close_for_test(uint32_t window_id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = window_id;
+    SDL_PushEvent(&e);
+}
+
 }  // namespace plat
