@@ -85,6 +85,8 @@ void handle(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: mouse_button(e.button, false); break;
         case SDL_JOYDEVICEADDED: sdl_joystick_added(e.jdevice.which); break;
         case SDL_JOYDEVICEREMOVED: sdl_joystick_removed(e.jdevice.which); break;
+        case SDL_RENDER_TARGETS_RESET: sdl_window_renderer_reset(false); break;
+        case SDL_RENDER_DEVICE_RESET: sdl_window_renderer_reset(true); break;
         default: break;
     }
 }
