@@ -73,21 +73,31 @@ def wait_for_file(path: Path, limit: float = START_LIMIT_S) -> bool:
 
 
 class CloseSignals(unittest.TestCase):
+    # In play, and before the window exists, when the request waits for
+    # it: a signal as the platform starts, and one sent while the program
+    # still loads (held back by the front end's way of starting it until
+    # the handlers are in place).
     def test_the_game_ends_its_mission_as_aborted_and_writes_back(self) -> None:
         game = require_program("game_640x480_16")
         for sig in SIGNALS:
-            with self.subTest(signal=sig.name), Install("never_ends") as inst:
-                before = inst.registry_path.stat()
-                scope = inst.manifest()["scope"]
-                with NamedMutex(scope):
-                    proc = start(game, inst.root, {})
-                    self.assertTrue(wait_for_window(scope, limit=START_LIMIT_S), "the game never opened its window")
-                    code, err = stop_with(proc, sig)
-                self.assertEqual(code, EXIT_OK, err)
-                after = inst.registry_path.stat()
-                self.assertNotEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
-                player_vars = read_player_vars(inst.root)
-                self.assertEqual(player_vars[SCRIPT_VAR_BASE + VAR_MISSION_RESULT], MISSION_RESULT_ABORTED)
+            for when in ("in play", "as the platform starts", "while the program loads"):
+                with self.subTest(signal=sig.name, when=when), Install("never_ends") as inst:
+                    before = inst.registry_path.stat()
+                    scope = inst.manifest()["scope"]
+                    with NamedMutex(scope):
+                        if when == "as the platform starts":
+                            code, err = end_of(start(game, inst.root, at_start(sig)))
+                        else:
+                            proc = start(game, inst.root, {})
+                            if when == "in play":
+                                self.assertTrue(wait_for_window(scope, limit=START_LIMIT_S),
+                                                "the game never opened its window")
+                            code, err = stop_with(proc, sig)
+                    self.assertEqual(code, EXIT_OK, err)
+                    after = inst.registry_path.stat()
+                    self.assertNotEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+                    player_vars = read_player_vars(inst.root)
+                    self.assertEqual(player_vars[SCRIPT_VAR_BASE + VAR_MISSION_RESULT], MISSION_RESULT_ABORTED)
 
     def test_setup_waiting_without_input_cancels(self) -> None:
         setup = require_program("setup")
@@ -121,28 +131,6 @@ class CloseSignals(unittest.TestCase):
                     self.assertIsNone(proc.poll(), "the movie player ended by itself")
                     code, err = stop_with(proc, sig)
                 self.assertEqual(code, EXIT_OK, err)
-
-
-    # Before the window exists the request waits for it, so the game still
-    # ends its mission as aborted and writes back: a signal as the platform
-    # starts, and one sent while the program still loads (held back by the
-    # way the front end starts it until the handlers are in place).
-    def test_an_early_signal_ends_the_games_mission_as_aborted_and_writes_back(self) -> None:
-        game = require_program("game_640x480_16")
-        for sig in SIGNALS:
-            for when in ("as the platform starts", "while the program loads"):
-                with self.subTest(signal=sig.name, when=when), Install("never_ends") as inst:
-                    before = inst.registry_path.stat()
-                    with NamedMutex(inst.manifest()["scope"]):
-                        if when == "as the platform starts":
-                            code, err = end_of(start(game, inst.root, at_start(sig)))
-                        else:
-                            code, err = stop_with(start(game, inst.root, {}), sig)
-                    self.assertEqual(code, EXIT_OK, err)
-                    after = inst.registry_path.stat()
-                    self.assertNotEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
-                    player_vars = read_player_vars(inst.root)
-                    self.assertEqual(player_vars[SCRIPT_VAR_BASE + VAR_MISSION_RESULT], MISSION_RESULT_ABORTED)
 
     def test_a_signal_as_setup_starts_cancels(self) -> None:
         setup = require_program("setup")
