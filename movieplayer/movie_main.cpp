@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+    // First, so a close signal while the program starts ends it as one later.
+    plat::close_signals_install();
     std::string tail;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) tail += ' ';

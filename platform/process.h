@@ -9,6 +9,14 @@
 
 namespace plat {
 
+// The system's requests to end (SIGTERM, SIGINT, SIGHUP) are taken from
+// here on, for the rest of the process: each asks the program's window to
+// close, as its own close does; one that comes before the window exists
+// waits for it. Each program calls this as its very first step, so that a
+// signal while it starts ends it as one while it runs, never by the
+// signal's default.
+void close_signals_install();
+
 // True while some other process holds the named mutex (the front end
 // creates it and holds it while it runs). Never waits; the lock is one the
 // kernel drops with its holder, so a dead front end leaves nothing stale.

@@ -32,9 +32,10 @@ bool init() {
         return false;
     }
     faults_load_from_env();
-    close_signals_install();
+    close_signal_fault_at_start();
+    close_signals_start();
     if (!active->start()) {
-        close_signals_remove();
+        close_signals_stop();
         std::fprintf(stderr, "the %s platform backend could not start\n", active->name);
         return false;
     }
@@ -46,7 +47,7 @@ void shutdown() {
     if (!started) return;
     ds_release();  // closes a sound capture that is still open
     active->stop();
-    close_signals_remove();
+    close_signals_stop();
     started = false;
 }
 

@@ -37,8 +37,9 @@ bool sdl_start() {
     sdl_window_set_main_thread();
     sdl_display_mode_clear();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    // The platform's own close signals (SIGHUP too) serve both backends.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The platform's own close signals (SIGHUP too) serve both backends;
+    // SDL_NO_SIGNAL_HANDLERS in the environment cannot turn SDL's back on.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_SUBSYSTEMS) != 0) {
         std::fprintf(stderr, "cannot open a display: %s\n", SDL_GetError());
         sdl_quit_ours();

@@ -85,6 +85,8 @@ void handle(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: mouse_button(e.button, false); break;
         case SDL_JOYDEVICEADDED: sdl_joystick_added(e.jdevice.which); break;
         case SDL_JOYDEVICEREMOVED: sdl_joystick_removed(e.jdevice.which); break;
+        case SDL_RENDER_TARGETS_RESET: sdl_window_renderer_reset(false); break;
+        case SDL_RENDER_DEVICE_RESET: sdl_window_renderer_reset(true); break;
         default: break;
     }
 }
@@ -161,6 +163,14 @@ bool sdl_push_key_for_test(int scancode, bool down) {
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
     return SDL_PushEvent(&e) == 1;
+}
+
+void sdl_push_window_close_for_test(uint32_t window_id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = window_id;
+    SDL_PushEvent(&e);
 }
 
 }  // namespace plat

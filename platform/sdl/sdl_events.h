@@ -2,6 +2,8 @@
 // device-event layer), and the wake-up of the waiting window thread.
 #pragma once
 
+#include <cstdint>
+
 namespace plat {
 
 // Forgets a wake-up left from an earlier start.
@@ -23,7 +25,9 @@ void sdl_pointer_refresh();
 int sdl_scancode_from_name(const char* name);
 const char* sdl_scancode_name(int scancode);
 
-// Tests: a key event queued as the display queues one (any thread).
+// Tests: a key event, and a window's close, queued as the display queues
+// them (any thread).
 bool sdl_push_key_for_test(int scancode, bool down);
+void sdl_push_window_close_for_test(uint32_t window_id);
 
 }  // namespace plat

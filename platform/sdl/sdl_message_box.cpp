@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,12 +37,17 @@ constexpr auto HANDOVER_CLOSE_LIMIT = std::chrono::seconds(2);
 std::mutex events_mutex;
 std::vector<SDL_Event> box_events;  // under events_mutex
 std::atomic<Uint32> box_window{0};  // the box's window id, 0 while none is up
+// The boxes another box came up over (window ids, under events_mutex):
+// disabled while it is up, as a modal box disables the windows below it.
+std::vector<Uint32> boxes_below;
 
 // While a box is up it takes every key (the keyboard belongs to the box,
 // whichever window the system gives it to) and what happens to its own
 // window; the other windows' pointer input and text are dropped, as a
 // modal box disables them, and SDL's quit (the box being the last window
-// to close) is dropped too. The rest goes on to the window thread.
+// to close) is dropped too, and so is what happens to a box below (it is
+// painted afresh when it is in front again). The rest goes on to the
+// window thread. Under events_mutex.
 bool for_box(const SDL_Event& e, Uint32 box, bool* drop) {
     switch (e.type) {
         case SDL_KEYDOWN:
@@ -49,7 +55,9 @@ bool for_box(const SDL_Event& e, Uint32 box, bool* drop) {
         case SDL_MOUSEMOTION: *drop = e.motion.windowID != box; return !*drop;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: *drop = e.button.windowID != box; return !*drop;
-        case SDL_WINDOWEVENT: return e.window.windowID == box;
+        case SDL_WINDOWEVENT:
+            *drop = std::find(boxes_below.begin(), boxes_below.end(), e.window.windowID) != boxes_below.end();
+            return e.window.windowID == box;
         case SDL_TEXTINPUT:
         case SDL_TEXTEDITING:
         case SDL_MOUSEWHEEL:
@@ -61,9 +69,9 @@ bool for_box(const SDL_Event& e, Uint32 box, bool* drop) {
 int SDLCALL box_filter(void*, SDL_Event* e) {
     const Uint32 box = box_window.load();
     if (box == 0) return 1;
+    std::lock_guard<std::mutex> lock(events_mutex);
     bool drop = false;
     if (for_box(*e, box, &drop)) {
-        std::lock_guard<std::mutex> lock(events_mutex);
         box_events.push_back(*e);
         return 0;
     }
@@ -115,6 +123,13 @@ void box_paint(Box* b) {
     SDL_RenderClear(b->renderer);
     SDL_RenderCopy(b->renderer, b->texture, nullptr, nullptr);
     SDL_RenderPresent(b->renderer);
+}
+
+// The box in front, with the keyboard, and painted afresh.
+void box_focus(Box* b) {
+    SDL_RaiseWindow(b->window);
+    SDL_SetWindowInputFocus(b->window);
+    box_paint(b);
 }
 
 MessageBoxKey key_of(SDL_Scancode code) {
@@ -181,36 +196,46 @@ void pointer_restore(const PointerState& was) {
     SDL_ShowCursor(was.shown);
 }
 
-// Window thread: the box's whole life.
+bool serve_handover();
+
+// Window thread: the box's whole life. A box another thread hands over
+// meanwhile comes up over this one at once, as its own box would on its
+// own thread, and takes the keys until it is answered; then this one is
+// in front again. So the caller never waits on a box it cannot see.
 bool run_box(const char* caption, const char* text) {
     Box b;
     if (!box_open(&b, caption, text)) return false;
     SDL_Window* owner = sdl_window_handle();
     const bool owner_had_focus = owner && (SDL_GetWindowFlags(owner) & SDL_WINDOW_INPUT_FOCUS);
+    const Uint32 below = box_window.load();  // the box this one came up over, if any
+    if (below != 0) {
+        std::lock_guard<std::mutex> lock(events_mutex);
+        boxes_below.push_back(below);
+    }
     sdl_window_set_box_up(true);
     box_window.store(SDL_GetWindowID(b.window));
     const PointerState pointer = pointer_for_box();
     SDL_ShowWindow(b.window);
-    SDL_RaiseWindow(b.window);
-    SDL_SetWindowInputFocus(b.window);
-    box_paint(&b);
+    box_focus(&b);
     while (!b.answered && !close_signal_received()) {
         sdl_wait_events(BOX_POLL_MS);
         box_take_events(&b);
+        if (!b.answered && serve_handover()) box_focus(&b);
         if (b.state.changed && !b.answered) box_paint(&b);
     }
     box_close(&b);
     // What the window's going says about it (focus, pointer) is still the
     // box's: taken by the filter and forgotten.
     SDL_PumpEvents();
-    box_window.store(0);
+    box_window.store(below);
     {
         std::lock_guard<std::mutex> lock(events_mutex);
         box_events.clear();
+        if (below != 0) boxes_below.pop_back();
     }
     pointer_restore(pointer);
-    sdl_window_set_box_up(false);
-    if (owner_had_focus && owner == sdl_window_handle()) SDL_SetWindowInputFocus(owner);
+    sdl_window_set_box_up(below != 0);
+    if (below == 0 && owner_had_focus && owner == sdl_window_handle()) SDL_SetWindowInputFocus(owner);
     return true;
 }
 
@@ -254,6 +279,25 @@ bool show_from_other_thread(const char* caption, const char* text) {
     return h->shown;
 }
 
+// Window thread: shows a box another thread handed over, if one waits.
+bool serve_handover() {
+    std::shared_ptr<Handover> h;
+    {
+        std::lock_guard<std::mutex> lock(handover_mutex);
+        h.swap(handover_pending);
+        if (h) h->taken = true;
+    }
+    if (!h) return false;
+    const bool shown = close_signal_received() || run_box(h->caption.c_str(), h->text.c_str());
+    {
+        std::lock_guard<std::mutex> lock(handover_mutex);
+        h->shown = shown;
+        h->done = true;
+    }
+    handover_cv.notify_all();
+    return true;
+}
+
 }  // namespace
 
 void sdl_message_box_start() {
@@ -268,22 +312,7 @@ bool sdl_message_box_show(const char* caption, const char* text) {
     return sdl_on_main_thread() ? run_box(caption, text) : show_from_other_thread(caption, text);
 }
 
-void sdl_message_box_serve() {
-    std::shared_ptr<Handover> h;
-    {
-        std::lock_guard<std::mutex> lock(handover_mutex);
-        h.swap(handover_pending);
-        if (h) h->taken = true;
-    }
-    if (!h) return;
-    const bool shown = close_signal_received() || run_box(h->caption.c_str(), h->text.c_str());
-    {
-        std::lock_guard<std::mutex> lock(handover_mutex);
-        h->shown = shown;
-        h->done = true;
-    }
-    handover_cv.notify_all();
-}
+void sdl_message_box_serve() { serve_handover(); }
 
 uint32_t sdl_message_box_window_id() { return box_window.load(); }
 

@@ -24,6 +24,7 @@ void sdl_message_box_start();
 bool sdl_message_box_show(const char* caption, const char* text);
 
 // Window thread, from its waits: shows a box another thread handed over.
+// A box of the window thread's own serves them too, each over it.
 void sdl_message_box_serve();
 
 // Tests: the SDL id of the box's window while one is up, else 0.

@@ -446,6 +446,50 @@ void sdl_window_show_newest() {
 
 void sdl_window_redraw() { render(); }
 
+// What a target texture held (the upscaled copy) is gone after a reset and
+// is made again from the picture at the drawing; after a device reset every
+// texture is gone, so both are made again and the picture kept here is
+// uploaded again.
+void sdl_window_renderer_reset(bool device) {
+    if (!renderer) return;
+    upscaled_current = false;
+    if (device) {
+        drop_upscaled();
+        if (texture) SDL_DestroyTexture(texture);
+        texture = nullptr;
+        texture_w = texture_h = 0;
+        have_picture = false;
+        if (!shown_pixels.empty()) {
+            upload_shown();
+        } else if (mode_w.load() > 0) {
+            ensure_texture(mode_w.load(), mode_h.load());
+        }
+    }
+    render();
+}
+
+void sdl_window_reset_for_test(bool device) {
+    constexpr Uint8 SPOILT = 0xFF;
+    if (upscaled && SDL_SetRenderTarget(renderer, upscaled) == 0) {
+        SDL_SetRenderDrawColor(renderer, SPOILT, 0, SPOILT, SDL_ALPHA_OPAQUE);
+        SDL_RenderClear(renderer);
+        SDL_SetRenderTarget(renderer, nullptr);
+    }
+    if (device && texture) {
+        const std::vector<uint32_t> spoilt(static_cast<size_t>(texture_w) * static_cast<size_t>(texture_h), 0);
+        SDL_UpdateTexture(texture, nullptr, spoilt.data(), texture_w * XRGB_BYTES);
+    }
+    SDL_Event e{};
+    e.type = device ? SDL_RENDER_DEVICE_RESET : SDL_RENDER_TARGETS_RESET;
+    SDL_PushEvent(&e);
+}
+
+bool sdl_window_read_for_test(std::vector<uint32_t>* xrgb, int* width, int* height) {
+    if (!renderer || SDL_GetRendererOutputSize(renderer, width, height) != 0) return false;
+    xrgb->assign(static_cast<size_t>(*width) * static_cast<size_t>(*height), 0);
+    return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, xrgb->data(), *width * XRGB_BYTES) == 0;
+}
+
 void sdl_window_point_to_cursor_screen(int win_w, int win_h, int display_height, int wx, int wy, int* x, int* y) {
     letterbox_point_to_mode(letterbox_fit(win_w, win_h), CURSOR_SCREEN_WIDTH, cursor_screen_height(display_height), wx,
                             wy, x, y);

@@ -4,6 +4,9 @@
 // pictures over (sdl_present) and the window thread shows them.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/common/backend.h"
 
 struct SDL_Window;
@@ -52,6 +55,14 @@ void sdl_present(const PresentFrame& frame);
 // current one again (the window was exposed or resized).
 void sdl_window_show_newest();
 void sdl_window_redraw();
+// Window thread: the renderer has reset its target textures (device:
+// every texture): the picture is drawn afresh.
+void sdl_window_renderer_reset(bool device);
+// Tests: spoils what a reset loses (the upscaled copy; device: the
+// picture's texture too) and queues SDL's reset event; reads the window's
+// picture back (0x00RRGGBB).
+void sdl_window_reset_for_test(bool device);
+bool sdl_window_read_for_test(std::vector<uint32_t>* xrgb, int* width, int* height);
 // A point in window coordinates as the cursor's position: through the
 // picture's letterbox onto the cursor screen of platform/input.h, clamped
 // to the picture, whatever the window's size; a dialog's window is its

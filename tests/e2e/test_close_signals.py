@@ -3,7 +3,8 @@ window's close ends it: the game finishes its mission as aborted and
 writes PlayerVars back, setup cancels (nothing installed), the movie
 player quits; each exits 0 soon after the signal, whatever it was
 waiting for (the game in play, setup's dialog with no input, the movie
-player inactive)."""
+player inactive), and also when the signal came at once, before the
+program had started anything (fault signal_at_start)."""
 
 from __future__ import annotations
 
@@ -21,7 +22,7 @@ from kit.media import second_stage_path
 from kit.mutex import NamedMutex
 from kit.playervars import SCRIPT_VAR_BASE
 from kit.results import MISSION_RESULT_ABORTED
-from kit.runner import RunSettings, program_env, read_player_vars
+from kit.runner import RunSettings, program_env, read_player_vars, start_program
 from kit.script import VAR_MISSION_RESULT
 
 SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
@@ -30,16 +31,24 @@ END_LIMIT_S = 30
 
 
 def start(program: Path, root: Path, extra: dict[str, str], *args: str) -> subprocess.Popen[bytes]:
+    """Started as the front end starts it, the close signals held back until
+    the program has its handlers."""
     env = dict(os.environ)
     env.update(program_env(root, RunSettings(headless=True)))
     env.update(extra)
-    return subprocess.Popen([str(program), *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return start_program([str(program), *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
 
 def stop_with(proc: subprocess.Popen[bytes], sig: int) -> tuple[int | None, str]:
     """Sends the signal; the exit code (None when the program did not end
     within END_LIMIT_S and was killed) and its stderr."""
     proc.send_signal(sig)
+    return end_of(proc)
+
+
+def end_of(proc: subprocess.Popen[bytes]) -> tuple[int | None, str]:
+    """The exit code (None when the program did not end within END_LIMIT_S
+    and was killed) and its stderr."""
     try:
         _, err = proc.communicate(timeout=END_LIMIT_S)
         return proc.returncode, err.decode(errors="replace")
@@ -47,6 +56,11 @@ def stop_with(proc: subprocess.Popen[bytes], sig: int) -> tuple[int | None, str]
         proc.kill()
         _, err = proc.communicate()
         return None, err.decode(errors="replace")
+
+
+def at_start(sig: signal.Signals) -> dict[str, str]:
+    """The signal comes as the program starts, before its platform is up."""
+    return {"BL_FAULTS": f"signal_at_start:{sig.name}"}
 
 
 def wait_for_file(path: Path, limit: float = START_LIMIT_S) -> bool:
@@ -59,21 +73,31 @@ def wait_for_file(path: Path, limit: float = START_LIMIT_S) -> bool:
 
 
 class CloseSignals(unittest.TestCase):
+    # In play, and before the window exists, when the request waits for
+    # it: a signal as the platform starts, and one sent while the program
+    # still loads (held back by the front end's way of starting it until
+    # the handlers are in place).
     def test_the_game_ends_its_mission_as_aborted_and_writes_back(self) -> None:
         game = require_program("game_640x480_16")
         for sig in SIGNALS:
-            with self.subTest(signal=sig.name), Install("never_ends") as inst:
-                before = inst.registry_path.stat()
-                scope = inst.manifest()["scope"]
-                with NamedMutex(scope):
-                    proc = start(game, inst.root, {})
-                    self.assertTrue(wait_for_window(scope, limit=START_LIMIT_S), "the game never opened its window")
-                    code, err = stop_with(proc, sig)
-                self.assertEqual(code, EXIT_OK, err)
-                after = inst.registry_path.stat()
-                self.assertNotEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
-                player_vars = read_player_vars(inst.root)
-                self.assertEqual(player_vars[SCRIPT_VAR_BASE + VAR_MISSION_RESULT], MISSION_RESULT_ABORTED)
+            for when in ("in play", "as the platform starts", "while the program loads"):
+                with self.subTest(signal=sig.name, when=when), Install("never_ends") as inst:
+                    before = inst.registry_path.stat()
+                    scope = inst.manifest()["scope"]
+                    with NamedMutex(scope):
+                        if when == "as the platform starts":
+                            code, err = end_of(start(game, inst.root, at_start(sig)))
+                        else:
+                            proc = start(game, inst.root, {})
+                            if when == "in play":
+                                self.assertTrue(wait_for_window(scope, limit=START_LIMIT_S),
+                                                "the game never opened its window")
+                            code, err = stop_with(proc, sig)
+                    self.assertEqual(code, EXIT_OK, err)
+                    after = inst.registry_path.stat()
+                    self.assertNotEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+                    player_vars = read_player_vars(inst.root)
+                    self.assertEqual(player_vars[SCRIPT_VAR_BASE + VAR_MISSION_RESULT], MISSION_RESULT_ABORTED)
 
     def test_setup_waiting_without_input_cancels(self) -> None:
         setup = require_program("setup")
@@ -107,6 +131,30 @@ class CloseSignals(unittest.TestCase):
                     self.assertIsNone(proc.poll(), "the movie player ended by itself")
                     code, err = stop_with(proc, sig)
                 self.assertEqual(code, EXIT_OK, err)
+
+    def test_a_signal_as_setup_starts_cancels(self) -> None:
+        setup = require_program("setup")
+        with Install("demo") as inst:
+            media = inst.dir / "media"
+            frontend("media", "--root", str(media))
+            log = inst.dir / "dialog.jsonl"
+            env = {"BL_DIALOG_LOG": str(log), "XDG_CONFIG_HOME": str(inst.dir / "config"), **at_start(signal.SIGINT)}
+            code, err = end_of(start(setup, media, env))
+            self.assertEqual(code, EXIT_OK, err)
+            self.assertFalse((media / "frontend.json").exists(), "the second stage ran")
+            pictures = [json.loads(line) for line in log.read_text(encoding="utf-8").splitlines()]
+            self.assertEqual([p["pressed"] for p in pictures if "picture" in p], [-1], "no button was pressed")
+
+    def test_a_signal_as_the_movie_player_starts_quits(self) -> None:
+        player = require_program("movieplayer")
+        with Install("demo") as inst:
+            movie = frontend("movie", "--root", str(inst.root)).stdout.strip()
+            script = inst.dir / "input.txt"
+            script.write_text("1 deactivate\n", encoding="ascii")
+            with NamedMutex(inst.manifest()["scope"]):
+                env = {"BL_INPUT": str(script), **at_start(signal.SIGINT)}
+                code, err = end_of(start(player, inst.root, env, movie))
+            self.assertEqual(code, EXIT_OK, err)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/system/close_signal.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -206,7 +207,8 @@ TEST_F(MessageLoop, ACloseSignalIsTheWindowsCloseInEveryLoop) {
 }
 
 // Before the window exists the request waits for it; after the platform
-// stops, the handlers in place before it started are back.
+// stops, the handlers in place before it started are back (when it was
+// the platform's start that put its own in place, as in a test).
 TEST_F(MessageLoop, ACloseSignalWaitsForTheWindowAndTheOldHandlersComeBack) {
     plat::window_destroy(window_);
     plat::Message m;
@@ -227,6 +229,46 @@ TEST_F(MessageLoop, ACloseSignalWaitsForTheWindowAndTheOldHandlersComeBack) {
         ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
         EXPECT_EQ(now.sa_handler, SIG_DFL) << sig;
     }
+    ASSERT_TRUE(plat::init());
+    window_ = plat::window_create("MessageLoopTestClass", "message loop test", 640, 480);
+    ASSERT_NE(window_, nullptr);
+}
+
+void expect_handlers(bool ours) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler != SIG_DFL, ours) << sig;
+    }
+}
+
+// A program puts its handlers in place first and keeps them to its end:
+// a signal its starter held back until then comes at once, and the
+// platform's stop leaves them, so a signal while the process ends is a
+// request like any other, never the signal's default.
+TEST_F(MessageLoop, TheProgramsHandlersLetAHeldBackSignalInAndStayToItsEnd) {
+    plat::close_signals_remove_for_test();  // as at a program's start
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &held, nullptr), 0);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_FALSE(plat::close_signal_received());
+    plat::close_signals_install();
+    EXPECT_TRUE(plat::close_signal_received()) << "the held-back signal came";
+    sigset_t now;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &now), 0);
+    EXPECT_FALSE(sigismember(&now, SIGTERM));
+
+    plat::window_destroy(window_);
+    window_ = nullptr;
+    plat::Message m;
+    while (plat::message_peek(&m)) {}
+    plat::shutdown();
+    expect_handlers(true);
+    ASSERT_EQ(raise(SIGINT), 0);  // the process goes on
+    plat::close_signals_remove_for_test();
+    expect_handlers(false);
     ASSERT_TRUE(plat::init());
     window_ = plat::window_create("MessageLoopTestClass", "message loop test", 640, 480);
     ASSERT_NE(window_, nullptr);

@@ -38,6 +38,11 @@ intptr_t record_proc(plat::Window*, uint32_t msg, uintptr_t, intptr_t) {
     return 0;
 }
 
+bool class_registered() {
+    static const bool registered = plat::window_register_class(CLASS_NAME, record_proc);
+    return registered;
+}
+
 // Every test binary runs on the headless backend; these tests stop it, run
 // on SDL's dummy video driver and start headless again afterwards.
 class SdlMessageBox : public ::testing::Test {
@@ -132,6 +137,65 @@ TEST_F(SdlMessageBox, ABoxOfAnotherThreadIsShownByTheWindowThread) {
     EXPECT_EQ(plat::sdl_message_box_window_id(), 0u);
 }
 
+bool wait_for_box_id(const std::function<bool(uint32_t)>& wanted) {
+    const Clock::time_point start = Clock::now();
+    while (!wanted(plat::sdl_message_box_window_id())) {
+        if (ms_since(start) > BOX_UP_WAIT_MS) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The game thread's box while the window thread shows one of its own:
+// it comes up over it at once and takes the keys; the box below takes
+// nothing meanwhile (its close neither answers it nor reaches the
+// program's window); once the upper one is answered the first box is in
+// front again and answers in its turn.
+TEST_F(SdlMessageBox, ABoxHandedOverWhileTheWindowThreadShowsItsOwnComesUpOverIt) {
+    ASSERT_TRUE(class_registered());
+    plat::Window* window = plat::window_create(CLASS_NAME, "SDL message box test", 640, 480);
+    ASSERT_NE(window, nullptr);
+    std::atomic<uint32_t> own{0}, handed{0};
+    std::atomic<bool> game_done{false};
+    std::atomic<double> game_ms{0};
+    std::thread game;
+    std::thread answer = when_box_up([&] {
+        own = plat::sdl_message_box_window_id();
+        game = std::thread([&] {
+            const Clock::time_point start = Clock::now();
+            plat::message_box(CAPTION, "Bad mission name 'x'");
+            game_ms = ms_since(start);
+            game_done = true;
+        });
+        if (wait_for_box_id([&](uint32_t id) { return id != 0 && id != own; })) {
+            handed = plat::sdl_message_box_window_id();
+            plat::sdl_push_window_close_for_test(own);
+            press("Escape");
+        }
+        wait_for_box_id([&](uint32_t id) { return id == own; });
+        const Clock::time_point start = Clock::now();
+        while (!game_done && ms_since(start) < BOX_UP_WAIT_MS + ANSWER_LIMIT_MS) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        press("Return");
+    });
+    plat::message_box(CAPTION, TEXT);
+    const bool own_answered_last = game_done;
+    answer.join();
+    game.join();
+    EXPECT_NE(handed.load(), 0u) << "the handed-over box came up";
+    EXPECT_NE(handed.load(), own.load());
+    EXPECT_TRUE(own_answered_last) << "the box below waited for the one over it";
+    EXPECT_LT(game_ms.load(), ANSWER_LIMIT_MS) << "the game thread's box was answered, not given up";
+    EXPECT_EQ(plat::sdl_message_box_window_id(), 0u);
+    plat::Message m;
+    for (int i = 0; i < 10; ++i) {
+        while (plat::message_peek(&m)) plat::message_dispatch(m);
+    }
+    for (uint32_t msg : received) EXPECT_NE(msg, plat::WM_CLOSE);
+    plat::window_destroy(window);
+}
+
 TEST_F(SdlMessageBox, AHandedOverBoxThatNobodyTakesEndsOnACloseSignal) {
     std::atomic<bool> done{false};
     std::thread game([&] {
@@ -149,8 +213,7 @@ TEST_F(SdlMessageBox, AHandedOverBoxThatNobodyTakesEndsOnACloseSignal) {
 // While the box is up the keyboard is the box's: a key meant for the
 // program's window does not reach it, then or afterwards.
 TEST_F(SdlMessageBox, TheWindowGetsNoKeysWhileTheBoxIsUp) {
-    static bool registered = plat::window_register_class(CLASS_NAME, record_proc);
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(class_registered());
     plat::Window* window = plat::window_create(CLASS_NAME, "SDL message box test", 640, 480);
     ASSERT_NE(window, nullptr);
     plat::window_show(window);

@@ -296,6 +296,34 @@ TEST_F(SdlWindow, ACloseSignalBecomesACloseMessageForTheGame) {
     }
 }
 
+// The renderer's reset loses its target textures (a device reset: every
+// texture); the next picture shown is still the one flipped, its sharp
+// scaling made again (320 x 200 on the dummy driver's 1024 x 768 desktop
+// goes through the upscaled copy).
+TEST_F(SdlWindow, ThePictureIsDrawnAfreshAfterTheRendererResets) {
+    constexpr uint32_t RED_565 = 0xF800, BLUE_565 = 0x001F;
+    open_window_and_display(MODE_W, MODE_H);
+    plat::Surface* back = plat::surface_back_buffer(primary_);
+    ASSERT_NE(back, nullptr);
+    const plat::Rect left{0, 0, MODE_W / 2, MODE_H};
+    const plat::Rect right{MODE_W / 2, 0, MODE_W, MODE_H};
+    ASSERT_EQ(plat::surface_fill(back, &left, RED_565), plat::DD_OK);
+    ASSERT_EQ(plat::surface_fill(back, &right, BLUE_565), plat::DD_OK);
+    ASSERT_EQ(plat::surface_flip(primary_), plat::DD_OK);
+    std::vector<uint32_t> before, after;
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::sdl_window_read_for_test(&before, &w, &h));
+    ASSERT_EQ(before[static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 4)] & 0xFFFFFF,
+              0xFF0000u);
+    for (bool device : {false, true}) {
+        plat::sdl_window_reset_for_test(device);
+        plat::backend_ops().wait_events(0);
+        plat::sdl_window_redraw();  // as the window's next exposure draws it
+        ASSERT_TRUE(plat::sdl_window_read_for_test(&after, &w, &h));
+        EXPECT_TRUE(after == before) << (device ? "device reset" : "targets reset");
+    }
+}
+
 TEST_F(SdlWindow, JoystickCapsAndPositionAgree) {
     plat::JoyCaps caps;
     plat::JoyPos pos;

@@ -28,6 +28,10 @@ from kit.setupdialog import STATUS
 
 NO_DISPLAY_EVENT = "no display"  # the dialog log's line when no display could show the dialog
 KILL_GRACE_SECONDS = 10.0  # a stopped game closes its window and writes back first
+# The signals our programs take as their window's close. The system's
+# loader and a sanitizer's start take a while before a program can set its
+# handlers, and one of these signals then would end it by its default.
+CLOSE_SIGNALS = frozenset({signal.SIGTERM, signal.SIGINT, signal.SIGHUP})
 
 
 @dataclass
@@ -211,6 +215,21 @@ class RunResult:
         return out
 
 
+def start_program(argv: list[str], hold_close_signals: bool = True, **popen: object) -> subprocess.Popen[bytes]:
+    """Starts one of our programs with the close signals held back: one sent
+    to it while it loads waits until its handlers are in place, which let
+    it through, so it ends the program as one sent later would. A program
+    of another kind would never see them: start it with
+    hold_close_signals=False."""
+    if not hold_close_signals:
+        return subprocess.Popen(argv, **popen)
+    before = signal.pthread_sigmask(signal.SIG_BLOCK, CLOSE_SIGNALS)
+    try:
+        return subprocess.Popen(argv, **popen)
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, before)
+
+
 def _pass_on_termination(proc: subprocess.Popen[bytes]):
     """While the program runs, a SIGTERM to us asks the program to close its
     window (it ends its mission and writes back) instead of killing us and
@@ -292,8 +311,8 @@ def run_program(root: str | os.PathLike[str], program: str, args: list[str], set
     start = time.monotonic()
     reader: _StderrReader | None = None
     try:
-        proc = subprocess.Popen([os.path.abspath(program), *args], env=env, start_new_session=True,
-                                stderr=subprocess.PIPE if read_trace else None)
+        proc = start_program([os.path.abspath(program), *args], kind != "other", env=env, start_new_session=True,
+                             stderr=subprocess.PIPE if read_trace else None)
         if read_trace:
             reader = _StderrReader(proc.stderr, show_trace)
         previous = _pass_on_termination(proc)

@@ -9,14 +9,27 @@
 // thread (close_signal_deliver) and posts WM_CLOSE to the window. While
 // no window exists the request waits for one. A message box up when the
 // signal comes closes as its OK would (close_signal_received).
+//
+// Each program puts the handlers in place as its first step
+// (close_signals_install, platform/process.h) and keeps them to its end,
+// so a signal that comes while it starts or while it ends is a request
+// like any other. The platform's start puts them in place too when no one
+// has (tests), and its stop then puts back what was there before.
 #pragma once
+
+#include "platform/process.h"
 
 namespace plat {
 
-void close_signals_install();
-// Puts back the handlers that were there before, and forgets a request
-// that was not delivered.
-void close_signals_remove();
+// The platform's start: the handlers, unless they are in place already.
+void close_signals_start();
+// The platform's stop: forgets a request that was not delivered; puts
+// back the handlers that were there before close_signals_start put its
+// own in place (those of close_signals_install stay).
+void close_signals_stop();
+// Fault signal_at_start[:SIGTERM|SIGINT|SIGHUP] (default SIGINT): the
+// signal comes as the platform starts, before anything of it is up.
+void close_signal_fault_at_start();
 // Window thread: turns a pending request into WM_CLOSE for the program's
 // window. True when it did.
 bool close_signal_deliver();
@@ -30,5 +43,7 @@ bool close_signal_pending();
 bool close_signal_received();
 // Tests: what the handler does when a signal arrives.
 void close_signal_raise_for_test();
+// Tests: the handlers that were there before, whoever put ours in place.
+void close_signals_remove_for_test();
 
 }  // namespace plat
