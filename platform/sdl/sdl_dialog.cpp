@@ -2,7 +2,6 @@
 // picture shown 1:1 on the window thread, the system's cursors.
 #include <SDL.h>
 
-#include <cstring>
 #include <string>
 
 #include "platform/common/dialog/dialog_backend.h"
@@ -13,18 +12,12 @@ namespace {
 
 SDL_Cursor* cursors[2] = {nullptr, nullptr};
 
-// SDL falls back to these video drivers when no display is there; a window
-// on them shows nothing, and a dialog would wait for ever for its answer.
-constexpr const char* UNSEEN_VIDEO_DRIVERS[] = {"offscreen", "dummy"};
-
+// Without a display a dialog would wait for ever for its answer.
 bool sd_open(Window*, const char* title, int width, int height) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    for (const char* unseen : UNSEEN_VIDEO_DRIVERS) {
-        if (driver && std::strcmp(driver, unseen) == 0) {
-            const std::string why = std::string("SDL's video driver \"") + driver + "\" shows nothing";
-            dialog_report_no_display(title, why.c_str());
-            return false;
-        }
+    if (const char* driver = sdl_video_driver_unseen()) {
+        const std::string why = std::string("SDL's video driver \"") + driver + "\" shows nothing";
+        dialog_report_no_display(title, why.c_str());
+        return false;
     }
     return sdl_window_open_dialog(title, width, height);
 }

@@ -220,6 +220,16 @@ void sdl_window_set_main_thread() { main_thread = std::this_thread::get_id(); }
 
 bool sdl_on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
+const char* sdl_video_driver_unseen() {
+    static constexpr const char* UNSEEN_VIDEO_DRIVERS[] = {"offscreen", "dummy"};
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return nullptr;
+    for (const char* unseen : UNSEEN_VIDEO_DRIVERS) {
+        if (std::strcmp(driver, unseen) == 0) return unseen;
+    }
+    return nullptr;
+}
+
 namespace {
 
 bool open_window(const char* title, int w, int h, Uint32 flags) {

@@ -17,6 +17,11 @@ namespace plat {
 void sdl_window_set_main_thread();
 bool sdl_on_main_thread();
 
+// The name of SDL's video driver when it is one that shows nothing (the
+// offscreen or dummy driver SDL falls back to without a display), else
+// null: a window there can be made, but nobody sees it or answers it.
+const char* sdl_video_driver_unseen();
+
 bool sdl_window_open(Window* window, const char* title, int width, int height);
 // A dialog's window: a normal window of exactly this client size, whose
 // pictures are shown 1:1 (no display mode, no letterbox).

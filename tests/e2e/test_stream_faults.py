@@ -52,6 +52,22 @@ class StreamFaults(unittest.TestCase):
                 self.assertTrue(report.trace[-1].startswith(trace), report.trace)
                 self.assertTrue(report.why.startswith(f"{NEVER_RAN} (last trace line: {trace}"), report.why)
 
+    def test_without_a_display_the_box_is_not_waited_on(self):
+        # In a window, on the video drivers SDL takes when no display is
+        # there: nobody could answer the box, so its text goes to stderr and
+        # the program ends as after its OK.
+        require_program(GAME)
+        for driver in ("offscreen", "dummy"):
+            with self.subTest(driver=driver), Install("demo", GAME) as inst:
+                (inst.root / "drive" / "BRASSLAR" / "MISSION.TMP").unlink()
+                report = inst.run("--messages", str(inst.messages_file()), "--env", f"SDL_VIDEODRIVER={driver}",
+                                  "--env", "SDL_AUDIODRIVER=dummy", headless=False, timeout=60)
+                self.assertEqual(report.exit, EXIT_CONFIG, report.why)
+                self.assertEqual(inst.messages(), [STREAM_MESSAGE])
+                self.assertIn("[%s] %s" % STREAM_MESSAGE, report.stderr)
+                self.assertIn(f'dialog: the message box "{STREAM_MESSAGE[0]}" is not shown: SDL\'s video driver '
+                              f'"{driver}" shows nothing', report.trace)
+
     def test_missing_short_or_unopenable_clip_file_leaves_the_mission_without_clips(self):
         # A short mission whose clip would hold the stream back while loading:
         # without its clip it still loads, plays and ends by itself; the
