@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/common/faults.h"
-#include "platform/common/system/regular_file.h"
+#include "platform/common/system/host_file.h"
 #include "platform/trace.h"
 
 namespace plat {
@@ -143,9 +143,9 @@ File* file_open_read(const char* game_path) {
         return nullptr;
     }
     struct stat st;
-    const int fd = regular_file_open(host.c_str(), &st);
-    if (fd == REGULAR_FILE_NOT_REGULAR) {
-        trace_open_failure(game_path, host, regular_file_kind(st));
+    const int fd = host_file_open_regular(host.c_str(), &st);
+    if (fd == HOST_FILE_NOT_REGULAR) {
+        trace_open_failure(game_path, host, host_file_kind(st));
         return nullptr;
     }
     if (fd < 0) {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/common/system/regular_file.h"
+#include "platform/common/system/host_file.h"
 #include "platform/trace.h"
 
 namespace plat {
@@ -57,17 +57,6 @@ bool read_all(int fd, std::string* text) {
         }
         text->append(buf, static_cast<size_t>(n));
     }
-}
-
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // The pid in what follows "<store>.tmp." of a temporary file's name.
@@ -121,8 +110,8 @@ void sync_folder(const std::string& folder) {
 
 StoreRead store_file_read(const std::string& path, std::string* text, mode_t* mode) {
     struct stat st;
-    const int fd = regular_file_open(path.c_str(), &st);
-    if (fd == REGULAR_FILE_NOT_REGULAR) return unreadable(path, regular_file_kind(st));
+    const int fd = host_file_open_regular(path.c_str(), &st);
+    if (fd == HOST_FILE_NOT_REGULAR) return unreadable(path, host_file_kind(st));
     if (fd < 0) return errno == ENOENT ? StoreRead::MISSING : unreadable(path, std::strerror(errno));
     // The size first: a store past the cap is refused before it is read.
     bool ok = st.st_size >= 0 && static_cast<uint64_t>(st.st_size) <= STORE_MAX_BYTES;
@@ -164,7 +153,7 @@ bool store_file_replace(const std::string& target, const std::string& text, mode
     // Made exclusively under a fresh name: nothing planted there is followed.
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return write_failed(target, std::strerror(errno));
-    bool ok = fchmod(fd, mode & PERMISSION_BITS) == 0 && write_all(fd, text) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode & PERMISSION_BITS) == 0 && host_file_write_all(fd, text) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
