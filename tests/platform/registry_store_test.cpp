@@ -156,6 +156,10 @@ TEST_F(RegistryStoreTest, WriteBackRewritesOnlyTheLineOfTheValueSet) {
         {"the last line of a name is the one read and written",
          head + "\"PlayerVars\"=hex:01\n\"playervars\"  =  HEX:02\n\"PLAYERVARS\"=hex:03\n",
          head + "\"PlayerVars\"=hex:01\n\"playervars\"  =  HEX:02\n\"PLAYERVARS\"=hex:12,34\n"},
+        {"a comment that ends in a backslash continues nothing", head + "; hex:\\\n\"PlayerVars\"=hex:00\n",
+         head + "; hex:\\\n\"PlayerVars\"=hex:12,34\n"},
+        {"a value continued past the end is ended before the new line", head + "\"List\"=hex(7):41,00,\\",
+         head + "\"List\"=hex(7):41,00,\\\n\n\"PlayerVars\"=hex:12,34\n"},
         {"a key with no values and lines without an end", head + "[Other]\r\n\"K\"=\"v\"",
          head + "\"PlayerVars\"=hex:12,34\n[Other]\r\n\"K\"=\"v\"\n"},
     };

@@ -111,6 +111,11 @@ class RegistryStoreFormat(unittest.TestCase):
             ("the last line of a name counts", lambda s: s.set_dword(GAME_KEY, "ModeNum", 3),
              head + '"ModeNum"=dword:00000001\n"modenum"=dword:00000002\n' + tail,
              head + '"ModeNum"=dword:00000001\n"ModeNum"=dword:00000003\n' + tail),
+            ("a comment that ends in a backslash continues nothing",
+             lambda s: s.set_dword(GAME_KEY, "ModeNum", 3), head + '; hex:\\\n"ModeNum"=dword:00000001\n',
+             head + '; hex:\\\n"ModeNum"=dword:00000003\n'),
+            ("a value continued past the end is ended first", lambda s: s.set_dword(GAME_KEY, "New", 1),
+             head + '"List"=hex(7):41,00,\\', head + '"List"=hex(7):41,00,\\\n\n"New"=dword:00000001\n'),
         ]
         for label, edit, text, expected in cases:
             with self.subTest(case=label):

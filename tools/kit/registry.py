@@ -62,6 +62,7 @@ class _Line:
     name: str | None = None
     value: RegValue | None = None
     is_key: bool = False
+    unterminated: bool = False  # continued where the text ends
 
 
 @dataclass
@@ -217,11 +218,19 @@ def _parse_value(text: str, line_no: int) -> RegValue:
 _KEPT_VALUE = re.compile(r"(hex\s*\(\s*[0-9a-fA-F]{1,8}\s*\)\s*:.*|-)$", re.S)
 
 
-def _logical_lines(text: str) -> list[tuple[int, str, str]]:
+def _continues(line: str, continuing: bool) -> bool:
+    """Whether a trailing backslash continues hex data ("Name"=hex: or
+    hex(N):) on the next line, as registry exports write long values."""
+    if not line.endswith("\\"):
+        return False
+    _, equals, value = line.partition("=")
+    return continuing or (bool(equals) and value.lstrip(" \t").startswith("hex"))
+
+
+def _logical_lines(text: str) -> list[tuple[int, str, str, bool]]:
     """(first line number, the line stripped with its continuations joined,
-    the raw lines). A trailing backslash continues hex data on the next
-    line, as registry exports do; one-line values never need it."""
-    out: list[tuple[int, str, str]] = []
+    the raw lines, whether the text ends while it is still continued)."""
+    out: list[tuple[int, str, str, bool]] = []
     pending = ""
     raws: list[str] = []
     start = 0
@@ -229,20 +238,18 @@ def _logical_lines(text: str) -> list[tuple[int, str, str]]:
     if physical and physical[-1] == "":
         physical.pop()
     for no, raw in enumerate(physical, 1):
-        line = raw.strip()
-        if pending or raws:
-            line = pending + line
-        else:
+        if not raws:
             start = no
-        raws.append(raw)
-        if line.endswith("\\") and "hex" in line.split("=", 1)[-1][:6]:
+        line = pending + raw.strip()
+        if _continues(line, bool(raws)):
+            raws.append(raw)
             pending = line[:-1]
             continue
-        pending = ""
-        out.append((start, line, "\n".join(raws)))
-        raws = []
+        raws.append(raw)
+        out.append((start, line, "\n".join(raws), False))
+        pending, raws = "", []
     if raws:
-        out.append((start, pending, "\n".join(raws)))
+        out.append((start, pending, "\n".join(raws), True))
     return out
 
 
@@ -250,15 +257,16 @@ def loads(text: str) -> RegistryStore:
     store = RegistryStore()
     logical = _logical_lines(text)
     if logical:
-        no, first, raw = logical[0]
-        logical[0] = (no, first.lstrip("\ufeff"), raw)
-    meaningful = [line for _, line, _ in logical if line and not line.startswith(";")]
+        no, first, raw, open_end = logical[0]
+        logical[0] = (no, first.lstrip("\ufeff"), raw, open_end)
+    meaningful = [line for _, line, _, _ in logical if line and not line.startswith(";")]
     if not meaningful or meaningful[0] not in (HEADER, "Windows Registry Editor Version 5.00"):
         raise RegistryFormatError(f"the store must begin with {HEADER}")
     key: RegKey | None = None
     seen_header = False
-    for no, line, raw in logical:
+    for no, line, raw, open_end in logical:
         store.lines.append(_read_line(store, key, no, line, raw, seen_header))
+        store.lines[-1].unterminated = open_end
         seen_header = seen_header or bool(line and not line.startswith(";"))
         if store.lines[-1].is_key:
             key = store.key(store.lines[-1].path or "")
@@ -298,6 +306,7 @@ def _dumps_over(store: RegistryStore, lines: list[_Line]) -> str:
     out: list[str] = []
     written: set[tuple[str, str]] = set()
     end_of_key: dict[str, int] = {}  # lower path -> where its new values go
+    open_end = -1  # where a line still continued at the end of the text ends
     for line in lines:
         key = store.keys.get(line.path) if line.path is not None else None
         if line.path is not None and key is None:
@@ -310,6 +319,8 @@ def _dumps_over(store: RegistryStore, lines: list[_Line]) -> str:
             out.append(line.raw if entry[1] == line.value else f"{_quote(entry[0])}={_format_value(entry[1])}")
         else:
             out.append(line.raw)
+        if line.unterminated:
+            open_end = len(out)
         if line.path is not None:
             end_of_key[line.path] = len(out)
     new_keys: list[str] = []
@@ -321,7 +332,10 @@ def _dumps_over(store: RegistryStore, lines: list[_Line]) -> str:
         else:
             new_keys += ["", f"[{key.path}]", *new]
     for at, new in sorted(inserts, key=lambda i: i[0], reverse=True):
-        out[at:at] = new
+        # A blank line ends a value continued past the end before new lines.
+        out[at:at] = [""] + new if new and at == open_end else new
+    if new_keys and open_end == len(out):
+        new_keys.insert(0, "")
     return "".join(line + "\n" for line in out + new_keys)
 
 

@@ -123,11 +123,16 @@ std::string format_value(const StoreLine& v) {
     return out;
 }
 
-// A line of binary data (hex: or hex(N):) that a trailing backslash
-// continues on the next line, as registry exports write long values.
+// A line of binary data ("Name"=hex: or hex(N):) that a trailing
+// backslash continues on the next line, as registry exports write long
+// values.
 bool continues(const std::string& line, bool continuing) {
     if (line.empty() || line.back() != '\\') return false;
-    return continuing || line.find("hex:") != std::string::npos || line.find("hex(") != std::string::npos;
+    if (continuing) return true;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return false;
+    const size_t value = line.find_first_not_of(" \t", equals + 1);
+    return value != std::string::npos && line.compare(value, 3, "hex") == 0;
 }
 
 // Fills in what a logical line (its continuations joined) means.
@@ -197,6 +202,7 @@ StoreText store_text_parse(const std::string& text) {
         if (continuing && start < text.size()) continue;
         StoreLine parsed;
         parsed.raw = raw;
+        parsed.unterminated = continuing;
         classify(joined, section, &parsed);
         if (parsed.kind == StoreLineKind::SECTION) section = static_cast<int>(store.lines.size());
         store.lines.push_back(parsed);
@@ -238,15 +244,24 @@ bool store_text_set(StoreText* store, const std::string& path, const std::string
         added.section = store->lines[static_cast<size_t>(i - 1)].kind == StoreLineKind::SECTION
                             ? i - 1
                             : store->lines[static_cast<size_t>(i - 1)].section;
+        // A value continued past the end of the text would take in the
+        // line that follows it: a blank line ends it first.
+        const int added_lines = store->lines[static_cast<size_t>(i - 1)].unterminated ? 2 : 1;
+        if (added_lines == 2) {
+            StoreLine blank;
+            blank.section = added.section;
+            store->lines.insert(store->lines.begin() + i++, blank);
+        }
         store->lines.insert(store->lines.begin() + i, added);
         for (size_t k = static_cast<size_t>(i) + 1; k < store->lines.size(); ++k) {
-            if (store->lines[k].section >= i) ++store->lines[k].section;
+            if (store->lines[k].section > i - added_lines) store->lines[k].section += added_lines;
         }
     }
     StoreLine& line = store->lines[static_cast<size_t>(i)];
     line.type = type;
     line.data.assign(data, data + size);
     line.raw = quote(line.text) + "=" + format_value(line);
+    line.unterminated = false;
     return true;
 }
 

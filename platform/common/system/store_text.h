@@ -19,6 +19,7 @@ struct StoreLine {
     StoreLineKind kind = StoreLineKind::OTHER;
     int section = -1;           // the index of the "[KEY]" line above it, -1 before the first
     bool names_value = false;   // a "Name"= line, read or not: new values go after the last one
+    bool unterminated = false;  // a value still continued where the text ends
     std::string text;           // SECTION: the key path; VALUE: the value's name
     RegType type = REG_NONE;    // VALUE
     std::vector<uint8_t> data;  // VALUE
