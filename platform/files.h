@@ -21,6 +21,8 @@ std::string drive_folder();
 
 struct File;
 
+// Only a regular file opens: a FIFO, device or folder under the game path
+// is refused at once (traced as a file that does not open), never waited on.
 File* file_open_read(const char* game_path);
 // Whether a regular file is there under the game path (an open may still
 // fail for another reason, or by an injected fault).

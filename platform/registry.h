@@ -4,8 +4,18 @@
 // registry.reg (~/.config/... without XDG_CONFIG_HOME). Its format is the
 // familiar .reg text: a header line, then "[KEY PATH]" sections with
 // "Name"=value lines, where a value is "text" (with \\ and \" escapes),
-// dword:XXXXXXXX or hex:xx,xx,... Writes go to a temporary file that is
-// renamed over the store, so a crash never leaves a value half written.
+// dword:XXXXXXXX or hex:xx,xx,...; the last line of a name is its value.
+// A store that is not a regular file, cannot be read or is larger than
+// 1 MiB opens no key, as a missing one.
+//
+// A write rewrites the value's own line (or adds one to its key) and keeps
+// every other line as it was: comments, blank lines and the value kinds
+// this reader does not take (hex(N):, "Name"=-). The new text goes to a
+// temporary file of the store's own mode, made exclusively beside the
+// store (beside a link's target: a linked store is written through its
+// link), and is renamed over it, so a crash never leaves a value half
+// written. A store whose owner-write bit is clear, or that we may not
+// write, is not written (REG_ACCESS_DENIED).
 //
 // Faults: "reg_missing:NAME" hides a value, "reg_short:NAME" returns it one
 // byte short, "reg_write" fails every write.
@@ -34,7 +44,8 @@ RegKey* reg_open_key(const char* path, bool for_write);
 // value's size on return. A buffer smaller than the value gives
 // REG_MORE_DATA and copies nothing. Text values include their NUL.
 RegResult reg_query_value(RegKey* key, const char* name, RegType* type, void* data, uint32_t* size);
-// Sets a value and writes the store at once (atomically).
+// Sets a value and writes the store at once (atomically); REG_WRITE_FAILED
+// when it cannot be written.
 RegResult reg_set_value(RegKey* key, const char* name, RegType type, const void* data, uint32_t size);
 void reg_close_key(RegKey* key);
 

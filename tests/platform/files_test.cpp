@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "platform/common/faults.h"
 #include "tests/support/platform_env.h"
+#include "tests/support/trace_capture.h"
 
 using test_support::ScopedEnv;
 using test_support::write_file;
@@ -55,6 +59,33 @@ TEST_F(FilesTest, ReadSeekTellAndSize) {
     plat::file_close(f);
     EXPECT_EQ(plat::file_open_read("\\BRASSLAR"), nullptr);  // a folder is not a file
     EXPECT_EQ(plat::file_open_read("\\NOPE.TMP"), nullptr);
+}
+
+// Opened as a file would be, a FIFO would wait for a writer for good: each
+// of these is refused at once and traced as a file that does not open.
+TEST_F(FilesTest, WhatIsNotARegularFileDoesNotOpen) {
+    struct Case {
+        const char* name;
+        const char* why;
+        int (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"COLORS.INF", "a FIFO, not a file", [](const std::string& p) { return mkfifo(p.c_str(), 0644); }},
+        {"BRASSLAR.CFG", "a folder, not a file", [](const std::string& p) { return mkdir(p.c_str(), 0755); }},
+        {"DEMO.AVI", "a device, not a file", [](const std::string& p) { return symlink("/dev/zero", p.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string host = root_ + "/Brasslar/" + c.name;
+        ASSERT_EQ(c.make(host), 0);
+        const std::string game_path = std::string("C:\\BRASSLAR\\") + c.name;
+        TraceCapture trace;
+        EXPECT_EQ(plat::file_open_read(game_path.c_str()), nullptr);
+        EXPECT_FALSE(plat::file_exists(game_path.c_str()));
+        const std::string line =
+            "bl-trace: file: \"" + game_path + "\" (the host file " + host + ") cannot be opened: " + c.why;
+        EXPECT_EQ(trace.lines(), std::vector<std::string>{line});
+    }
 }
 
 TEST_F(FilesTest, InjectedOpenAndReadFailures) {

@@ -1,3 +1,5 @@
+import os
+import stat
 import tempfile
 import unittest
 from pathlib import Path
@@ -13,6 +15,7 @@ from kit.registry import (
     REG_DWORD,
     REG_SZ,
     RegistryFormatError,
+    STORE_MAX_BYTES,
     RegistryStore,
     load,
     loads,
@@ -92,6 +95,61 @@ class RegistryStoreFormat(unittest.TestCase):
             store.save(path)
             self.assertEqual(load(path).dumps(), store.dumps())
             self.assertEqual(sorted(p.name for p in path.parent.iterdir()), ["registry.reg"])
+
+    def test_a_store_read_from_text_is_written_back_line_for_line(self):
+        head = f"REGEDIT4\n; by hand\n\n[{GAME_KEY}]\n"
+        tail = '"Path"=hex(2):25,00,\\\n  00,00\n"Old"=-\n; the end\r\n\n[Other]\n"K" = "v"\n'
+        cases = [
+            ("nothing changed", lambda s: None, head + '"ModeNum"=dword:0000000A\n' + tail,
+             head + '"ModeNum"=dword:0000000A\n' + tail),
+            ("one value changed", lambda s: s.set_dword(GAME_KEY, "ModeNum", 3), head + '"ModeNum"=dword:0000000A\n' + tail,
+             head + '"ModeNum"=dword:00000003\n' + tail),
+            ("a new value", lambda s: s.set_dword(GAME_KEY, "New", 1), head + '"ModeNum"=dword:0000000A\n' + tail,
+             head + '"ModeNum"=dword:0000000A\n' + tail.replace('"Old"=-\n', '"Old"=-\n"New"=dword:00000001\n')),
+            ("a value taken out", lambda s: s.key(GAME_KEY).values.pop("modenum"), head + '"ModeNum"=dword:0000000A\n' + tail,
+             head + tail),
+            ("the last line of a name counts", lambda s: s.set_dword(GAME_KEY, "ModeNum", 3),
+             head + '"ModeNum"=dword:00000001\n"modenum"=dword:00000002\n' + tail,
+             head + '"ModeNum"=dword:00000001\n"ModeNum"=dword:00000003\n' + tail),
+            ("a comment that ends in a backslash continues nothing",
+             lambda s: s.set_dword(GAME_KEY, "ModeNum", 3), head + '; hex:\\\n"ModeNum"=dword:00000001\n',
+             head + '; hex:\\\n"ModeNum"=dword:00000003\n'),
+            ("a value continued past the end is ended first", lambda s: s.set_dword(GAME_KEY, "New", 1),
+             head + '"List"=hex(7):41,00,\\', head + '"List"=hex(7):41,00,\\\n\n"New"=dword:00000001\n'),
+        ]
+        for label, edit, text, expected in cases:
+            with self.subTest(case=label):
+                store = loads(text)
+                edit(store)
+                self.assertEqual(store.dumps(), expected)
+
+    def test_save_keeps_the_mode_and_writes_through_a_link(self):
+        with tempfile.TemporaryDirectory() as d:
+            target = Path(d) / "dotfiles" / "registry.reg"
+            link = Path(d) / "registry.reg"
+            registry_store(0, default_player_vars()).save(target)
+            target.chmod(0o600)
+            link.symlink_to("dotfiles/registry.reg")
+            store = load(link)
+            store.set_dword(GAME_KEY, "ModeNum", 5)
+            store.save(link)
+            self.assertTrue(link.is_symlink())
+            self.assertEqual(stat.S_IMODE(target.stat().st_mode), 0o600)
+            self.assertEqual(load(target).get_dword(GAME_KEY, "ModeNum"), 5)
+            self.assertEqual(sorted(p.name for p in target.parent.iterdir()), ["registry.reg"])
+
+    def test_load_refuses_what_the_game_does_not_read(self):
+        with tempfile.TemporaryDirectory() as d:
+            cases = {
+                "a folder": lambda p: p.mkdir(),
+                "a FIFO": lambda p: os.mkfifo(p),
+                "past the cap": lambda p: p.write_text("REGEDIT4\n" + ";" * STORE_MAX_BYTES),
+            }
+            for label, make in cases.items():
+                with self.subTest(case=label), self.assertRaises(RegistryFormatError):
+                    path = Path(d) / label
+                    make(path)
+                    load(path)
 
     def test_bad_values_refused(self):
         store = RegistryStore()

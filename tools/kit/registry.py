@@ -9,15 +9,23 @@
 
 One value per line: text in double quotes with \\\\ and \\" escapes, dword:
 eight hex digits, hex: comma-separated bytes. Key paths and value names are
-matched without regard to case. Blank lines and lines starting with ";"
-are skipped. The reader also takes what the game writes back: the same
-format with any spacing around "=", ":" and ",", and upper-case hex.
+matched without regard to case; the last line of a name is its value.
+Blank lines and lines starting with ";" are skipped. The reader also takes
+what the game writes back: the same format with any spacing around "=",
+":" and ",", and upper-case hex.
+
+A store read from text is written back line for line: comments, blank
+lines and the value kinds the game does not read (`hex(N):` data and
+`"Name"=-` deletions) stay where they were, and only the lines of values
+that changed are written anew. `save` keeps the file's mode and writes a
+linked store through its link, as the game does.
 """
 
 from __future__ import annotations
 
 import os
 import re
+import stat
 import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -27,6 +35,8 @@ REG_BINARY = 3
 REG_DWORD = 4
 
 HEADER = "REGEDIT4"
+STORE_MAX_BYTES = 1 << 20  # the game reads no larger store
+NEW_STORE_MODE = 0o644
 GAME_KEY = r"HKEY_LOCAL_MACHINE\Software\Corvane\Brasslark Vellicor"
 
 RegValue = tuple[int, str | int | bytes]
@@ -43,8 +53,22 @@ class RegKey:
 
 
 @dataclass
+class _Line:
+    """A line of the text a store was read from: raw as it was, and what it
+    holds (a key line's lower path; a value line's lower path, lower name
+    and value as read)."""
+    raw: str
+    path: str | None = None
+    name: str | None = None
+    value: RegValue | None = None
+    is_key: bool = False
+    unterminated: bool = False  # continued where the text ends
+
+
+@dataclass
 class RegistryStore:
     keys: dict[str, RegKey] = field(default_factory=dict)  # lower path -> key
+    lines: list[_Line] = field(default_factory=list)  # the text it was read from, if any
 
     def key(self, path: str, create: bool = False) -> RegKey | None:
         k = self.keys.get(path.lower())
@@ -87,6 +111,8 @@ class RegistryStore:
         return v[1] if v is not None and v[0] == REG_SZ else None  # type: ignore[return-value]
 
     def dumps(self) -> str:
+        if self.lines:
+            return _dumps_over(self, self.lines)
         lines = [HEADER, ""]
         for key in self.keys.values():
             lines.append(f"[{key.path}]")
@@ -96,14 +122,21 @@ class RegistryStore:
         return "\n".join(lines)
 
     def save(self, path: str | os.PathLike[str]) -> None:
-        """Writes the store atomically (a temporary file renamed over it)."""
-        target = Path(path)
+        """Writes the store atomically (a temporary file of the old one's
+        mode renamed over it; a link is written through)."""
+        target = Path(os.path.realpath(path))
         target.parent.mkdir(parents=True, exist_ok=True)
+        try:
+            mode = stat.S_IMODE(os.stat(target).st_mode)
+        except FileNotFoundError:
+            mode = NEW_STORE_MODE
         fd, tmp = tempfile.mkstemp(prefix=".registry.", dir=target.parent)
         try:
             with os.fdopen(fd, "w", encoding="utf-8", newline="\n") as f:
                 f.write(self.dumps())
-            os.chmod(tmp, 0o644)
+                f.flush()
+                os.fchmod(f.fileno(), mode)
+                os.fsync(f.fileno())
             os.replace(tmp, target)
         except BaseException:
             os.unlink(tmp)
@@ -180,51 +213,147 @@ def _parse_value(text: str, line_no: int) -> RegValue:
     raise RegistryFormatError(f"line {line_no}: unknown value {text[:40]!r}")
 
 
-def _logical_lines(text: str) -> list[tuple[int, str]]:
-    # A trailing backslash continues a hex list on the next line, as
-    # registry exports do; one-line values never need it.
-    out: list[tuple[int, str]] = []
+# Value kinds the game does not read, kept as they are: other typed data
+# ("hex(2):", "hex(7):") and a deletion ("-").
+_KEPT_VALUE = re.compile(r"(hex\s*\(\s*[0-9a-fA-F]{1,8}\s*\)\s*:.*|-)$", re.S)
+
+
+def _continues(line: str, continuing: bool) -> bool:
+    """Whether a trailing backslash continues hex data ("Name"=hex: or
+    hex(N):) on the next line, as registry exports write long values."""
+    if not line.endswith("\\"):
+        return False
+    _, equals, value = line.partition("=")
+    return continuing or (bool(equals) and value.lstrip(" \t").startswith("hex"))
+
+
+def _logical_lines(text: str) -> list[tuple[int, str, str, bool]]:
+    """(first line number, the line stripped with its continuations joined,
+    the raw lines, whether the text ends while it is still continued)."""
+    out: list[tuple[int, str, str, bool]] = []
     pending = ""
+    raws: list[str] = []
     start = 0
-    for no, raw in enumerate(text.splitlines(), 1):
-        line = raw.strip()
-        if pending:
-            line = pending + line
-        else:
+    physical = text.split("\n")
+    if physical and physical[-1] == "":
+        physical.pop()
+    for no, raw in enumerate(physical, 1):
+        if not raws:
             start = no
-        if line.endswith("\\") and "hex" in line.split("=", 1)[-1][:6]:
+        line = pending + raw.strip()
+        if _continues(line, bool(raws)):
+            raws.append(raw)
             pending = line[:-1]
             continue
-        pending = ""
-        out.append((start, line))
-    if pending:
-        out.append((start, pending))
+        raws.append(raw)
+        out.append((start, line, "\n".join(raws), False))
+        pending, raws = "", []
+    if raws:
+        out.append((start, pending, "\n".join(raws), True))
     return out
 
 
 def loads(text: str) -> RegistryStore:
     store = RegistryStore()
-    text = text.lstrip("\ufeff")
-    lines = [(n, l) for n, l in _logical_lines(text) if l and not l.startswith(";")]
-    if not lines or lines[0][1] not in (HEADER, "Windows Registry Editor Version 5.00"):
+    logical = _logical_lines(text)
+    if logical:
+        no, first, raw, open_end = logical[0]
+        logical[0] = (no, first.lstrip("\ufeff"), raw, open_end)
+    meaningful = [line for _, line, _, _ in logical if line and not line.startswith(";")]
+    if not meaningful or meaningful[0] not in (HEADER, "Windows Registry Editor Version 5.00"):
         raise RegistryFormatError(f"the store must begin with {HEADER}")
     key: RegKey | None = None
-    for no, line in lines[1:]:
-        if line.startswith("["):
-            if not line.endswith("]") or len(line) < 3:
-                raise RegistryFormatError(f"line {no}: bad key line")
-            key = store.key(line[1:-1].strip(), create=True)
-            continue
-        if key is None:
-            raise RegistryFormatError(f"line {no}: value outside a key")
-        name, rest = _unquote(line, no)
-        rest = rest.lstrip()
-        if not rest.startswith("="):
-            raise RegistryFormatError(f"line {no}: expected '=' after the name")
-        kind, value = _parse_value(rest[1:], no)
-        key.values[name.lower()] = (name, (kind, value))
+    seen_header = False
+    for no, line, raw, open_end in logical:
+        store.lines.append(_read_line(store, key, no, line, raw, seen_header))
+        store.lines[-1].unterminated = open_end
+        seen_header = seen_header or bool(line and not line.startswith(";"))
+        if store.lines[-1].is_key:
+            key = store.key(store.lines[-1].path or "")
     return store
 
 
+def _read_line(store: RegistryStore, key: RegKey | None, no: int, line: str, raw: str, seen_header: bool) -> _Line:
+    if not line or line.startswith(";") or not seen_header:
+        return _Line(raw)
+    if line.startswith("["):
+        if not line.endswith("]") or len(line) < 3:
+            raise RegistryFormatError(f"line {no}: bad key line")
+        path = line[1:-1].strip()
+        store.key(path, create=True)
+        return _Line(raw, path.lower(), is_key=True)
+    if key is None:
+        raise RegistryFormatError(f"line {no}: value outside a key")
+    name, rest = _unquote(line, no)
+    rest = rest.lstrip()
+    if not rest.startswith("="):
+        raise RegistryFormatError(f"line {no}: expected '=' after the name")
+    if _KEPT_VALUE.match(rest[1:].strip()):
+        return _Line(raw, key.path.lower())
+    value = _parse_value(rest[1:], no)
+    for earlier in store.lines:  # an earlier line of the name no longer counts
+        if earlier.path == key.path.lower() and earlier.name == name.lower():
+            earlier.name = earlier.value = None
+    key.values[name.lower()] = (name, value)
+    return _Line(raw, key.path.lower(), name.lower(), value)
+
+
+def _dumps_over(store: RegistryStore, lines: list[_Line]) -> str:
+    """The text a store was read from with its changes: each value line as
+    it was while its value stands, written anew when it changed, left out
+    when the value (or its key) is gone; new values after their key's last
+    value line, new keys at the end."""
+    out: list[str] = []
+    written: set[tuple[str, str]] = set()
+    end_of_key: dict[str, int] = {}  # lower path -> where its new values go
+    open_end = -1  # where a line still continued at the end of the text ends
+    for line in lines:
+        key = store.keys.get(line.path) if line.path is not None else None
+        if line.path is not None and key is None:
+            continue
+        if line.name is not None and key is not None:
+            entry = key.values.get(line.name)
+            if entry is None:
+                continue
+            written.add((line.path or "", line.name))
+            out.append(line.raw if entry[1] == line.value else f"{_quote(entry[0])}={_format_value(entry[1])}")
+        else:
+            out.append(line.raw)
+        if line.unterminated:
+            open_end = len(out)
+        if line.path is not None:
+            end_of_key[line.path] = len(out)
+    new_keys: list[str] = []
+    inserts: list[tuple[int, list[str]]] = []
+    for path, key in store.keys.items():
+        new = [f"{_quote(n)}={_format_value(v)}" for lower, (n, v) in key.values.items() if (path, lower) not in written]
+        if path in end_of_key:
+            inserts.append((end_of_key[path], new))
+        else:
+            new_keys += ["", f"[{key.path}]", *new]
+    for at, new in sorted(inserts, key=lambda i: i[0], reverse=True):
+        # A blank line ends a value continued past the end before new lines.
+        out[at:at] = [""] + new if new and at == open_end else new
+    if new_keys and open_end == len(out):
+        new_keys.insert(0, "")
+    return "".join(line + "\n" for line in out + new_keys)
+
+
 def load(path: str | os.PathLike[str]) -> RegistryStore:
-    return loads(Path(path).read_text(encoding="utf-8"))
+    """Reads a store as the game does: only a regular file of at most
+    STORE_MAX_BYTES (a FIFO or device in its place is refused, not waited on)."""
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    try:
+        info = os.fstat(fd)
+        if not stat.S_ISREG(info.st_mode):
+            raise RegistryFormatError(f"{path} is not a regular file")
+        if info.st_size > STORE_MAX_BYTES:
+            raise RegistryFormatError(f"{path} is larger than {STORE_MAX_BYTES} bytes")
+        os.set_blocking(fd, True)
+        with os.fdopen(fd, "rb", closefd=False) as f:
+            data = f.read(STORE_MAX_BYTES + 1)
+    finally:
+        os.close(fd)
+    if len(data) > STORE_MAX_BYTES:
+        raise RegistryFormatError(f"{path} is larger than {STORE_MAX_BYTES} bytes")
+    return loads(data.decode("utf-8"))

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/common/faults.h"
+#include "platform/common/system/host_file.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 
@@ -72,17 +73,6 @@ bool make_folders(const std::string& folder) {
     return S_ISDIR(st.st_mode);
 }
 
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 int fail(std::string* why, const std::string& reason) {
     if (why) *why = reason;
     return SHORTCUT_FAILED;
@@ -112,7 +102,7 @@ int replace_file(const std::string& path, const std::string& text, std::string* 
     std::string tmp = path + ".XXXXXX";
     const int fd = mkstemp(tmp.data());
     if (fd < 0) return fail(why, "cannot write in " + path.substr(0, path.rfind('/')) + ": " + std::strerror(errno));
-    const bool ok = write_all(fd, text) && fchmod(fd, ENTRY_MODE) == 0 && fsync(fd) == 0;
+    const bool ok = host_file_write_all(fd, text) && fchmod(fd, ENTRY_MODE) == 0 && fsync(fd) == 0;
     const int saved = errno;
     if (close(fd) != 0 || !ok) {
         unlink(tmp.c_str());

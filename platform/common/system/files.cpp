@@ -3,7 +3,6 @@
 #include "platform/files.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/common/faults.h"
+#include "platform/common/system/host_file.h"
 #include "platform/trace.h"
 
 namespace plat {
@@ -142,15 +142,14 @@ File* file_open_read(const char* game_path) {
         trace_open_failure(game_path, host, "");
         return nullptr;
     }
-    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        trace_open_failure(game_path, host, open_error_text(errno));
+    struct stat st;
+    const int fd = host_file_open_regular(host.c_str(), &st);
+    if (fd == HOST_FILE_NOT_REGULAR) {
+        trace_open_failure(game_path, host, host_file_kind(st));
         return nullptr;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        trace_open_failure(game_path, host, "not a regular file");
+    if (fd < 0) {
+        trace_open_failure(game_path, host, open_error_text(errno));
         return nullptr;
     }
     auto* f = new File;
