@@ -80,7 +80,10 @@ intptr_t game_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam, 
         case plat::WM_CLOSE: return on_close(window, wparam);
         case plat::WM_ACTIVATEAPP:
             app_active.store(wparam ? 1 : 0);
-            if (wparam) dashboard_request_redraw();
+            if (wparam) {
+                dashboard_request_redraw();
+                input_note_window_in_front();
+            }
             return 0;
         case plat::WM_NCHITTEST: return 1;
         case plat::WM_MOUSEMOVE: return 0;

@@ -71,8 +71,8 @@ void timer_wait_first_tick() {
 void timer_disable_tick_work() { tick_work_enabled.store(0); }
 
 void timer_drain_ticks() {
+    input_update_pointer();
     while (queue_pop(&current)) game_tick();
-    input_update_pointer_confine();
     key_state_age_presses();
 }
 

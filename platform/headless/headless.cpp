@@ -172,6 +172,12 @@ std::string env_text(const char* name) {
     return v ? v : "";
 }
 
+// A place kept on the cursor screen.
+int cursor_screen_x(int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, 0, CURSOR_SCREEN_WIDTH - 1)); }
+int cursor_screen_y(int64_t y) {
+    return static_cast<int>(std::clamp<int64_t>(y, 0, cursor_screen_height(screen_h.load()) - 1));
+}
+
 // A scripted pointer position is a place on the cursor screen, where the
 // cursor stays; a dialog's is a point of its client area, as given.
 void mouse_move(int64_t x, int64_t y) {
@@ -181,9 +187,7 @@ void mouse_move(int64_t x, int64_t y) {
                          static_cast<int>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
         return;
     }
-    const int64_t height = cursor_screen_height(screen_h.load());
-    event_mouse_move(static_cast<int>(std::clamp<int64_t>(x, 0, CURSOR_SCREEN_WIDTH - 1)),
-                     static_cast<int>(std::clamp<int64_t>(y, 0, height - 1)));
+    event_mouse_move(cursor_screen_x(x), cursor_screen_y(y));
 }
 
 void apply_event(const ScriptEvent& e) {
@@ -371,6 +375,8 @@ void hl_cursor_show(bool visible) { cursor_visible.store(visible); }
 
 void hl_window_toggle_fullscreen(Window*) { fullscreen.store(!fullscreen.load()); }
 void hl_pointer_confine(bool on) { confine_wanted.store(on); }
+// The virtual pointer is the cursor itself.
+void hl_pointer_move_to(int x, int y) { mouse_position_set(cursor_screen_x(x), cursor_screen_y(y)); }
 
 void hl_screen_size(int* w, int* h) {
     *w = screen_w.load();
@@ -527,6 +533,7 @@ const BackendOps HEADLESS_BACKEND = {
     .screen_size = hl_screen_size,
     .window_toggle_fullscreen = hl_window_toggle_fullscreen,
     .pointer_confine = hl_pointer_confine,
+    .pointer_move_to = hl_pointer_move_to,
     .display_mode_set = hl_display_mode_set,
     .present = hl_present,
     .time_ms = hl_time_ms,
