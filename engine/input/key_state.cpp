@@ -23,8 +23,7 @@ bool released_press(uint8_t v) { return (v & KEY_NEW_PRESS) != 0 && (v & KEY_HEL
 template <typename Next>
 uint8_t entry_update(std::atomic<uint8_t>& entry, Next next) {
     uint8_t v = entry.load();
-    while (!entry.compare_exchange_weak(v, next(v))) {
-    }
+    while (!entry.compare_exchange_weak(v, next(v))) {}
     return v;
 }
 
@@ -42,8 +41,7 @@ void key_state_up(int entry) {
 
 uint8_t key_state_read(int entry) {
     if (!in_table(entry)) return 0;
-    const uint8_t v =
-        entry_update(KeyStateTable[entry], [](uint8_t v) { return released_press(v) ? uint8_t{0} : v; });
+    const uint8_t v = entry_update(KeyStateTable[entry], [](uint8_t v) { return released_press(v) ? uint8_t{0} : v; });
     return static_cast<uint8_t>(v & KEY_READ_BITS);
 }
 
