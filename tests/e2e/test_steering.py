@@ -9,7 +9,8 @@ course to the finish) and "weapons" mission:
   on and when the window comes back to the front;
 - the joystick: a stick plugged in after the start, pulled out and plugged
   in again with other ranges reads centred at rest each time, and a stick
-  held right keeps the craft circling;
+  held right keeps the craft circling; with two plugged in, pulling out
+  the one in use hands the steering to the other;
 - F11 switches full screen and fires nothing; Alt+Enter, whose Alt is the
   missile key, still fires."""
 
@@ -101,6 +102,18 @@ class Steering(unittest.TestCase):
         }
         for what, (script, result) in cases.items():
             with self.subTest(what):
+                self.assertEqual(self.fly(GAME, CONTROL_JOYSTICK, script.close(CLOSE_TICK)).result, result)
+
+    def test_pulling_out_the_stick_in_use_hands_over_to_the_next(self):
+        # Two sticks, the second held right: while the first steers, the
+        # craft flies straight; pulled out in play, the second takes over
+        # and the craft circles. Pulling out the other one changes nothing.
+        cases = {"the one in use pulled out": (1, MISSION_RESULT_ABORTED),
+                 "the other one pulled out": (2, MISSION_RESULT_SUCCESS)}
+        for what, (pulled, result) in cases.items():
+            with self.subTest(what):
+                script = (InputScript().joystick_connect(1).joystick_connect(2, stick=2)
+                          .joystick_move(3, 65535, 32767, stick=2).joystick_disconnect(PLAY_TICK, stick=pulled))
                 self.assertEqual(self.fly(GAME, CONTROL_JOYSTICK, script.close(CLOSE_TICK)).result, result)
 
     def test_f11_fires_nothing_and_alt_enter_still_fires(self):
