@@ -16,8 +16,8 @@ struct Stick {
 
 std::mutex stick_mutex;  // guards everything below
 Stick sticks[SCRIPT_JOYSTICKS];
-int stick_read = -1;           // the socket the game reads, -1 none
-uint32_t connections = 0;      // sticks plugged in so far
+int stick_read = -1;       // the socket the game reads, -1 none
+uint32_t connections = 0;  // sticks plugged in so far
 
 bool in_range(int socket) { return socket >= 0 && socket < SCRIPT_JOYSTICKS; }
 

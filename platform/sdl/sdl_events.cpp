@@ -171,10 +171,8 @@ void sdl_pointer_refresh() {
 }
 
 void sdl_pointer_move_to(int x, int y) {
-    int screen_w = 0, screen_h = 0;
-    sdl_screen_size(&screen_w, &screen_h);
     x = std::clamp(x, 0, CURSOR_SCREEN_WIDTH - 1);
-    y = std::clamp(y, 0, cursor_screen_height(screen_h) - 1);
+    y = std::clamp(y, 0, sdl_cursor_screen_height() - 1);
     mouse_position_set(x, y);
     {
         std::lock_guard<std::mutex> lock(warp_mutex);

@@ -38,7 +38,7 @@ TEST(HeadlessJoystick, PullingOutTheStickReadTakesTheNextOnePresent) {
     plat::headless_joystick_unplug(0);
     EXPECT_EQ(read_x_max(), 300u);
     plat::headless_joystick_unplug(2);
-    EXPECT_EQ(read_x_max(), 400u);  // none after it: the first left
+    EXPECT_EQ(read_x_max(), 400u);                 // none after it: the first left
     plat::headless_joystick_plug(1, ranges(500));  // the one read replaced: the new one, alone
     EXPECT_EQ(read_x_max(), 500u);
     plat::headless_joystick_unplug(1);
