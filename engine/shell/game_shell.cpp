@@ -79,11 +79,11 @@ intptr_t game_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam, 
         case plat::WM_DESTROY: plat::post_quit_message(0); return 0;
         case plat::WM_CLOSE: return on_close(window, wparam);
         case plat::WM_ACTIVATEAPP:
+            // In front before active: whoever sees the program active again
+            // also finds the pointer's centring asked for.
+            if (wparam) input_note_window_in_front();
             app_active.store(wparam ? 1 : 0);
-            if (wparam) {
-                dashboard_request_redraw();
-                input_note_window_in_front();
-            }
+            if (wparam) dashboard_request_redraw();
             return 0;
         case plat::WM_NCHITTEST: return 1;
         case plat::WM_MOUSEMOVE: return 0;
