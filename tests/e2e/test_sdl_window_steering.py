@@ -139,7 +139,10 @@ class SdlWindowSteering(unittest.TestCase):
         inst = Install("flight", program, "--player-var", f"{var_int(VAR_CONTROL_DEVICE)}={CONTROL_MOUSE}")
         self.addCleanup(inst.cleanup)
         args = {"root": str(inst.root), "program": str(path), "across": across, "stop_after": stop_after}
-        proc = run_inside_xvfb(__file__, args, ["-screen", "0", f"{SCREEN}x24"], RUN_LIMIT_S)
+        # No reset when the last client goes: the pointer stays where the
+        # run put it before the game's start (a reset takes it back to
+        # the screen's centre, the centre of the game's first window too).
+        proc = run_inside_xvfb(__file__, args, ["-screen", "0", f"{SCREEN}x24", "-noreset"], RUN_LIMIT_S)
         lines = proc.stdout.strip().splitlines()
         self.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
         result = json.loads(lines[-1])
