@@ -1,6 +1,7 @@
 // One frame outside play: a black view, the cockpit, and the stream.
 #include "engine/display/canvas.h"
 #include "engine/input/input.h"
+#include "engine/input/key_state.h"
 #include "engine/shell/clock.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
@@ -27,9 +28,8 @@ void idle_frame() {
     canvas_present();
     stream_dispatch(player_course_position());
     // Esc skips the clip that is playing.
-    std::atomic<uint8_t>& esc = KeyStateTable[KEY_SCAN_ESC];
-    if ((esc.load() & KEY_NEW_PRESS) && video_chunks_left() > 0) {
-        esc.fetch_and(static_cast<uint8_t>(~KEY_NEW_PRESS));
+    if ((key_state_read(KEY_SCAN_ESC) & KEY_NEW_PRESS) && video_chunks_left() > 0) {
+        key_state_take_press(KEY_SCAN_ESC);
         video_stop();
         clip_skip_sound();
         sound_clear_stream();

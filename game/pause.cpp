@@ -3,6 +3,7 @@
 #include "engine/display/canvas.h"
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
+#include "engine/input/key_state.h"
 #include "engine/shell/clock.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
@@ -16,8 +17,14 @@ namespace {
 constexpr int VK_P = 'P';
 constexpr uint32_t CHAR_ESC = 27;
 
+// P down now, or pressed and let go since the last frame looked (a tap
+// between two looks).
+bool p_pressed() { return key_is_down(VK_P) || (key_state_read(KEY_SCAN_P) & KEY_NEW_PRESS) != 0; }
+
+// Until P is up, also in the key-state table: the press is used up here,
+// so the next frame does not take it for another.
 void wait_until_p_up() {
-    while (key_is_down(VK_P) && !quit_requested.load()) {
+    while ((key_is_down(VK_P) || (key_state_read(KEY_SCAN_P) & KEY_HELD) != 0) && !quit_requested.load()) {
         wait_40ms();
         timer_drain_ticks();
     }
@@ -26,7 +33,7 @@ void wait_until_p_up() {
 }  // namespace
 
 int pause_check() {
-    if (!key_is_down(VK_P)) return 0;
+    if (!p_pressed()) return 0;
     frame_timer_stop();
     sound_set_running(0);
     const int saved = game_state;

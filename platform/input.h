@@ -40,10 +40,14 @@ constexpr int CURSOR_SCREEN_HEIGHT_400 = 400;
 // (0: none yet).
 int cursor_screen_height(int display_height);
 
-// The cursor in cursor-screen coordinates, within the screen (the program
-// never moves the cursor). A dialog's window reports its own client
-// coordinates instead.
+// The cursor in cursor-screen coordinates, within the screen. A dialog's
+// window reports its own client coordinates instead.
 void mouse_position(int* x, int* y);
+
+// Puts the cursor at this place of the cursor screen (kept on it), at once
+// for mouse_position; the real pointer follows into the window's picture
+// at the same place while the window has the focus. Any thread.
+void pointer_move_to(int x, int y);
 
 // While on, the cursor is kept inside the program's window whenever the
 // window has the focus, as a full-screen exclusive display kept it (the

@@ -2,6 +2,7 @@
 #include "engine/input/input.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -38,6 +39,17 @@ constexpr uint32_t JOY_BUTTON_MISSILE = 1u << 1;
 constexpr uint32_t JOY_BUTTON_BOOST = 1u << 2;
 
 bool pointer_held = false;  // what the platform was last asked for
+
+// What the pointer's last look saw (game thread): whether the game had
+// played yet, and the device.
+struct PointerWatch {
+    bool played = false;
+    int device = CONTROL_KEYBOARD;
+};
+PointerWatch pointer_watch;
+// Counted on the game thread, read by the timer thread's samples.
+std::atomic<uint32_t> pointer_centrings{0};
+std::atomic<bool> window_in_front{false};  // set by the window thread
 
 // The ranges of the stick whose caps were read last (game thread once the
 // game runs: a stick that arrives later is taken at its first reading).
@@ -180,6 +192,9 @@ constexpr ModeKey MODE_KEYS[] = {
 
 void input_sample_devices(TickSample* s) {
     std::memset(s, 0, sizeof *s);
+    // Before the position: a sample that counts a centring reads the
+    // pointer from there on.
+    s->pointer_centrings = pointer_centrings.load();
     plat::mouse_position(&s->mouse_x, &s->mouse_y);
     s->mouse_buttons = mouse_buttons.load();
     plat::JoyPos pos;
@@ -215,6 +230,11 @@ void joystick_init() {
 }
 
 void mouse_read(const TickSample& s) {
+    // Taken before the pointer was last put at the centre: it is there now.
+    if (s.pointer_centrings != pointer_centrings.load()) {
+        mouse_x = mouse_y = 0;
+        return;
+    }
     mouse_x = clamp((int64_t{s.mouse_x} - MOUSE_CENTRE_COLUMN) / 2, AXIS_MIN, AXIS_MAX);
     mouse_y = clamp(int64_t{s.mouse_y} - mouse_centre_row, AXIS_MIN, AXIS_MAX);
 }
@@ -242,6 +262,8 @@ void input_reset() {
     for (int32_t& c : control_counters) c = 0;
     control_axes = ControlAxes{};
     control_device = config_script_var(VAR_CONTROL_DEVICE);
+    pointer_watch = PointerWatch{.played = false, .device = control_device};
+    window_in_front.store(false);
 }
 
 void input_read_devices() {
@@ -331,12 +353,36 @@ const char* input_handle_mode_keys() {
     return nullptr;
 }
 
-void input_update_pointer_confine() {
-    const bool steering = control_device == CONTROL_MOUSE && game_state == GAME_STATE_PLAYING;
-    if (steering == pointer_held) return;
-    pointer_held = steering;
-    plat::pointer_confine(steering);
+namespace {
+
+// The mouse at rest: the cursor at the screen's centre, read there, and
+// the axes it drives settled there, so nothing of where the cursor was
+// before steers the craft.
+void pointer_centre() {
+    plat::pointer_move_to(MOUSE_CENTRE_COLUMN, mouse_centre_row);
+    pointer_centrings.fetch_add(1);
+    mouse_x = mouse_y = 0;
+    control_axes.x = control_axes.x_change = 0;
+    control_axes.y = control_axes.y_change = 0;
 }
+
+}  // namespace
+
+void input_update_pointer() {
+    const bool playing = game_state == GAME_STATE_PLAYING;
+    const bool steering = control_device == CONTROL_MOUSE && playing;
+    const bool in_front = window_in_front.exchange(false);
+    const bool starts = !pointer_watch.played || pointer_watch.device != CONTROL_MOUSE;
+    pointer_watch.played = pointer_watch.played || playing;
+    pointer_watch.device = control_device;
+    if (steering != pointer_held) {
+        pointer_held = steering;
+        plat::pointer_confine(steering);
+    }
+    if (steering && (starts || in_front)) pointer_centre();
+}
+
+void input_note_window_in_front() { window_in_front.store(true); }
 
 void input_release_pointer() {
     pointer_held = false;

@@ -7,13 +7,15 @@
 
 #include <cstdint>
 
-// KeyStateTable bits (the window procedure's table, engine/shell/game_shell.h),
-// by the low seven bits of the set-1 scan code.
+// KeyStateTable bits (the window procedure's table, engine/shell/game_shell.h,
+// written and read through engine/input/key_state.h), by the low seven
+// bits of the set-1 scan code.
 constexpr uint8_t KEY_HELD = 0x01;
 constexpr uint8_t KEY_NEW_PRESS = 0x02;
 constexpr int KEY_STATE_ENTRIES = 128;
 constexpr int KEY_SCAN_ESC = 0x01;
 constexpr int KEY_SCAN_ENTER = 0x1C;
+constexpr int KEY_SCAN_P = 0x19;
 
 // The bits of mouse_buttons.
 constexpr uint32_t MOUSE_BUTTON_LEFT = 1;
@@ -24,6 +26,7 @@ constexpr uint32_t MOUSE_BUTTON_RIGHT = 2;
 // every reading of a tick is of the same moment.
 struct TickSample {
     int32_t mouse_x, mouse_y;      // screen position of the cursor
+    uint32_t pointer_centrings;    // how often the game had put it at the centre by then
     uint32_t mouse_buttons;        // MOUSE_BUTTON_LEFT | MOUSE_BUTTON_RIGHT
     uint32_t joy_x, joy_y, joy_z;  // joystick 1 position
     uint32_t joy_buttons;
@@ -106,8 +109,14 @@ void input_set_device(int device);
 const char* input_handle_mode_keys();
 // The cursor is its stick while the mouse steers: it is kept in the window
 // while the mouse is the device and the game plays, and let go in the
-// pause, in every other state and for the other devices. Game thread, at
-// each of the timer's drain points.
-void input_update_pointer_confine();
+// pause, in every other state and for the other devices. The stick starts
+// centred: the cursor is put at the centre of the screen (and the mouse
+// reads centred, also in the samples taken before) when play starts with
+// the mouse, when the mouse is switched on in play and when the window has
+// come back to the front while the mouse steers. Game thread, at each of
+// the timer's drain points, before the queued ticks run.
+void input_update_pointer();
+// Window thread: the window has come back to the front (WM_ACTIVATEAPP).
+void input_note_window_in_front();
 // Lets the cursor go for good (the end of the program).
 void input_release_pointer();

@@ -10,6 +10,7 @@
 #include "engine/display/canvas.h"
 #include "engine/fault/fault.h"
 #include "engine/input/input.h"
+#include "engine/input/key_state.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/engine_hooks.h"
 #include "engine/shell/game_icon.h"
@@ -39,15 +40,6 @@ bool mission_never_ran = false;  // window, display or timer failure: the result
 
 uint8_t key_entry(intptr_t lparam) {
     return static_cast<uint8_t>((lparam >> plat::KEY_LPARAM_SCAN_SHIFT) & KEY_SCAN_MASK);
-}
-
-void key_down(intptr_t lparam) {
-    std::atomic<uint8_t>& entry = KeyStateTable[key_entry(lparam)];
-    if (lparam & plat::KEY_LPARAM_REPEAT) {
-        entry.store(static_cast<uint8_t>((entry.load() | KEY_HELD) & ~KEY_NEW_PRESS));
-    } else {
-        entry.store(KEY_HELD | KEY_NEW_PRESS);
-    }
 }
 
 // The close request: the game thread is asked to end the mission; the
@@ -87,13 +79,16 @@ intptr_t game_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam, 
         case plat::WM_DESTROY: plat::post_quit_message(0); return 0;
         case plat::WM_CLOSE: return on_close(window, wparam);
         case plat::WM_ACTIVATEAPP:
+            // In front before active: whoever sees the program active again
+            // also finds the pointer's centring asked for.
+            if (wparam) input_note_window_in_front();
             app_active.store(wparam ? 1 : 0);
             if (wparam) dashboard_request_redraw();
             return 0;
         case plat::WM_NCHITTEST: return 1;
         case plat::WM_MOUSEMOVE: return 0;
-        case plat::WM_KEYDOWN: key_down(lparam); return 0;
-        case plat::WM_KEYUP: KeyStateTable[key_entry(lparam)].store(0); return 0;
+        case plat::WM_KEYDOWN: key_state_down(key_entry(lparam), (lparam & plat::KEY_LPARAM_REPEAT) != 0); return 0;
+        case plat::WM_KEYUP: key_state_up(key_entry(lparam)); return 0;
         case plat::WM_CHAR: typed_char.store(static_cast<uint32_t>(wparam)); return 0;
         case plat::WM_LBUTTONDOWN: set_mouse_bit(MOUSE_BUTTON_LEFT, true); return 0;
         case plat::WM_LBUTTONUP: set_mouse_bit(MOUSE_BUTTON_LEFT, false); return 0;

@@ -11,6 +11,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
+#include "engine/input/key_state.h"
 #include "engine/shell/engine_hooks.h"
 #include "engine/shell/game_shell.h"
 #include "platform/process.h"
@@ -70,8 +71,9 @@ void timer_wait_first_tick() {
 void timer_disable_tick_work() { tick_work_enabled.store(0); }
 
 void timer_drain_ticks() {
+    input_update_pointer();
     while (queue_pop(&current)) game_tick();
-    input_update_pointer_confine();
+    key_state_age_presses();
 }
 
 void game_tick() {

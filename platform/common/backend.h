@@ -53,6 +53,9 @@ struct BackendOps {
     // Any thread: the cursor kept inside the window while the window has
     // the focus (pointer_confine of platform/input.h).
     void (*pointer_confine)(bool on);
+    // Any thread: the cursor put at a place of the cursor screen
+    // (pointer_move_to of platform/input.h).
+    void (*pointer_move_to)(int x, int y);
 
     // The display mode was set (the size of the pictures to come).
     void (*display_mode_set)(int width, int height, int bits_per_pixel);

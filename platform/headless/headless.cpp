@@ -32,6 +32,7 @@
 #include "platform/common/window/events.h"
 #include "platform/common/window/window_internal.h"
 #include "platform/headless/headless_capture.h"
+#include "platform/headless/headless_joystick.h"
 #include "platform/headless/input_script.h"
 #include "platform/trace.h"
 #include "platform/window.h"
@@ -43,6 +44,7 @@ constexpr int DEFAULT_FRAME_MS = 33;
 constexpr int DESKTOP_WIDTH = 1024, DESKTOP_HEIGHT = 768;
 constexpr auto HANDSHAKE_LIMIT = std::chrono::seconds(5);
 constexpr uint32_t JOY_AXIS_MAX = 65535;
+constexpr int JOY_BUTTONS = 4;
 constexpr int IDLE_PERIOD_MS = 16;  // a scripted tick of a program without a timer
 
 struct HeadlessSettings {
@@ -98,10 +100,6 @@ bool window_gone = false;
 std::mutex script_mutex;
 std::vector<ScriptEvent> script;
 size_t script_next = 0;
-bool joy_connected = false;
-uint32_t joy_connections = 0;  // sticks connected so far
-JoyCaps joy_caps;
-JoyPos joy_pos;
 
 // Captured frames.
 std::mutex frame_mutex;
@@ -175,6 +173,12 @@ std::string env_text(const char* name) {
     return v ? v : "";
 }
 
+// A place kept on the cursor screen.
+int cursor_screen_x(int64_t x) { return static_cast<int>(std::clamp<int64_t>(x, 0, CURSOR_SCREEN_WIDTH - 1)); }
+int cursor_screen_y(int64_t y) {
+    return static_cast<int>(std::clamp<int64_t>(y, 0, cursor_screen_height(screen_h.load()) - 1));
+}
+
 // A scripted pointer position is a place on the cursor screen, where the
 // cursor stays; a dialog's is a point of its client area, as given.
 void mouse_move(int64_t x, int64_t y) {
@@ -184,9 +188,24 @@ void mouse_move(int64_t x, int64_t y) {
                          static_cast<int>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
         return;
     }
-    const int64_t height = cursor_screen_height(screen_h.load());
-    event_mouse_move(static_cast<int>(std::clamp<int64_t>(x, 0, CURSOR_SCREEN_WIDTH - 1)),
-                     static_cast<int>(std::clamp<int64_t>(y, 0, height - 1)));
+    event_mouse_move(cursor_screen_x(x), cursor_screen_y(y));
+}
+
+// A connect's ranges: 0..65535 unless given, no z axis unless its range is.
+JoyCaps script_joystick_ranges(const ScriptEvent& e) {
+    JoyCaps caps{0, JOY_AXIS_MAX, 0, JOY_AXIS_MAX, 0, 0, false, JOY_BUTTONS};
+    if (e.arg_count >= 4) {
+        caps.x_min = static_cast<uint32_t>(e.args[0]);
+        caps.x_max = static_cast<uint32_t>(e.args[1]);
+        caps.y_min = static_cast<uint32_t>(e.args[2]);
+        caps.y_max = static_cast<uint32_t>(e.args[3]);
+    }
+    if (e.arg_count == 6) {
+        caps.has_z = true;
+        caps.z_min = static_cast<uint32_t>(e.args[4]);
+        caps.z_max = static_cast<uint32_t>(e.args[5]);
+    }
+    return caps;
 }
 
 void apply_event(const ScriptEvent& e) {
@@ -197,32 +216,13 @@ void apply_event(const ScriptEvent& e) {
         case ScriptEventKind::MouseMove: mouse_move(e.args[0], e.args[1]); break;
         case ScriptEventKind::MouseDown: event_mouse_button(static_cast<int>(e.args[0]), true); break;
         case ScriptEventKind::MouseUp: event_mouse_button(static_cast<int>(e.args[0]), false); break;
-        case ScriptEventKind::JoyConnect:
-            joy_connected = true;
-            joy_caps = JoyCaps{0, JOY_AXIS_MAX, 0, JOY_AXIS_MAX, 0, 0, false, 4};
-            if (e.arg_count >= 4) {
-                joy_caps.x_min = static_cast<uint32_t>(e.args[0]);
-                joy_caps.x_max = static_cast<uint32_t>(e.args[1]);
-                joy_caps.y_min = static_cast<uint32_t>(e.args[2]);
-                joy_caps.y_max = static_cast<uint32_t>(e.args[3]);
-            }
-            if (e.arg_count == 6) {
-                joy_caps.has_z = true;
-                joy_caps.z_min = static_cast<uint32_t>(e.args[4]);
-                joy_caps.z_max = static_cast<uint32_t>(e.args[5]);
-            }
-            joy_caps.connection = ++joy_connections;
-            joy_pos =
-                JoyPos{joy_caps.x_min + (joy_caps.x_max - joy_caps.x_min) / 2,
-                       joy_caps.y_min + (joy_caps.y_max - joy_caps.y_min) / 2, joy_caps.z_min, 0, joy_caps.connection};
-            break;
-        case ScriptEventKind::JoyDisconnect: joy_connected = false; break;
+        case ScriptEventKind::JoyConnect: headless_joystick_plug(e.stick, script_joystick_ranges(e)); break;
+        case ScriptEventKind::JoyDisconnect: headless_joystick_unplug(e.stick); break;
         case ScriptEventKind::JoyMove:
-            joy_pos.x = static_cast<uint32_t>(e.args[0]);
-            joy_pos.y = static_cast<uint32_t>(e.args[1]);
-            if (e.arg_count == 3) joy_pos.z = static_cast<uint32_t>(e.args[2]);
+            headless_joystick_move(e.stick, static_cast<uint32_t>(e.args[0]), static_cast<uint32_t>(e.args[1]),
+                                   e.arg_count == 3, static_cast<uint32_t>(e.args[2]));
             break;
-        case ScriptEventKind::JoyButtons: joy_pos.buttons = static_cast<uint32_t>(e.args[0]); break;
+        case ScriptEventKind::JoyButtons: headless_joystick_buttons(e.stick, static_cast<uint32_t>(e.args[0])); break;
         case ScriptEventKind::Activate:
             focused.store(true);
             event_activate(true);
@@ -387,6 +387,8 @@ void hl_cursor_show(bool visible) { cursor_visible.store(visible); }
 
 void hl_window_toggle_fullscreen(Window*) { fullscreen.store(!fullscreen.load()); }
 void hl_pointer_confine(bool on) { confine_wanted.store(on); }
+// The virtual pointer is the cursor itself.
+void hl_pointer_move_to(int x, int y) { mouse_position_set(cursor_screen_x(x), cursor_screen_y(y)); }
 
 void hl_screen_size(int* w, int* h) {
     *w = screen_w.load();
@@ -507,19 +509,9 @@ uint32_t hl_timer_ticks() { return ticks_run.load(); }
 
 void hl_mouse_position(int* x, int* y) { mouse_position_common(x, y); }
 
-bool hl_joystick_caps(JoyCaps* out) {
-    std::lock_guard<std::mutex> lock(script_mutex);
-    if (!joy_connected) return false;
-    *out = joy_caps;
-    return true;
-}
+bool hl_joystick_caps(JoyCaps* out) { return headless_joystick_caps(out); }
 
-bool hl_joystick_position(JoyPos* out) {
-    std::lock_guard<std::mutex> lock(script_mutex);
-    if (!joy_connected) return false;
-    *out = joy_pos;
-    return true;
-}
+bool hl_joystick_position(JoyPos* out) { return headless_joystick_position(out); }
 
 // The window keeps its icon (window_icon); there is nothing to show it on.
 void hl_window_set_icon(Window*, const Icon&) {}
@@ -543,6 +535,7 @@ const BackendOps HEADLESS_BACKEND = {
     .screen_size = hl_screen_size,
     .window_toggle_fullscreen = hl_window_toggle_fullscreen,
     .pointer_confine = hl_pointer_confine,
+    .pointer_move_to = hl_pointer_move_to,
     .display_mode_set = hl_display_mode_set,
     .present = hl_present,
     .time_ms = hl_time_ms,
@@ -602,11 +595,11 @@ bool input_script_set(const std::string& text, std::string* error) {
 }
 
 void joystick_set(bool connected, uint32_t x_max, uint32_t y_max, bool has_z, uint32_t z_max) {
-    std::lock_guard<std::mutex> lock(script_mutex);
-    joy_connected = connected;
-    if (!connected) return;
-    joy_caps = JoyCaps{0, x_max, 0, y_max, 0, z_max, has_z, 4, ++joy_connections};
-    joy_pos = JoyPos{x_max / 2, y_max / 2, 0, 0, joy_caps.connection};
+    if (!connected) {
+        headless_joystick_unplug(0);
+        return;
+    }
+    headless_joystick_plug(0, JoyCaps{0, x_max, 0, y_max, 0, z_max, has_z, JOY_BUTTONS});
 }
 
 bool window_fullscreen() { return fullscreen.load(); }

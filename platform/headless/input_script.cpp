@@ -80,7 +80,16 @@ bool parse_mouse(const std::vector<std::string>& w, ScriptEvent* e, std::string*
     return false;
 }
 
-bool parse_joystick(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
+bool parse_joystick(std::vector<std::string> w, ScriptEvent* e, std::string* why) {
+    int64_t socket = 0;
+    if (w.size() > 2 && parse_int(w[2], &socket)) {
+        if (socket < 1 || socket > SCRIPT_JOYSTICKS) {
+            *why = "joystick " + w[2] + ": sockets are 1.." + std::to_string(SCRIPT_JOYSTICKS);
+            return false;
+        }
+        e->stick = static_cast<int>(socket - 1);
+        w.erase(w.begin() + 2);
+    }
     const std::string& action = w.size() > 2 ? w[2] : "";
     if (!parse_args(w, 3, e, why)) return false;
     if (action == "connect" && (e->arg_count == 0 || e->arg_count == 4 || e->arg_count == 6)) {
@@ -93,8 +102,8 @@ bool parse_joystick(const std::vector<std::string>& w, ScriptEvent* e, std::stri
         e->kind = ScriptEventKind::JoyButtons;
     } else {
         *why =
-            "expected: TICK joystick connect [XMIN XMAX YMIN YMAX [ZMIN ZMAX]] | disconnect | move X Y [Z] | buttons "
-            "MASK";
+            "expected: TICK joystick [N] connect [XMIN XMAX YMIN YMAX [ZMIN ZMAX]] | disconnect | move X Y [Z] | "
+            "buttons MASK";
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 // The headless input script (BL_INPUT): timed key, mouse, joystick, focus
-// and close events, one per line: "<tick> <device> <action> [args]".
+// and close events, one per line: "<tick> <device> <action> [args]"; a
+// joystick's device may name its socket, "joystick N" (1..SCRIPT_JOYSTICKS,
+// 1 when not named).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include "platform/input.h"
 
 namespace plat {
+
+constexpr int SCRIPT_JOYSTICKS = 4;
 
 enum class ScriptEventKind {
     KeyDown,
@@ -30,6 +34,7 @@ struct ScriptEvent {
     uint32_t tick = 0;
     ScriptEventKind kind = ScriptEventKind::Close;
     const KeyInfo* key = nullptr;
+    int stick = 0;  // a joystick event's socket: "joystick N ..." is N - 1
     int64_t args[6] = {0, 0, 0, 0, 0, 0};
     int arg_count = 0;
 };

@@ -22,6 +22,14 @@ int axis_multiple(int mode_extent, int picture_extent, int max_extent) {
     return n;
 }
 
+// The first point across the picture's extent that maps to mode pixel p
+// (so the mode's middle is the picture's).
+int unmap_axis(int p, int origin, int extent, int mode_extent) {
+    if (extent <= 0 || mode_extent <= 0) return origin;
+    const int64_t pixel = std::clamp(p, 0, mode_extent - 1);
+    return origin + static_cast<int>((pixel * extent + mode_extent - 1) / mode_extent);
+}
+
 }  // namespace
 
 ScaleMultiples sharp_scale_multiples(int mode_w, int mode_h, const PictureRect& picture, int max_w, int max_h) {
@@ -55,6 +63,11 @@ PictureRect letterbox_fit(int area_w, int area_h) {
 void letterbox_point_to_mode(const PictureRect& picture, int mode_w, int mode_h, int px, int py, int* x, int* y) {
     *x = map_axis(px, picture.x, picture.w, mode_w);
     *y = map_axis(py, picture.y, picture.h, mode_h);
+}
+
+void letterbox_mode_to_point(const PictureRect& picture, int mode_w, int mode_h, int x, int y, int* px, int* py) {
+    *px = unmap_axis(x, picture.x, picture.w, mode_w);
+    *py = unmap_axis(y, picture.y, picture.h, mode_h);
 }
 
 }  // namespace plat

@@ -40,5 +40,10 @@ PictureScaling picture_scaling_from(const char* value, bool* valid);
 // A point of the area (window coordinates) as a pixel of the display mode,
 // clamped to the picture. A mode or picture of no size gives (0, 0).
 void letterbox_point_to_mode(const PictureRect& picture, int mode_w, int mode_h, int px, int py, int* x, int* y);
+// The other way: the first point of the area that shows a pixel of the
+// mode (clamped to the mode), which letterbox_point_to_mode takes back to
+// that pixel wherever the picture is at least the mode's size; the mode's
+// middle pixel goes to the picture's middle.
+void letterbox_mode_to_point(const PictureRect& picture, int mode_w, int mode_h, int x, int y, int* px, int* py);
 
 }  // namespace plat

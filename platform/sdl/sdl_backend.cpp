@@ -108,6 +108,7 @@ const BackendOps SDL_BACKEND = {
     .screen_size = sdl_screen_size,
     .window_toggle_fullscreen = sdl_window_toggle_fullscreen,
     .pointer_confine = sdl_pointer_confine,
+    .pointer_move_to = sdl_pointer_move_to,
     .display_mode_set = sdl_display_mode_set,
     .present = sdl_present,
     .time_ms = sdl_time_ms,

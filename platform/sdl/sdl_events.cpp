@@ -35,6 +35,11 @@ std::mutex wake_mutex;
 std::condition_variable wake_cv;
 bool wake_pending = false;  // under wake_mutex
 
+// The program's last move of the pointer, for the window thread to make.
+std::mutex warp_mutex;
+bool warp_pending = false;  // under warp_mutex
+int warp_x = 0, warp_y = 0;
+
 void pointer_moved(int wx, int wy) {
     int x = 0, y = 0;
     sdl_window_point_to_screen(wx, wy, &x, &y);
@@ -91,6 +96,23 @@ void handle(const SDL_Event& e) {
     }
 }
 
+// Window thread: the pointer warped to the place last asked for. Without the
+// focus the pointer is another program's, and stays where it is.
+void apply_pointer_move() {
+    int x = 0, y = 0;
+    {
+        std::lock_guard<std::mutex> lock(warp_mutex);
+        if (!warp_pending) return;
+        warp_pending = false;
+        x = warp_x;
+        y = warp_y;
+    }
+    SDL_Window* window = sdl_window_handle();
+    int wx = 0, wy = 0;
+    if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0) return;
+    if (sdl_window_screen_to_point(x, y, &wx, &wy)) SDL_WarpMouseInWindow(window, wx, wy);
+}
+
 // SDL's queued events, EVENTS_PER_WAIT at most (SDL_PollEvent pumps the
 // display but never waits). True when there were any.
 bool handle_queued() {
@@ -129,6 +151,7 @@ void sdl_wait_events(int timeout_ms) {
     wait_for_something(Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0)));
     sdl_joystick_refresh();
     sdl_pointer_apply_confine();
+    apply_pointer_move();
     sdl_window_show_newest();
 }
 
@@ -147,6 +170,23 @@ void sdl_pointer_refresh() {
     int wx = 0, wy = 0;
     SDL_GetMouseState(&wx, &wy);
     pointer_moved(wx, wy);
+}
+
+void sdl_pointer_move_to(int x, int y) {
+    x = std::clamp(x, 0, CURSOR_SCREEN_WIDTH - 1);
+    y = std::clamp(y, 0, sdl_cursor_screen_height() - 1);
+    mouse_position_set(x, y);
+    {
+        std::lock_guard<std::mutex> lock(warp_mutex);
+        warp_pending = true;
+        warp_x = x;
+        warp_y = y;
+    }
+    if (sdl_on_main_thread()) {
+        apply_pointer_move();
+    } else {
+        sdl_wake();
+    }
 }
 
 int sdl_scancode_from_name(const char* name) { return name ? static_cast<int>(SDL_GetScancodeFromName(name)) : 0; }

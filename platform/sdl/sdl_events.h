@@ -19,6 +19,10 @@ void sdl_wake();
 // Window thread: takes the pointer's place afresh (the display mode, and
 // with it the mapping, has changed).
 void sdl_pointer_refresh();
+// Any thread: the cursor put at a place of the cursor screen (at once for
+// the game's readings); the window thread warps the pointer there while
+// the window has the focus.
+void sdl_pointer_move_to(int x, int y);
 
 // The SDL scancode SDL knows by this name (0 for none), and the name of a
 // scancode: how the key table is checked against SDL's own key names.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
+
+#include "platform/common/window/joystick_choice.h"
 
 namespace plat {
 namespace {
@@ -54,6 +57,27 @@ void open_device(int device_index) {
     state_pos = pos;
 }
 
+// The stick to read now the one read went: the next one present, in the
+// order they were plugged in; one that does not open gives way to the next.
+void open_next_after(SDL_JoystickID gone) {
+    std::vector<int64_t> ids;
+    std::vector<int> indices;
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i) {
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+        if (id < 0 || id == gone) continue;
+        ids.push_back(id);
+        indices.push_back(i);
+    }
+    while (!joystick && !ids.empty()) {
+        const int k = joystick_choose_next(ids, gone);
+        if (k < 0) return;
+        open_device(indices[static_cast<size_t>(k)]);
+        ids.erase(ids.begin() + k);
+        indices.erase(indices.begin() + k);
+    }
+}
+
 }  // namespace
 
 uint32_t joystick_axis_from_sdl(int value) {
@@ -71,7 +95,9 @@ void sdl_joystick_added(int device_index) {
 }
 
 void sdl_joystick_removed(int instance_id) {
-    if (joystick && instance_id == joystick_id) sdl_joystick_close();
+    if (!joystick || instance_id != joystick_id) return;
+    sdl_joystick_close();
+    open_next_after(instance_id);
 }
 
 void sdl_joystick_refresh() {

@@ -1,6 +1,8 @@
-// Joystick 1 of the SDL backend: SDL's joystick 0, opened at start and
-// when one is plugged in, closed when it goes. The window thread owns the
-// device and keeps a copy of its state, which the other threads read.
+// Joystick 1 of the SDL backend: SDL's joystick 0, opened at start, or
+// the first plugged in while none is open; when it is pulled out, the next
+// one present is opened (platform/common/window/joystick_choice.h). The
+// window thread owns the device and keeps a copy of its state, which the
+// other threads read.
 #pragma once
 
 #include <cstdint>

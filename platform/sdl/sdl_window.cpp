@@ -516,6 +516,16 @@ void sdl_window_point_to_screen(int wx, int wy, int* x, int* y) {
     sdl_window_point_to_cursor_screen(win_w, win_h, mode_h.load(), wx, wy, x, y);
 }
 
+bool sdl_window_screen_to_point(int x, int y, int* wx, int* wy) {
+    if (!sdl_window || dialog_style) return false;
+    int win_w = 0, win_h = 0;
+    SDL_GetWindowSize(sdl_window, &win_w, &win_h);
+    letterbox_mode_to_point(letterbox_fit(win_w, win_h), CURSOR_SCREEN_WIDTH, sdl_cursor_screen_height(), x, y, wx, wy);
+    return true;
+}
+
+int sdl_cursor_screen_height() { return cursor_screen_height(mode_h.load()); }
+
 uint64_t sdl_window_pictures_posted() {
     std::lock_guard<std::mutex> lock(frame_mutex);
     return posted;

@@ -76,6 +76,11 @@ void sdl_window_point_to_screen(int wx, int wy, int* x, int* y);
 // The same for a picture window of this size while a display mode of this
 // height is set (0: none yet).
 void sdl_window_point_to_cursor_screen(int win_w, int win_h, int display_height, int wx, int wy, int* x, int* y);
+// The other way, for the game's window: the window point a place of the
+// cursor screen is shown at; false without one (or for a dialog's).
+bool sdl_window_screen_to_point(int x, int y, int* wx, int* wy);
+// Any thread: the cursor screen's height for the display mode set.
+int sdl_cursor_screen_height();
 
 // Pictures handed over, taken by the window thread, and replaced before
 // it took them (the flip's wait ran out).

@@ -2,18 +2,20 @@
 
 #include "engine/display/canvas.h"
 #include "engine/input/input.h"
+#include "engine/input/key_state.h"
 #include "engine/shell/game_shell.h"
 #include "engine/shell/wait.h"
 #include "render/draw2d/glyph.h"
 
 namespace {
 
-bool enter_held() { return (KeyStateTable[KEY_SCAN_ENTER].load() & KEY_HELD) != 0; }
+// Enter held, or pressed and let go since the last look.
+bool enter_pressed() { return key_state_read(KEY_SCAN_ENTER) != 0; }
 
 // Polls every 40 ms until Enter is as wanted; false when the wait ended
 // for another reason.
 bool wait_for_enter(bool held, int* polls) {
-    while (enter_held() != held) {
+    while (enter_pressed() != held) {
         if (quit_requested.load() || *polls >= FATAL_MESSAGE_MAX_POLLS) return false;
         wait_40ms();
         ++*polls;

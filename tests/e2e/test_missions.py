@@ -13,6 +13,7 @@ GAME = "game_640x480_16"
 # The pause looks at the P key once a frame (a frame is about two ticks),
 # so a press is held for a few ticks, as a player's press is.
 HOLD = 5
+LOADING_TICK = 2  # the pause mission is still loading its stream
 
 
 class Missions(unittest.TestCase):
@@ -78,6 +79,26 @@ class Pause(unittest.TestCase):
         report, _ = self.run_pause(self.press(self.press(InputScript(), 300, "P"), 400, "Esc"))
         self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_ABORTED))
         self.assertEqual(report.player_vars[5], 1)  # the stream was read up to play
+
+    def test_a_quick_tap_pauses_and_resumes(self):
+        # Pressed and released between two of the pause's looks at P (within
+        # one tick, or over two that one frame spans), yet the press counts.
+        cases = {
+            "down and up in one tick": lambda s, t: s.key_down(t, "P").key_up(t, "P"),
+            "down and up in one tick, a tick later": lambda s, t: s.key_down(t + 1, "P").key_up(t + 1, "P"),
+            "a tap over two ticks": lambda s, t: s.key_tap(t, "P"),
+        }
+        for what, tap in cases.items():
+            with self.subTest(what):
+                report, gap = self.run_pause(tap(tap(InputScript(), 300), 400))
+                self.assertEqual((report.exit, report.result), (EXIT_OK, MISSION_RESULT_SUCCESS))
+                self.assertGreaterEqual(gap, 90)
+
+    def test_a_tap_while_loading_does_not_pause_the_play_that_follows(self):
+        # Nothing looks at P before play: the press is not kept for later.
+        report, gap = self.run_pause(InputScript().key_down(LOADING_TICK, "P").key_up(LOADING_TICK, "P"))
+        self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
+        self.assertLess(gap, 10)
 
     def test_losing_the_focus_and_coming_back_ends_the_pause(self):
         script = self.press(InputScript(), 300, "P").deactivate(350).activate(380)

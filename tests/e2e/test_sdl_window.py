@@ -2,7 +2,8 @@
 the window opens and shows its picture; Alt+Enter and F11 take it to
 desktop full screen and back, the picture keeping its 4:3 letterbox; while the
 mouse steers, the cursor stays inside the window until the focus goes,
-the game pauses or the program ends; a close from the keyboard (Alt+F4)
+the game pauses or the program ends, and it is put at the window's centre
+when the focus comes back; a close from the keyboard (Alt+F4)
 or from the system (SIGTERM, SIGHUP) ends the program with 0 after the
 player variables are written back.
 
@@ -22,8 +23,8 @@ import unittest
 from pathlib import Path
 
 from harness import EXIT_OK, Install, require_program
-from xwindow import (SETTLE_WAIT_S, WINDOW_FAILURES, find_window, finish, pixel, read_xwd, run_inside_xvfb,
-                     screenshot, settled_geometry, tools_missing, window_env)
+from xwindow import (SETTLE_WAIT_S, WINDOW_FAILURES, find_window, finish, pixel, pointer_comes_to, pointer_location,
+                     read_xwd, run_inside_xvfb, screenshot, settled_geometry, tools_missing, window_env)
 
 from kit.mutex import NamedMutex
 from kit.results import MISSION_RESULT_ABORTED
@@ -41,6 +42,7 @@ CONFINE_WAIT_S = 5
 KEY_HOLD_S = 0.6
 FAR_X, FAR_Y = 1270, 710  # near the 1280x720 screen's corner, outside the window
 WINDOW_CORNER = (320 + 639, 120 + 479)  # the 640x480 window's last pixel on that screen
+WINDOW_CENTRE = (320 + 320, 120 + 240)
 VAR_CONTROL_DEVICE_INT = 25  # PlayerVars int of script variable 20
 CONTROL_MOUSE = 1
 
@@ -96,8 +98,7 @@ def pointer_after_move(x: int, y: int, want: tuple[int, int]) -> tuple[int, int]
     while True:
         xdotool("mousemove", str(x), str(y))
         time.sleep(CONFINE_SETTLE_S)
-        where = dict(part.split(":") for part in xdotool("getmouselocation").split() if ":" in part)
-        at = int(where["x"]), int(where["y"])
+        at = pointer_location()
         if at == want or time.monotonic() > deadline:
             return at
 
@@ -138,6 +139,7 @@ def confine_steps(window: str, out: dict[str, object]) -> None:
             xdotool("windowfocus", "--sync", other)
             out["focus_elsewhere"] = pointer_after_move(*away, want=away)
             xdotool("windowfocus", "--sync", window)
+            out["front_again"] = pointer_comes_to(WINDOW_CENTRE, CONFINE_WAIT_S)
             out["focus_back"] = pointer_after_move(*away, want=held)
     finally:
         helper.kill()
@@ -283,6 +285,7 @@ class SdlWindowRun(unittest.TestCase):
         corner = WINDOW_CORNER
         self.assertEqual(tuple(result["steering"]), corner)
         self.assertEqual(tuple(result["focus_elsewhere"]), (FAR_X, FAR_Y), "let go when the focus goes")
+        self.assertEqual(tuple(result["front_again"]), WINDOW_CENTRE, "put at the centre when the focus comes back")
         self.assertEqual(tuple(result["focus_back"]), corner, "kept again when the focus comes back")
         self.assertEqual(tuple(result["paused"]), (FAR_X, FAR_Y), "let go in the pause")
         self.assertEqual(tuple(result["playing_again"]), corner)

@@ -4,7 +4,9 @@ the finish; turned off the course, the craft is lost): the window is moved
 and sized away from its defaults, and the pointer put at the centre of the
 picture flies the craft straight to the finish in every game program,
 whatever its display mode; to the right of the centre the craft circles
-and never gets there, and the run is ended from outside.
+and never gets there, and the run is ended from outside. The pointer,
+left in the screen's corner at the start, is put at the picture's centre
+when play starts (or when the window gets the focus in play).
 
 Needs Xvfb and xdotool (Debian: xvfb, xdotool); skips without them or
 without the program. The stand-in front end makes the install; the run
@@ -20,7 +22,8 @@ import time
 import unittest
 
 from harness import Install, require_program
-from xwindow import SETTLE_WAIT_S, find_window, finish, run_inside_xvfb, tools_missing, window_env, window_geometry
+from xwindow import (SETTLE_WAIT_S, find_window, finish, pointer_comes_to, pointer_location, run_inside_xvfb,
+                     settled_geometry, tools_missing, window_env, window_geometry)
 
 from kit.builds import BUILDS
 from kit.mutex import NamedMutex
@@ -39,6 +42,8 @@ MISSION_WAIT_S = 150  # the flight to the finish in real time, with room for a s
 CIRCLING_S = 45  # more than twice the flight to the finish on the development machine
 EXIT_WAIT_S = 30
 POINTER_WAIT_S = 5
+CENTRING_WAIT_S = 60  # until play starts, on a slow machine
+FAR_CORNER = (1270, 710)  # outside the window wherever it is
 CONTROL_MOUSE = 1
 # Where the pointer goes across the picture: its centre, and three eighths
 # of the picture's width right of it (column 560 of the 640 screen).
@@ -69,8 +74,7 @@ def pointer_at(x: int, y: int) -> tuple[int, int]:
     while True:
         xdotool("mousemove", str(x), str(y))
         time.sleep(0.1)
-        where = dict(part.split(":") for part in xdotool("getmouselocation").split() if ":" in part)
-        at = int(where["x"]), int(where["y"])
+        at = pointer_location()
         if at == (x, y) or time.monotonic() > deadline:
             return at
 
@@ -94,6 +98,7 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
     env = window_env(str(args["root"]), True)
     out: dict[str, object] = {}
     mutex = NamedMutex(env["BL_SCOPE"])
+    pointer_at(*FAR_CORNER)  # where the desktop left it
     game = subprocess.Popen([str(args["program"])], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True)
     try:
@@ -101,6 +106,12 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
         out["window"] = window
         if not window:  # nothing would end it: it is ended at once
             return finish(game, out, 0)
+        # Play (or the focus coming, once play is on) puts the pointer at
+        # the picture's centre, here still the window's first place.
+        xdotool("windowfocus", "--sync", window)
+        first = settled_geometry(window)
+        out["centre"] = (int(first["X"]) + int(first["WIDTH"]) // 2, int(first["Y"]) + int(first["HEIGHT"]) // 2)
+        out["centred"] = pointer_comes_to(out["centre"], CENTRING_WAIT_S)
         geometry = placed_geometry(window)
         out["geometry"] = geometry
         x, y = int(geometry["X"]), int(geometry["Y"])
@@ -128,13 +139,17 @@ class SdlWindowSteering(unittest.TestCase):
         inst = Install("flight", program, "--player-var", f"{var_int(VAR_CONTROL_DEVICE)}={CONTROL_MOUSE}")
         self.addCleanup(inst.cleanup)
         args = {"root": str(inst.root), "program": str(path), "across": across, "stop_after": stop_after}
-        proc = run_inside_xvfb(__file__, args, ["-screen", "0", f"{SCREEN}x24"], RUN_LIMIT_S)
+        # No reset when the last client goes: the pointer stays where the
+        # run put it before the game's start (a reset takes it back to
+        # the screen's centre, the centre of the game's first window too).
+        proc = run_inside_xvfb(__file__, args, ["-screen", "0", f"{SCREEN}x24", "-noreset"], RUN_LIMIT_S)
         lines = proc.stdout.strip().splitlines()
         self.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
         result = json.loads(lines[-1])
         self.assertTrue(result.get("window"), result)
         placed = tuple(int(result["geometry"][k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
         self.assertEqual(placed, (WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H), result)
+        self.assertEqual(tuple(result["centred"]), tuple(result["centre"]), result)
         self.assertEqual(tuple(result["pointer"]), tuple(result["pointer_wanted"]), result)
         self.assertEqual(result.get("exit"), 0, result)
         player_vars = read_player_vars(inst.root)

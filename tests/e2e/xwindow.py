@@ -140,6 +140,24 @@ def finish(proc: subprocess.Popen, out: dict[str, object], timeout: float) -> di
     return out
 
 
+def pointer_location() -> tuple[int, int]:
+    """Where the pointer is on the screen."""
+    text = subprocess.run(["xdotool", "getmouselocation"], capture_output=True, text=True, timeout=30).stdout
+    where = dict(part.split(":") for part in text.split() if ":" in part)
+    return int(where["x"]), int(where["y"])
+
+
+def pointer_comes_to(want: tuple[int, int], seconds: float) -> tuple[int, int]:
+    """Waits, at most seconds, for the program to put the pointer at want;
+    where it is."""
+    deadline = time.monotonic() + seconds
+    at = pointer_location()
+    while at != want and time.monotonic() < deadline:
+        time.sleep(0.1)
+        at = pointer_location()
+    return at
+
+
 def window_geometry(window: str) -> dict[str, str]:
     text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True,
                           timeout=30).stdout

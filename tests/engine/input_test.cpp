@@ -272,12 +272,68 @@ TEST(InputPointer, HeldWhileTheMouseSteersThePlayingCraft) {
     }
     game_state = GAME_STATE_PLAYING;
     control_device = CONTROL_MOUSE;
-    input_update_pointer_confine();
+    input_update_pointer();
     input_release_pointer();
     EXPECT_FALSE(plat::headless::pointer_confined());
     control_device = CONTROL_KEYBOARD;
     game_state = GAME_STATE_NONE;
     plat::window_destroy(w);
+}
+
+// The mouse's stick starts centred: the cursor goes to the screen's centre
+// when play starts with the mouse, when the mouse is switched on in play and
+// when the window is back in front while the mouse steers; not when a pause
+// ends by P, nor for the other devices or states. A sample taken before the
+// move reads the mouse centred too.
+TEST(InputPointer, PutAtTheCentreWhenTheMouseStartsSteering) {
+    static ModeListEntry mode;
+    mode = {640, 480, 16, 0, 640, 480, 0, 0};
+    current_mode = &mode;
+    mouse_init();
+    game_state = GAME_STATE_LOADING;
+    player_vars[PLAYER_VAR_SCRIPT_FIRST + 20] = CONTROL_MOUSE;
+    input_reset();
+    struct Step {
+        const char* what;
+        int device;
+        int state;
+        bool in_front;
+        bool centred;
+    } steps[] = {
+        {"loading", CONTROL_MOUSE, GAME_STATE_LOADING, false, false},
+        {"play starts", CONTROL_MOUSE, GAME_STATE_PLAYING, false, true},
+        {"playing on", CONTROL_MOUSE, GAME_STATE_PLAYING, false, false},
+        {"paused", CONTROL_MOUSE, GAME_STATE_PAUSED, false, false},
+        {"the pause over", CONTROL_MOUSE, GAME_STATE_PLAYING, false, false},
+        {"in front again", CONTROL_MOUSE, GAME_STATE_PLAYING, true, true},
+        {"the keyboard", CONTROL_KEYBOARD, GAME_STATE_PLAYING, false, false},
+        {"the keyboard, in front again", CONTROL_KEYBOARD, GAME_STATE_PLAYING, true, false},
+        {"the mouse switched on", CONTROL_MOUSE, GAME_STATE_PLAYING, false, true},
+        {"in front again, paused", CONTROL_MOUSE, GAME_STATE_PAUSED, true, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        plat::pointer_move_to(5, 7);
+        const TickSample before = sampled();
+        control_axes.x = 100;
+        control_device = s.device;
+        game_state = s.state;
+        if (s.in_front) game_window_proc(nullptr, plat::WM_ACTIVATEAPP, 1, 0);
+        timer_drain_ticks();
+        const TickSample after = sampled();
+        EXPECT_EQ(after.mouse_x, s.centred ? 320 : 5);
+        EXPECT_EQ(after.mouse_y, s.centred ? 240 : 7);
+        EXPECT_EQ(control_axes.x, s.centred ? 0 : 100);
+        control_device = CONTROL_MOUSE;
+        mouse_read(before);
+        EXPECT_EQ(mouse_x, s.centred ? 0 : -157);
+        mouse_read(after);
+    }
+    input_release_pointer();
+    control_device = CONTROL_KEYBOARD;
+    control_axes = ControlAxes{};
+    game_state = GAME_STATE_NONE;
+    player_vars[PLAYER_VAR_SCRIPT_FIRST + 20] = CONTROL_KEYBOARD;
 }
 
 }  // namespace

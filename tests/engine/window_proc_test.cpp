@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/input.h"
+#include "engine/input/key_state.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"
 #include "platform/window.h"
@@ -29,6 +30,45 @@ TEST(GameWindowProc, KeyStateBitsFollowDownRepeatAndUp) {
     EXPECT_EQ(KeyStateTable[0x4B].load(), KEY_HELD | KEY_NEW_PRESS);
     keys_clear_all();
     EXPECT_EQ(KeyStateTable[0x4B].load(), 0);
+}
+
+// A key pressed and let go before the game thread looked is still a press:
+// the first look sees it, once. A drain of the tick queue keeps it for the
+// next look; the second forgets it, so an old tap is not found later.
+TEST(GameWindowProc, APressLetGoBeforeAnyLookIsSeenOnce) {
+    const int P = 0x19;
+    struct Case {
+        const char* what;
+        int drains;  // between the release and the first look
+        bool take;   // a reader uses the press up first
+        uint8_t first, second;
+    } cases[] = {
+        {"looked at at once", 0, false, KEY_NEW_PRESS, 0},
+        {"after one drain", 1, false, KEY_NEW_PRESS, 0},
+        {"after two drains", 2, false, 0, 0},
+        {"used up by a reader", 0, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys_clear_all();
+        key(plat::WM_KEYDOWN, P, false);
+        key(plat::WM_KEYUP, P, false);
+        for (int d = 0; d < c.drains; ++d) key_state_age_presses();
+        if (c.take) key_state_take_press(P);
+        EXPECT_EQ(key_state_read(P), c.first);
+        EXPECT_EQ(key_state_read(P), c.second);
+    }
+    // A held key reads as it always did, however often it is looked at.
+    keys_clear_all();
+    key(plat::WM_KEYDOWN, P, false);
+    key_state_age_presses();
+    EXPECT_EQ(key_state_read(P), KEY_HELD | KEY_NEW_PRESS);
+    EXPECT_EQ(key_state_read(P), KEY_HELD | KEY_NEW_PRESS);
+    key(plat::WM_KEYDOWN, P, true);
+    EXPECT_EQ(key_state_read(P), KEY_HELD);
+    key(plat::WM_KEYUP, P, false);
+    EXPECT_EQ(key_state_read(P), 0);
+    keys_clear_all();
 }
 
 TEST(GameWindowProc, CharactersButtonsActivationAndHitTest) {

@@ -26,10 +26,36 @@ TEST(InputScript, ParsesEveryEventKindInTickOrder) {
     EXPECT_EQ(ev[8].kind, plat::ScriptEventKind::Close);
 }
 
+TEST(InputScript, AJoystickEventMayNameItsSocket) {
+    std::vector<plat::ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(
+        plat::input_script_parse("1 joystick connect\n2 joystick 2 connect 0 10 0 10\n3 joystick 4 move 1 2\n"
+                                 "4 joystick 1 disconnect\n5 joystick 3 buttons 2\n",
+                                 &ev, &error))
+        << error;
+    ASSERT_EQ(ev.size(), 5u);
+    const int sockets[] = {0, 1, 3, 0, 2};
+    for (size_t i = 0; i < ev.size(); ++i) EXPECT_EQ(ev[i].stick, sockets[i]) << i;
+    EXPECT_EQ(ev[1].arg_count, 4);
+    EXPECT_EQ(ev[2].kind, plat::ScriptEventKind::JoyMove);
+    EXPECT_EQ(ev[2].args[1], 2);
+}
+
 TEST(InputScript, RejectsBadLinesWithTheirNumber) {
-    const char* bad[] = {"x key down P",         "5 key down NoSuchKey", "5 key press P", "5 mouse move 1",
-                         "5 mouse down middle",  "5 joystick move",      "5 jump",        "-1 close",
-                         "5 joystick connect 1", "5 close now"};
+    const char* bad[] = {"x key down P",
+                         "5 key down NoSuchKey",
+                         "5 key press P",
+                         "5 mouse move 1",
+                         "5 mouse down middle",
+                         "5 joystick move",
+                         "5 jump",
+                         "-1 close",
+                         "5 joystick connect 1",
+                         "5 close now",
+                         "5 joystick 0 connect",
+                         "5 joystick 5 move 1 2",
+                         "5 joystick 2"};
     for (const char* line : bad) {
         std::vector<plat::ScriptEvent> ev;
         std::string error;

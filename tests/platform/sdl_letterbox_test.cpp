@@ -2,6 +2,8 @@
 // and the pointer's way back to the display mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/sdl/letterbox.h"
 
 namespace {
@@ -88,6 +90,31 @@ TEST(SdlLetterbox, EveryModePixelIsReachableAcrossThePicture) {
     }
     EXPECT_EQ(seen, 640);
     EXPECT_EQ(last, 639);
+}
+
+// The pointer put at a place of the cursor screen lands on the window point
+// that maps back to that place: the centre at the picture's centre, the
+// corners in its corners, whatever the window's size.
+TEST(SdlLetterbox, AModePixelGoesToAPointThatMapsBackToIt) {
+    struct Case {
+        int area_w, area_h, x, y, px, py;
+    } cases[] = {
+        {640, 480, 320, 240, 320, 240},   {900, 500, 320, 240, 450, 250},     {1920, 1080, 320, 240, 960, 540},
+        {1920, 1080, 0, 0, 240, 0},       {1920, 1080, 639, 479, 1678, 1078}, {1024, 768, 320, 240, 512, 384},
+        {1920, 1080, -5, 900, 240, 1078},  // off the screen: its edge
+        {1366, 768, 1, 1, 173, 2},         // a picture of no whole multiple
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.area_w << "x" << c.area_h << " at " << c.x << "," << c.y);
+        const PictureRect picture = plat::letterbox_fit(c.area_w, c.area_h);
+        int px = -1, py = -1, x = -1, y = -1;
+        plat::letterbox_mode_to_point(picture, 640, 480, c.x, c.y, &px, &py);
+        EXPECT_EQ(px, c.px);
+        EXPECT_EQ(py, c.py);
+        plat::letterbox_point_to_mode(picture, 640, 480, px, py, &x, &y);
+        EXPECT_EQ(x, std::clamp(c.x, 0, 639));
+        EXPECT_EQ(y, std::clamp(c.y, 0, 479));
+    }
 }
 
 struct MultipleCase {

@@ -364,6 +364,39 @@ TEST_F(SdlWindow, AJoystickPluggedInLaterIsANewConnection) {
     }
 }
 
+// With two sticks plugged in, pulling out the one the game reads opens the
+// other, as a new connection; plugged in again, the first waits its turn.
+TEST_F(SdlWindow, PullingOutTheStickInUseOpensTheNextOne) {
+    open_window_and_display(MODE_W, MODE_H);
+    plat::JoyCaps caps;
+    if (plat::joystick_caps(&caps)) GTEST_SKIP() << "a real joystick is connected";
+    const auto wait_for = [&](auto done) {
+        const Clock::time_point start = Clock::now();
+        while (!done() && ms_since(start) < 2000) plat::backend_ops().wait_events(10);
+        return done();
+    };
+    const int first = plat::sdl_joystick_attach_for_test(2, 4);
+    if (first < 0) GTEST_SKIP() << "SDL has no virtual joysticks here";
+    ASSERT_TRUE(wait_for([&] { return plat::joystick_caps(&caps); }));
+    const uint32_t first_connection = caps.connection;
+    EXPECT_FALSE(caps.has_z);  // two axes: the first stick
+    const int second = plat::sdl_joystick_attach_for_test(3, 4);
+    ASSERT_GE(second, 0);
+    plat::backend_ops().wait_events(50);
+    ASSERT_TRUE(plat::joystick_caps(&caps));
+    EXPECT_EQ(caps.connection, first_connection);  // the one in use stays
+
+    ASSERT_TRUE(plat::sdl_joystick_detach_for_test(first));
+    EXPECT_TRUE(wait_for([&] { return plat::joystick_caps(&caps) && caps.connection != first_connection; }));
+    EXPECT_TRUE(caps.has_z);  // three axes: the second stick
+    plat::JoyPos pos;
+    ASSERT_TRUE(plat::joystick_position(&pos));
+    EXPECT_EQ(pos.connection, caps.connection);
+    // The second stick's device index moved down when the first went.
+    EXPECT_TRUE(plat::sdl_joystick_detach_for_test(0));
+    EXPECT_TRUE(wait_for([&] { return !plat::joystick_caps(&caps); }));
+}
+
 struct ScreenPointCase {
     int win_w, win_h, display_h, wx, wy, x, y;
 };

@@ -15,6 +15,9 @@ class Writer(unittest.TestCase):
              .joystick_connect(0, (0, 1000, 0, 1000, 0, 255))
              .joystick_move(12, 500, 500, 128)
              .joystick_buttons(13, 3)
+             .joystick_connect(13, stick=2)
+             .joystick_move(13, 1, 2, stick=4)
+             .joystick_disconnect(13, stick=1)
              .key_repeat(14, "Up")
              .deactivate(40).activate(50).close(60))
         self.assertEqual(
@@ -25,6 +28,9 @@ class Writer(unittest.TestCase):
             "11 mouse down left\n"
             "12 joystick move 500 500 128\n"
             "13 joystick buttons 3\n"
+            "13 joystick 2 connect\n"
+            "13 joystick 4 move 1 2\n"
+            "13 joystick disconnect\n"
             "14 key repeat Up\n"
             "30 key tap P\n"
             "40 deactivate\n"
@@ -54,6 +60,8 @@ class Writer(unittest.TestCase):
             lambda s: s.joystick_move(0, -1, 0),
             lambda s: s.joystick_move(0, 0, 1 << 32),
             lambda s: s.joystick_buttons(0, -1),
+            lambda s: s.joystick_connect(0, stick=0),
+            lambda s: s.joystick_move(0, 1, 1, stick=5),
         ]
         for i, make in enumerate(bad):
             with self.subTest(case=i), self.assertRaises(InputScriptError):
@@ -71,11 +79,13 @@ class Parser(unittest.TestCase):
             "21 joystick connect\n"
             "22 joystick move 1 2\n"
             "23 joystick disconnect\n"
+            "24 joystick 2 connect 0 10 0 10\n"
+            "25 joystick 2 buttons 1\n"
             "30 mouse up right\n"
             "31 close\n"
         )
         s = parse_input_script(text)
-        self.assertEqual(len(s.events), 8)
+        self.assertEqual(len(s.events), 10)
         self.assertEqual(parse_input_script(s.text()).text(), s.text())
 
     def test_errors_name_the_line(self):
@@ -86,6 +96,8 @@ class Parser(unittest.TestCase):
             "1\n": "line 1",
             "1 joystick move 1\n": "line 1",
             "1 joystick connect 1 2 3\n": "line 1",
+            "1 joystick 5 connect\n": "line 1",
+            "1 joystick 2\n": "line 1",
             "1 close now\n": "line 1",
             "1 mouse move 1 y\n": "line 1",
         }

@@ -6,11 +6,15 @@ delivered, before that tick's timer work:
     T key down|up|repeat|tap NAME
     T mouse move X Y
     T mouse down|up left|right
-    T joystick connect [XMIN XMAX YMIN YMAX [ZMIN ZMAX]]
-    T joystick disconnect
-    T joystick move X Y [Z]
-    T joystick buttons MASK
+    T joystick [N] connect [XMIN XMAX YMIN YMAX [ZMIN ZMAX]]
+    T joystick [N] disconnect
+    T joystick [N] move X Y [Z]
+    T joystick [N] buttons MASK
     T activate | T deactivate | T close
+
+N (1..4, 1 when left out) is the socket of a joystick: the game reads the
+stick plugged in first, and when that one is pulled out, the next one
+present.
 
 A game program's mouse positions are places on the cursor's 640 x 480
 screen, (320, 240) its centre, whatever the program's display mode; a
@@ -42,6 +46,7 @@ _KEYS_BY_LOWER = {k.lower(): k for k in KEY_NAMES}
 
 KEY_ACTIONS = ("down", "up", "repeat", "tap")
 MOUSE_BUTTONS = ("left", "right")
+JOYSTICK_SOCKETS = 4
 AXIS_MAX = 0xFFFFFFFF
 TICK_MAX = 0xFFFFFFFF
 
@@ -116,7 +121,11 @@ class InputScript:
     def mouse_up(self, t: int, button: str) -> InputScript:
         return self.mouse_button(t, "up", button)
 
-    def joystick_connect(self, t: int, ranges: tuple[int, ...] = ()) -> InputScript:
+    def _joystick(self, t: int, stick: int, text: str) -> InputScript:
+        _int(stick, "joystick socket", 1, JOYSTICK_SOCKETS)
+        return self._add(t, f"joystick {text}" if stick == 1 else f"joystick {stick} {text}")
+
+    def joystick_connect(self, t: int, ranges: tuple[int, ...] = (), stick: int = 1) -> InputScript:
         if len(ranges) not in (0, 4, 6):
             raise InputScriptError("joystick ranges: none, x and y, or x, y and z (min max each)")
         for v in ranges:
@@ -125,20 +134,20 @@ class InputScript:
             if lo > hi:
                 raise InputScriptError(f"joystick range {lo}..{hi} is reversed")
         words = " ".join(str(v) for v in ranges)
-        return self._add(t, f"joystick connect {words}".rstrip())
+        return self._joystick(t, stick, f"connect {words}".rstrip())
 
-    def joystick_disconnect(self, t: int) -> InputScript:
-        return self._add(t, "joystick disconnect")
+    def joystick_disconnect(self, t: int, stick: int = 1) -> InputScript:
+        return self._joystick(t, stick, "disconnect")
 
-    def joystick_move(self, t: int, x: int, y: int, z: int | None = None) -> InputScript:
+    def joystick_move(self, t: int, x: int, y: int, z: int | None = None, stick: int = 1) -> InputScript:
         axes = (x, y) if z is None else (x, y, z)
         for v in axes:
             _int(v, "joystick position", 0, AXIS_MAX)
-        return self._add(t, "joystick move " + " ".join(str(v) for v in axes))
+        return self._joystick(t, stick, "move " + " ".join(str(v) for v in axes))
 
-    def joystick_buttons(self, t: int, mask: int) -> InputScript:
+    def joystick_buttons(self, t: int, mask: int, stick: int = 1) -> InputScript:
         _int(mask, "button mask", 0, 0xFFFFFFFF)
-        return self._add(t, f"joystick buttons {mask}")
+        return self._joystick(t, stick, f"buttons {mask}")
 
     def activate(self, t: int) -> InputScript:
         return self._add(t, "activate")
@@ -166,6 +175,23 @@ def _parse_int(word: str, line_no: int) -> int:
     return int(word)
 
 
+def _parse_joystick(script: InputScript, t: int, rest: list[str], no: int) -> None:
+    stick = 1
+    if rest and rest[0].isdigit():
+        stick, rest = int(rest[0]), rest[1:]
+    if rest and rest[0] == "connect":
+        script.joystick_connect(t, tuple(_parse_int(w, no) for w in rest[1:]), stick)
+    elif rest == ["disconnect"]:
+        script.joystick_disconnect(t, stick)
+    elif rest and rest[0] == "move" and len(rest) in (3, 4):
+        v = [_parse_int(w, no) for w in rest[1:]]
+        script.joystick_move(t, v[0], v[1], v[2] if len(v) == 3 else None, stick)
+    elif len(rest) == 2 and rest[0] == "buttons":
+        script.joystick_buttons(t, _parse_int(rest[1], no), stick)
+    else:
+        raise InputScriptError(f"line {no}: unknown event {' '.join(['joystick', *rest])!r}")
+
+
 def _parse_line(script: InputScript, t: int, words: list[str], no: int) -> None:
     kind, rest = words[0], words[1:]
     if kind == "key" and len(rest) == 2:
@@ -174,15 +200,8 @@ def _parse_line(script: InputScript, t: int, words: list[str], no: int) -> None:
         script.mouse_move(t, int(rest[1]), int(rest[2]))
     elif kind == "mouse" and len(rest) == 2:
         script.mouse_button(t, rest[0], rest[1])
-    elif kind == "joystick" and rest and rest[0] == "connect":
-        script.joystick_connect(t, tuple(_parse_int(w, no) for w in rest[1:]))
-    elif kind == "joystick" and rest == ["disconnect"]:
-        script.joystick_disconnect(t)
-    elif kind == "joystick" and rest and rest[0] == "move" and len(rest) in (3, 4):
-        v = [_parse_int(w, no) for w in rest[1:]]
-        script.joystick_move(t, v[0], v[1], v[2] if len(v) == 3 else None)
-    elif kind == "joystick" and len(rest) == 2 and rest[0] == "buttons":
-        script.joystick_buttons(t, _parse_int(rest[1], no))
+    elif kind == "joystick":
+        _parse_joystick(script, t, rest, no)
     elif kind in ("activate", "deactivate", "close") and not rest:
         getattr(script, kind)(t)
     else:

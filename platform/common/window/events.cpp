@@ -84,6 +84,8 @@ void mouse_position(int* x, int* y) { backend_ops().mouse_position(x, y); }
 
 void pointer_confine(bool on) { backend_ops().pointer_confine(on); }
 
+void pointer_move_to(int x, int y) { backend_ops().pointer_move_to(x, y); }
+
 bool joystick_caps(JoyCaps* out) { return out && backend_ops().joystick_caps(out); }
 
 bool joystick_position(JoyPos* out) { return out && backend_ops().joystick_position(out); }
