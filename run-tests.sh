@@ -11,33 +11,36 @@ bl_install_packages
 jobs="$(bl_jobs)"
 export CTEST_OUTPUT_ON_FAILURE=1
 
-echo "== format check (.clang-format)"
+bl_stage "format check (.clang-format)"
 scripts/check-format.sh
 
-echo "== Python check (pyflakes over tools/ and tests/)"
+bl_stage "Python check (pyflakes over tools/ and tests/)"
 scripts/check-python.sh
 
-echo "== layer check (each layer includes only the layers below it)"
+bl_stage "layer check (each layer includes only the layers below it)"
 scripts/check-layers.sh
 
-echo "== build and test with AddressSanitizer + UndefinedBehaviorSanitizer"
+bl_stage "build with AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBL_SANITIZE=address,undefined -DBL_BENCH=OFF -DBL_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
+bl_stage "unit and end-to-end tests with AddressSanitizer + UndefinedBehaviorSanitizer"
 (cd build-asan && ctest -j"$jobs" --timeout 600)
 
-echo "== threaded and end-to-end tests with ThreadSanitizer"
+bl_stage "build with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBL_SANITIZE=thread -DBL_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs"
+bl_stage "platform and end-to-end tests with ThreadSanitizer"
 # The real-window runs under Xvfb are left to the first stage: under the
 # thread sanitizer on two cores their screenshots and key presses race the
 # slowed window; the SDL backend's threads are covered by its own tests.
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest -j"$jobs" --timeout 600 -L 'e2e|platform' -E 'e2e.test_sdl_window|e2e.test_setup_window')
 
-echo "== fuzz targets (clang, libFuzzer), briefly on their seed corpora"
+bl_stage "build of the fuzz targets (clang, libFuzzer), run briefly on their seed corpora"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBL_FUZZ=ON \
     -DBL_SANITIZE=address,undefined -DBL_TESTS=ON -DBL_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target bl_fuzz_all
+bl_stage "fuzz runs"
 # The fuzz time is one budget shared by every target (BL_FUZZ_TOTAL_SECONDS,
 # default 180), so adding a target does not lengthen the run;
 # BL_FUZZ_SECONDS sets a time per target instead.
@@ -55,7 +58,8 @@ for target in "${targets[@]}"; do
     "$target" -max_total_time="$per_target" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>&1 | tail -3
 done
 
-echo "== benchmarks build"
+bl_stage "benchmarks build"
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBL_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$jobs" --target bl_bench 2>/dev/null || echo "(no benchmarks yet)"
+bl_stage_summary
 echo "== all tests passed"

@@ -28,3 +28,54 @@ bl_install_packages() {
 bl_jobs() {
     echo "${BL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
+
+# Stage timing for run-tests.sh: bl_stage TITLE ends the stage before it
+# (one line of its wall seconds and the CPU seconds of the programs it ran,
+# user and system, from /proc) and prints the new title; bl_stage_summary
+# ends the last and lists them all, so a slow CI run shows where it went.
+bl_stage_names=()
+bl_stage_walls=()
+bl_stage_cpus=()
+
+# The CPU seconds of this shell and its finished children, in ticks.
+bl_cpu_ticks() {
+    local stat
+    read -r -a stat < /proc/$$/stat 2>/dev/null || { echo 0; return; }
+    # Fields 14-17 (user, system, children's user, children's system),
+    # counted after the parenthesised command name.
+    local rest="${stat[*]}"
+    rest="${rest##*) }"
+    read -r -a stat <<< "$rest"
+    echo $(( stat[11] + stat[12] + stat[13] + stat[14] ))
+}
+
+bl_stage_end() {
+    [ -n "${bl_stage_title:-}" ] || return 0
+    local wall=$(( SECONDS - bl_stage_wall0 ))
+    local cpu=$(( ($(bl_cpu_ticks) - bl_stage_cpu0) / $(getconf CLK_TCK) ))
+    echo "-- ${wall} s wall, ${cpu} s CPU: $bl_stage_title"
+    bl_stage_names+=("$bl_stage_title")
+    bl_stage_walls+=("$wall")
+    bl_stage_cpus+=("$cpu")
+    bl_stage_title=""
+}
+
+bl_stage() {
+    bl_stage_end
+    bl_stage_title="$1"
+    bl_stage_wall0=$SECONDS
+    bl_stage_cpu0="$(bl_cpu_ticks)"
+    echo "== $1"
+}
+
+bl_stage_summary() {
+    bl_stage_end
+    local i wall=0 cpu=0
+    echo "== time by stage (wall s, CPU s)"
+    for i in "${!bl_stage_names[@]}"; do
+        printf '%6d %6d  %s\n' "${bl_stage_walls[$i]}" "${bl_stage_cpus[$i]}" "${bl_stage_names[$i]}"
+        wall=$(( wall + bl_stage_walls[i] ))
+        cpu=$(( cpu + bl_stage_cpus[i] ))
+    done
+    printf '%6d %6d  %s\n' "$wall" "$cpu" "total"
+}
