@@ -79,3 +79,66 @@ bl_stage_summary() {
     done
     printf '%6d %6d  %s\n' "$wall" "$cpu" "total"
 }
+
+# ctest starts the longest tests first when it knows their times from the
+# tree's last run (Testing/Temporary/CTestCostData.txt). A tree without
+# them takes another tree's (FROM), or else gets the Python tests (each
+# file one test, most of them runs of the programs) started before the
+# C++ ones, so that no long run is left alone at the end.
+bl_seed_test_costs() {
+    local tree="$1" from="${2:-}"
+    local costs="$tree/Testing/Temporary/CTestCostData.txt"
+    [ -s "$costs" ] && return 0
+    mkdir -p "$(dirname "$costs")"
+    if [ -n "$from" ] && [ -s "$from/Testing/Temporary/CTestCostData.txt" ]; then
+        cp "$from/Testing/Temporary/CTestCostData.txt" "$costs"
+        return 0
+    fi
+    (cd "$tree" && ctest -N) | sed -n 's/^ *Test *#[0-9]*: \(\(e2e\|tools\)\.[^ ]*\)$/\1 1 60/p' > "$costs"
+    echo "---" >> "$costs"
+}
+
+# Runs every fuzz target of BUILD (BUILD/bin/*_fuzz) on a copy of its seed
+# corpus (tests/fuzz/corpus/<name>/), JOBS at a time. The fuzz time is one
+# budget shared by every target (BL_FUZZ_TOTAL_SECONDS, default 180), so
+# adding a target does not lengthen the run; BL_FUZZ_SECONDS sets a time
+# per target instead. Each target's last lines are shown, its whole output
+# when it fails; a failing target fails the run.
+bl_fuzz_run() {
+    local build="$1" jobs="$2" targets=() target name
+    for target in "$build"/bin/*_fuzz; do if [ -x "$target" ]; then targets+=("$target"); fi; done
+    local count=${#targets[@]}
+    local per_target="${BL_FUZZ_SECONDS:-$(( ${BL_FUZZ_TOTAL_SECONDS:-180} / (count > 0 ? count : 1) ))}"
+    [ "$per_target" -ge 5 ] || per_target=5
+    for target in "${targets[@]}"; do
+        while [ "$(jobs -pr | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+        bl_fuzz_one "$build" "$target" "$per_target" &
+    done
+    wait
+    local failed=0
+    for target in "${targets[@]}"; do
+        name="$(basename "$target")"
+        echo "-- $name (${per_target} s)"
+        if [ "$(cat "$build/fuzz-$name.status")" = 0 ]; then
+            tail -3 "$build/fuzz-$name.log"
+        else
+            cat "$build/fuzz-$name.log"
+            failed=1
+        fi
+    done
+    return "$failed"
+}
+
+bl_fuzz_one() {
+    local build="$1" target="$2" seconds="$3" name corpus work
+    name="$(basename "$target")"
+    corpus="tests/fuzz/corpus/$name"
+    work="$build/corpus-$name"
+    echo 1 > "$build/fuzz-$name.status"
+    rm -rf "$work" && mkdir -p "$work"
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+    local status=0
+    "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" \
+        > "$build/fuzz-$name.log" 2>&1 || status=$?
+    echo "$status" > "$build/fuzz-$name.status"
+}
