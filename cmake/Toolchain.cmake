@@ -31,8 +31,9 @@ endif()
 # A Debug build with sanitizers compiles the libraries and programs at
 # -O1 (still with full debug information and frame pointers): the tests
 # spend most of their time in them, and at -O0 the standard containers'
-# small calls alone take half of an end-to-end run. The tests' own files
-# stay at -O0 (bl_apply_test_flags), where they compile twice as fast.
+# small calls alone take half of a program's time in an end-to-end run.
+# The tests' own files stay at -O0 (bl_apply_test_flags), where they
+# compile twice as fast.
 set(BL_SANITIZE_OPTIMIZE "-O1" CACHE STRING "Optimisation of the code under test in a Debug sanitizer build")
 set(BL_CODE_FLAGS)
 if(BL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
