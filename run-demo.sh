@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game and runs the demo mission: in a window when a display is
+# Builds the one program it runs (not the tests: ./run-tests.sh builds
+# those) and runs the demo mission: in a window when a display is
 # available (desktop full screen; BL_WINDOWED=1 for a window, Alt+Enter
 # switches), headless otherwise. Usage: ./run-demo.sh [PROGRAM] (default
 # game_640x480_16; movieplayer plays the kit's demo movie).
@@ -34,7 +35,8 @@ if [ -n "$missing" ]; then
 fi
 echo "building (log: $log)"
 quietly cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-quietly cmake --build build -j"$(bl_jobs)"
+# Only the program that runs, and the libraries it links.
+quietly cmake --build build -j"$(bl_jobs)" --target "$program"
 echo "writing the demo install in $root"
 rm -rf "$root"
 args=()

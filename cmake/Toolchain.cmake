@@ -8,7 +8,9 @@ option(BL_WERROR "Treat warnings as errors" OFF)
 option(BL_FUZZ "Build libFuzzer targets (clang only)" OFF)
 
 set(BL_COMMON_FLAGS -Wall -Wextra -ffp-contract=off -fno-fast-math)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# Signed arithmetic wraps, on either compiler; the fuzz build leaves it
+# undefined so that its UndefinedBehaviorSanitizer reports an overflow.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT BL_FUZZ))
   list(APPEND BL_COMMON_FLAGS -fno-strict-overflow)
 endif()
 if(BL_WERROR)
@@ -26,6 +28,22 @@ if(BL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# A Debug build with sanitizers compiles the libraries and programs at
+# -O1 (still with full debug information and frame pointers): the tests
+# spend most of their time in them, and at -O0 the standard containers'
+# small calls alone take half of a program's time in an end-to-end run.
+# The tests' own files stay at -O0 (bl_apply_test_flags), where they
+# compile twice as fast.
+set(BL_SANITIZE_OPTIMIZE "-O1" CACHE STRING "Optimisation of the code under test in a Debug sanitizer build")
+set(BL_CODE_FLAGS)
+if(BL_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(BL_CODE_FLAGS ${BL_SANITIZE_OPTIMIZE})
+endif()
+
 function(bl_apply_flags target)
+  target_compile_options(${target} PRIVATE ${BL_COMMON_FLAGS} ${BL_CODE_FLAGS})
+endfunction()
+
+function(bl_apply_test_flags target)
   target_compile_options(${target} PRIVATE ${BL_COMMON_FLAGS})
 endfunction()
