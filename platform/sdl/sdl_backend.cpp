@@ -16,7 +16,6 @@
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_timer.h"
 #include "platform/sdl/sdl_window.h"
-#include "platform/trace.h"
 
 namespace plat {
 namespace {
@@ -72,16 +71,9 @@ void sdl_mouse_position(int* x, int* y) { mouse_position_common(x, y); }
 // The box is a window of this process, shown by the window thread (also
 // for the game thread, and after the program's window is gone); the text
 // also goes to stderr, where it survives a display that cannot show it.
-// On a video driver that shows nothing nobody could answer the box, so it
-// is not shown and the program goes on as after its OK.
 void sdl_message_box(const char* caption, const char* text) {
     std::fprintf(stderr, "[%s] %s\n", caption, text);
     if (!video_started) return;
-    if (const char* driver = sdl_video_driver_unseen()) {
-        trace("dialog", "the message box \"%s\" is not shown: SDL's video driver \"%s\" shows nothing", caption,
-              driver);
-        return;
-    }
     sdl_message_box_show(caption, text);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/common/system/close_signal.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/trace.h"
 
 namespace plat {
 namespace {
@@ -31,6 +32,8 @@ constexpr int BOX_POLL_MS = 10;
 constexpr auto HANDOVER_STEP = std::chrono::milliseconds(50);
 constexpr auto HANDOVER_TAKE_LIMIT = std::chrono::seconds(5);
 constexpr auto HANDOVER_CLOSE_LIMIT = std::chrono::seconds(2);
+
+std::atomic<bool> show_unseen{false};  // tests: boxes on the dummy driver too
 
 // The box's events, taken out of SDL's queue by the filter, which runs on
 // whichever thread adds an event.
@@ -309,11 +312,18 @@ bool sdl_message_box_show(const char* caption, const char* text) {
     if (!caption) caption = "";
     if (!text) text = "";
     if (close_signal_received()) return true;  // the program is ending: the box closes at once
+    if (const char* driver = sdl_video_driver_unseen(); driver && !show_unseen) {
+        trace("dialog", "the message box \"%s\" is not shown: SDL's video driver \"%s\" shows nothing", caption,
+              driver);
+        return false;
+    }
     return sdl_on_main_thread() ? run_box(caption, text) : show_from_other_thread(caption, text);
 }
 
 void sdl_message_box_serve() { serve_handover(); }
 
 uint32_t sdl_message_box_window_id() { return box_window.load(); }
+
+void sdl_message_box_show_unseen_for_test(bool on) { show_unseen = on; }
 
 }  // namespace plat

@@ -20,7 +20,8 @@ void sdl_message_box_start();
 // thread the box runs there and then; another thread hands it to the
 // window thread (sdl_message_box_serve) and waits, and gives up when no
 // window thread takes it or a close signal came before it was shown.
-// False when no box could be shown.
+// False when no box could be shown; also, at once, on a video driver that
+// shows nothing (sdl_video_driver_unseen), where nobody could answer it.
 bool sdl_message_box_show(const char* caption, const char* text);
 
 // Window thread, from its waits: shows a box another thread handed over.
@@ -29,5 +30,8 @@ void sdl_message_box_serve();
 
 // Tests: the SDL id of the box's window while one is up, else 0.
 uint32_t sdl_message_box_window_id();
+// Tests: show boxes on a video driver that shows nothing too, so the box
+// itself can be tested on SDL's dummy driver.
+void sdl_message_box_show_unseen_for_test(bool on);
 
 }  // namespace plat

@@ -55,10 +55,12 @@ protected:
         driver_.emplace("SDL_VIDEODRIVER", "dummy");
         windowed_.emplace("BL_WINDOWED", "");
         if (!plat::init()) GTEST_SKIP() << "SDL video cannot start here";
+        plat::sdl_message_box_show_unseen_for_test(true);
         received.clear();
     }
 
     void TearDown() override {
+        plat::sdl_message_box_show_unseen_for_test(false);
         plat::shutdown();
         platform_.reset();
         driver_.reset();
