@@ -44,6 +44,7 @@ from __future__ import annotations
 import math
 from dataclasses import dataclass
 from functools import lru_cache
+from operator import add
 from typing import Callable
 
 from kit.binary import i32, u32
@@ -326,27 +327,40 @@ def _fine_grid(material: WallMaterial) -> tuple[float, ...]:
     return tuple(out)
 
 
+@lru_cache(maxsize=None)
+def _fine_shares(material: WallMaterial) -> tuple[tuple[float, ...], bytes]:
+    """The fine texels' shades capped at 1, and which of them are accent."""
+    fine = _fine_grid(material)
+    return tuple(min(t, 1.0) for t in fine), bytes(t > 1.0 for t in fine)
+
+
 def letter_images(material: WallMaterial, letter: int, reduce: int = 0) -> bytes:
     """Letter's pixel block: its two halves of 1 << shift strips, each
-    image rows x columns palette indices (both halved `reduce` times)."""
-    fine = _fine_grid(material)
+    image rows x columns palette indices (both halved `reduce` times).
+    Each texel is the mean of a block of fine texels, summed row by row;
+    a row of images is summed together, one fine texel of every block at
+    a time."""
+    shades, accents = _fine_shares(material)
     strips = 1 << LETTER_SHIFTS[letter]
     rows, columns, _, _ = letter_layout(letter, reduce)
     step_along = FINE_ALONG // (strips * columns)
     step_across = FINE_ACROSS // rows
+    texels = step_along * step_across
+    span = columns * step_along
     out = bytearray()
     for half in range(2):
         for strip in range(strips):
             for r in range(rows):
                 # Rows run from the higher ring point down: v grows with the row.
                 row0 = half * FINE_ACROSS + r * step_across
-                for c in range(columns):
-                    col0 = (strip * columns + c) * step_along
-                    block = [fine[(row0 + i) * FINE_ALONG + col0 + j]
-                             for i in range(step_across) for j in range(step_along)]
-                    accent = sum(1 for t in block if t > 1.0)
-                    t = 2.0 if 2 * accent > len(block) else sum(min(t, 1.0) for t in block) / len(block)
-                    out.append(_shade_index(t))
+                totals: list[float] = [0] * columns
+                accent = [0] * columns
+                for i in range(step_across):
+                    start = (row0 + i) * FINE_ALONG + strip * span
+                    for j in range(start, start + step_along):
+                        totals = list(map(add, totals, shades[j:start + span:step_along]))
+                        accent = list(map(add, accent, accents[j:start + span:step_along]))
+                out += bytes(_shade_index(2.0 if 2 * a > texels else t / texels) for t, a in zip(totals, accent))
     return bytes(out)
 
 
