@@ -44,7 +44,6 @@ from __future__ import annotations
 import math
 from dataclasses import dataclass
 from functools import lru_cache
-from operator import add
 from typing import Callable
 
 from kit.binary import i32, u32
@@ -52,7 +51,8 @@ from kit.payloads.actors import ActorDef, fixed
 from kit.payloads.images import rgb555
 from kit.payloads.model_library import Mesh
 from kit.payloads.models import FLAT, RAMP, Material as ModelMaterial, Model
-from kit.payloads.terrain import RAMP as RAMP_ENTRIES, Material, fractal, letter_cel, letter_payload, palette_of
+from kit.payloads.terrain import (Material, Shares, block_shades, capped_shares, fractal, letter_cel, letter_payload,
+                                  palette_of, shade_indices)
 from kit.stream import Record
 from kit.tags import CAPH, CMAP, CTUT, tag_bytes
 
@@ -306,12 +306,6 @@ ROCK_WALL = _material("rock", (40, 30, 22), (170, 140, 110), None, _rock, 79)
 WALL_MATERIALS = {m.name: m for m in (PLATING, GRATING, ROCK_WALL)}
 
 
-def _shade_index(t: float) -> int:
-    if t > 1.0:
-        return RAMP_ENTRIES + 1
-    return 1 + max(0, min(RAMP_ENTRIES - 1, round(t * (RAMP_ENTRIES - 1))))
-
-
 @lru_cache(maxsize=None)
 def _fine_grid(material: WallMaterial) -> tuple[float, ...]:
     """The pattern over a group at the finest letter's texels: FINE_ALONG
@@ -328,39 +322,27 @@ def _fine_grid(material: WallMaterial) -> tuple[float, ...]:
 
 
 @lru_cache(maxsize=None)
-def _fine_shares(material: WallMaterial) -> tuple[tuple[float, ...], bytes]:
-    """The fine texels' shades capped at 1, and which of them are accent."""
-    fine = _fine_grid(material)
-    return tuple(min(t, 1.0) for t in fine), bytes(t > 1.0 for t in fine)
+def _fine_shares(material: WallMaterial) -> Shares:
+    return capped_shares(_fine_grid(material))
 
 
 def letter_images(material: WallMaterial, letter: int, reduce: int = 0) -> bytes:
     """Letter's pixel block: its two halves of 1 << shift strips, each
-    image rows x columns palette indices (both halved `reduce` times).
-    Each texel is the mean of a block of fine texels, summed row by row;
-    a row of images is summed together, one fine texel of every block at
-    a time."""
-    shades, accents = _fine_shares(material)
+    image rows x columns palette indices (both halved `reduce` times),
+    a texel the mean of a block of the fine texels."""
+    fine = _fine_shares(material)
     strips = 1 << LETTER_SHIFTS[letter]
     rows, columns, _, _ = letter_layout(letter, reduce)
     step_along = FINE_ALONG // (strips * columns)
     step_across = FINE_ACROSS // rows
-    texels = step_along * step_across
-    span = columns * step_along
     out = bytearray()
     for half in range(2):
         for strip in range(strips):
             for r in range(rows):
                 # Rows run from the higher ring point down: v grows with the row.
                 row0 = half * FINE_ACROSS + r * step_across
-                totals: list[float] = [0] * columns
-                accent = [0] * columns
-                for i in range(step_across):
-                    start = (row0 + i) * FINE_ALONG + strip * span
-                    for j in range(start, start + step_along):
-                        totals = list(map(add, totals, shades[j:start + span:step_along]))
-                        accent = list(map(add, accent, accents[j:start + span:step_along]))
-                out += bytes(_shade_index(2.0 if 2 * a > texels else t / texels) for t, a in zip(totals, accent))
+                starts = [(row0 + i) * FINE_ALONG + strip * columns * step_along for i in range(step_across)]
+                out += shade_indices(block_shades(fine, starts, step_along, columns))
     return bytes(out)
 
 

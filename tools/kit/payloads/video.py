@@ -29,6 +29,7 @@ from dataclasses import dataclass
 from itertools import groupby
 
 from kit.binary import read_u32, u32
+from kit.payloads.sound import to_u8
 from kit.tags import tag_bytes
 
 WIDTH = 64
@@ -380,10 +381,6 @@ def silence(seconds: float) -> bytes:
     return bytes([SILENCE]) * round(seconds * SAMPLE_RATE)
 
 
-def _u8(values: list[float]) -> bytes:
-    return bytes(max(0, min(255, SILENCE + round(v * 100))) for v in values)
-
-
 def voice_sound(seconds: float) -> bytes:
     """Speech-like sound: a pitched buzz through two vowel formants that
     change from syllable to syllable, with the syllables' loudness rising
@@ -415,7 +412,7 @@ def voice_sound(seconds: float) -> bytes:
         envelope = rise_and_fall[i % syllable] if k % 4 != 3 else 0.0
         out.append(table[int(phase * table_size) % table_size] * envelope)
     top = max((abs(v) for v in out), default=1.0) or 1.0
-    return _u8([v / top for v in out])
+    return to_u8([v / top for v in out])
 
 
 def ping_sound(seconds: float, every: float = 0.5, hz: float = 1320.0) -> bytes:
@@ -425,7 +422,7 @@ def ping_sound(seconds: float, every: float = 0.5, hz: float = 1320.0) -> bytes:
     for i in range(n):
         t = (i / SAMPLE_RATE) % every
         out.append(math.sin(2 * math.pi * hz * i / SAMPLE_RATE) * math.exp(-t * 9.0) * (1.0 if t < every else 0))
-    return _u8(out)
+    return to_u8(out)
 
 
 def demo_clips() -> list[bytes]:
