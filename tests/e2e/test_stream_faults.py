@@ -55,14 +55,17 @@ class StreamFaults(unittest.TestCase):
     def test_without_a_display_the_box_is_not_waited_on(self):
         # In a window, on the video drivers SDL takes when no display is
         # there: nobody could answer the box, so its text goes to stderr and
-        # the program ends as after its OK.
+        # the program ends as after its OK. SDL's own software renderer: the
+        # offscreen driver's GL is a software rasteriser whose worker threads
+        # the thread sanitizer cannot follow.
         require_program(GAME)
         for driver in ("offscreen", "dummy"):
             with self.subTest(driver=driver), Install("demo", GAME) as inst:
                 (inst.root / "drive" / "BRASSLAR" / "MISSION.TMP").unlink()
                 report = inst.run("--messages", str(inst.messages_file()), "--env", f"SDL_VIDEODRIVER={driver}",
-                                  "--env", "SDL_AUDIODRIVER=dummy", headless=False, timeout=60)
-                self.assertEqual(report.exit, EXIT_CONFIG, report.why)
+                                  "--env", "SDL_AUDIODRIVER=dummy", "--env", "SDL_RENDER_DRIVER=software",
+                                  "--env", "SDL_FRAMEBUFFER_ACCELERATION=0", headless=False, timeout=60)
+                self.assertEqual(report.exit, EXIT_CONFIG, report.why + report.stderr)
                 self.assertEqual(inst.messages(), [STREAM_MESSAGE])
                 self.assertIn("[%s] %s" % STREAM_MESSAGE, report.stderr)
                 self.assertIn(f'dialog: the message box "{STREAM_MESSAGE[0]}" is not shown: SDL\'s video driver '
