@@ -100,6 +100,18 @@ class ColorsFile(unittest.TestCase):
                 for c in samples:
                     self.assertEqual(inv[c], nearest_index(pal, colour555_rgb(c)), hex(c))
 
+    def test_inverse_map_is_nearest_colour_for_random_palettes(self):
+        # Palettes of no plan, some with entries bunched into a corner of
+        # the cube where many are nearly equally near: the block search
+        # must agree with the plain one everywhere it looks.
+        rng = random.Random(11)
+        for spread in (256, 24):
+            pal = [(0, 0, 0)] + [tuple(rng.randrange(1, spread) for _ in range(3)) for _ in range(255)]
+            inv = inverse_map(tuple(pal))
+            with self.subTest(spread=spread):
+                for c in rng.sample(range(1, 32768), 800):
+                    self.assertEqual(inv[c], nearest_index(pal, colour555_rgb(c)), hex(c))
+
     def test_exact_palette_colours_map_to_themselves(self):
         # Every palette colour that is exactly a widened 15-bit colour maps
         # back to the first entry holding it.

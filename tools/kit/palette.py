@@ -15,6 +15,8 @@ from __future__ import annotations
 
 import colorsys
 from functools import lru_cache
+from itertools import product, repeat
+from operator import add, itemgetter, sub
 
 PALETTE_ENTRIES = 256
 PALETTE_BYTES = 768
@@ -65,32 +67,129 @@ def nearest_index(palette: list[Rgb], rgb: Rgb) -> int:
     return best
 
 
+CHANNEL_LEVELS = 32
+INDEX_BITS = 8
+INDEX_MASK = (1 << INDEX_BITS) - 1
+LANE_BYTES = 4
+LANE_BITS = 8 * LANE_BYTES
+LANE_BLOCK = 8  # 5-bit levels along each channel of a block searched in lanes
+BLOCK_LANES = LANE_BLOCK ** 3
+LANE_TOPS = int.from_bytes(((1 << (LANE_BITS - 1)).to_bytes(LANE_BYTES, "little")) * BLOCK_LANES, "little")
+
+
+def _squares(values: list[int], order: list[int] | None = None) -> list[list[int]]:
+    """Per 5-bit level, the squared gap from its widened value to each
+    entry's channel value, shifted up to leave room for an entry's index
+    in the low bits (`order`, given for one channel only)."""
+    order = order or [0] * len(values)
+    return [[(widen5(v) - p) ** 2 << INDEX_BITS | i for p, i in zip(values, order)] for v in range(CHANNEL_LEVELS)]
+
+
+def _lane_min(a: int, b: int) -> int:
+    """Lane by lane, the lesser of two lane sets. A lane's top bit is
+    clear in both; set before the subtraction, it survives exactly where
+    a >= b, and is then widened to a mask of the lane's other bits."""
+    taken = ((a | LANE_TOPS) - b) & LANE_TOPS
+    mask = taken - (taken >> (LANE_BITS - 1))
+    return a ^ ((a ^ b) & mask)
+
+
+class _InverseSearch:
+    """The nearest entry of every colour, block by block of the cube.
+
+    A distance carries its entry's index in its low bits, so the least
+    one names the nearest entry and, of a tie, the lowest index. An
+    entry i can be nearest somewhere in a block only if it is no farther
+    than the entry j nearest the block's middle somewhere there;
+    d(x, i) - d(x, j) is linear in x and a sum over the channels, so its
+    least value over the block is the sum of each channel's least value
+    at the block's two ends. Halving a block leaves fewer candidates.
+
+    A block of LANE_BLOCK levels a side is then searched over its
+    candidates all colours at once: one big integer holds a candidate's
+    distances to the block's colours in lanes of LANE_BITS bits, and
+    Python's integer operations take the least lane by lane."""
+
+    def __init__(self, palette: tuple[Rgb, ...]) -> None:
+        self.out = bytearray(INVERSE_MAP_BYTES)
+        entries = palette[1:]  # index 0 is colour 0's alone
+        indices = list(range(1, len(palette)))
+        self.squares = [_squares([rgb[axis] for rgb in entries], indices if axis == 2 else None) for axis in range(3)]
+        self.patterns: dict[tuple[int, int], list[int | None]] = {}
+
+    def block(self, corner: tuple[int, int, int], size: int, at: list[int]) -> None:
+        if len(at) > 1:
+            at = self._candidates(corner, size, at)
+        if len(at) == 1:
+            self._fill(corner, size, bytes([at[0] + 1]) * size)
+        elif size == LANE_BLOCK:
+            self._lanes(corner, at)
+        else:
+            half = size // 2
+            for dr, dg, db in product((0, half), repeat=3):
+                self.block((corner[0] + dr, corner[1] + dg, corner[2] + db), half, at)
+
+    def _candidates(self, corner: tuple[int, int, int], size: int, at: list[int]) -> list[int]:
+        """The entries of `at` that are somewhere in the block no farther
+        than the one nearest its middle."""
+        get = itemgetter(*at)
+        red, green, blue = (sq[c + size // 2] for sq, c in zip(self.squares, corner))
+        j = (min(map(add, map(add, get(red), get(green)), get(blue))) & INDEX_MASK) - 1
+        lows = []
+        for sq, c in zip(self.squares, corner):
+            first, last = sq[c], sq[c + size - 1]
+            lows.append(map(min, map(sub, get(first), repeat(first[j])), map(sub, get(last), repeat(last[j]))))
+        return [k for k, low in zip(at, map(add, map(add, lows[0], lows[1]), lows[2])) if low <= 0]
+
+    def _pattern(self, axis: int, first: int, k: int) -> int:
+        """Entry k's share of the distance along one channel, in the lanes
+        of a block whose levels along it start at `first`; the lanes run
+        red-major, blue-minor."""
+        lanes = [self.squares[axis][first + i][k].to_bytes(LANE_BYTES, "little") for i in range(LANE_BLOCK)]
+        if axis == 0:
+            data = b"".join(lane * LANE_BLOCK ** 2 for lane in lanes)
+        elif axis == 1:
+            data = b"".join(lane * LANE_BLOCK for lane in lanes) * LANE_BLOCK
+        else:
+            data = b"".join(lanes) * LANE_BLOCK ** 2
+        return int.from_bytes(data, "little")
+
+    def _patterns(self, axis: int, first: int) -> list[int | None]:
+        """The cache of `_pattern` for one channel's block position."""
+        key = (axis, first)
+        if key not in self.patterns:
+            self.patterns[key] = [None] * len(self.squares[axis][0])
+        return self.patterns[key]
+
+    def _lanes(self, corner: tuple[int, int, int], at: list[int]) -> None:
+        caches = [self._patterns(axis, c) for axis, c in enumerate(corner)]
+        least = None
+        for k in at:
+            lanes = 0
+            for axis, cache in enumerate(caches):
+                if cache[k] is None:
+                    cache[k] = self._pattern(axis, corner[axis], k)
+                lanes += cache[k]
+            least = lanes if least is None else _lane_min(least, lanes)
+        self._fill(corner, LANE_BLOCK, least.to_bytes(BLOCK_LANES * LANE_BYTES, "little")[::LANE_BYTES])
+
+    def _fill(self, corner: tuple[int, int, int], size: int, indices: bytes) -> None:
+        """Writes a block's indices, red-major, blue-minor (or one row of
+        them for every row)."""
+        r0, g0, b0 = corner
+        row = 0
+        for r5 in range(r0, r0 + size):
+            for g5 in range(g0, g0 + size):
+                at = r5 << 10 | g5 << 5 | b0
+                self.out[at:at + size] = indices[row:row + size]
+                row = (row + size) % len(indices)
+
+
 def _inverse_map(palette: tuple[Rgb, ...]) -> bytes:
-    # For each red-green cell the entries are sorted by their red-green
-    # distance; a blue search stops once that partial distance alone is
-    # beyond the best total found, so each colour looks at a few entries.
-    out = bytearray(INVERSE_MAP_BYTES)
-    blues = [widen5(v) for v in range(32)]
-    entries = list(enumerate(palette))[1:]  # index 0 is colour 0's alone
-    for r5 in range(32):
-        r = widen5(r5)
-        dr = [(r - pr) ** 2 for _, (pr, _, _) in entries]
-        for g5 in range(32):
-            g = widen5(g5)
-            cell = sorted((dr[k] + (g - pg) ** 2, i, pb) for k, (i, (_, pg, pb)) in enumerate(entries))
-            base = (r5 << 10) | (g5 << 5)
-            for b5, b in enumerate(blues):
-                best_d = 1 << 30
-                best_i = 0
-                for partial, i, pb in cell:
-                    if partial > best_d:
-                        break
-                    d = partial + (b - pb) * (b - pb)
-                    if d < best_d or (d == best_d and i < best_i):
-                        best_d, best_i = d, i
-                out[base | b5] = best_i
-    out[0] = 0
-    return bytes(out)
+    search = _InverseSearch(palette)
+    search.block((0, 0, 0), CHANNEL_LEVELS, list(range(len(palette) - 1)))
+    search.out[0] = 0
+    return bytes(search.out)
 
 
 @lru_cache(maxsize=16)

@@ -14,6 +14,9 @@ Deterministic: the same census always gives the same palette.
 from __future__ import annotations
 
 import heapq
+from itertools import accumulate
+from operator import itemgetter
+
 from kit.colour_census import Census
 from kit.palette import PALETTE_ENTRIES, colour555_rgb, inverse_map
 
@@ -50,31 +53,46 @@ def _best_cut(points: list[Point]) -> tuple[list[Point], list[Point]] | None:
     errors add up to the least; None when they cannot be split."""
     best: tuple[float, int, list[Point]] | None = None
     for axis in range(3):
-        ordered = sorted(points, key=lambda p: (p[axis], p[0], p[1], p[2]))
+        ordered = sorted(points, key=itemgetter(axis, 0, 1, 2))
         if ordered[0][axis] == ordered[-1][axis]:
             continue
-        # Running sums of the weight, of w x for each channel and of w |x|^2.
-        total_w = sum(p[3] for p in ordered)
-        totals = [sum(p[k] * p[3] for p in ordered) for k in range(3)]
-        totals2 = sum(p[k] * p[k] * p[3] for p in ordered for k in range(3))
-        w, s, s2 = 0.0, [0.0, 0.0, 0.0], 0.0
-        for i in range(len(ordered) - 1):
-            p = ordered[i]
-            w += p[3]
-            for k in range(3):
-                s[k] += p[k] * p[3]
-            s2 += sum(p[k] * p[k] for k in range(3)) * p[3]
-            if ordered[i + 1][axis] == p[axis] or w <= 0 or w >= total_w:
-                continue
-            left = s2 - sum(v * v for v in s) / w
-            rest = [totals[k] - s[k] for k in range(3)]
-            right = (totals2 - s2) - sum(v * v for v in rest) / (total_w - w)
-            if best is None or left + right < best[0]:
-                best = (left + right, i + 1, ordered)
+        cut = _axis_cut(ordered, axis)
+        if cut is not None and (best is None or cut[0] < best[0]):
+            best = (cut[0], cut[1], ordered)
     if best is None:
         return None
     _, at, ordered = best
     return ordered[:at], ordered[at:]
+
+
+def _running(values: list[float]) -> list[float]:
+    """The sums of the first 1, 2, ... values, added in order from 0.0."""
+    return list(accumulate(values, initial=0.0))[1:]
+
+
+def _axis_cut(ordered: list[Point], axis: int) -> tuple[float, int] | None:
+    """The least error of the two halves of points ordered along `axis`
+    when cut between two of its values, and where: from running sums of
+    the weight, of w x for each channel and of w |x|^2."""
+    weights = [p[3] for p in ordered]
+    moments = [[p[k] * p[3] for p in ordered] for k in range(3)]
+    total_w = sum(weights)
+    totals = [sum(m) for m in moments]
+    totals2 = sum([p[k] * p[k] * p[3] for p in ordered for k in range(3)])
+    w = _running(weights)
+    s = [_running(m) for m in moments]
+    s2 = _running([(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) * p[3] for p in ordered])
+    best: tuple[float, int] | None = None
+    for i in range(len(ordered) - 1):
+        if ordered[i + 1][axis] == ordered[i][axis] or w[i] <= 0 or w[i] >= total_w:
+            continue
+        s0, s1, s_2 = s[0][i], s[1][i], s[2][i]
+        left = s2[i] - (s0 * s0 + s1 * s1 + s_2 * s_2) / w[i]
+        r0, r1, r2 = totals[0] - s0, totals[1] - s1, totals[2] - s_2
+        right = (totals2 - s2[i]) - (r0 * r0 + r1 * r1 + r2 * r2) / (total_w - w[i])
+        if best is None or left + right < best[0]:
+            best = (left + right, i + 1)
+    return best
 
 
 def _representative(points: list[Point]) -> int:

@@ -31,6 +31,7 @@ from __future__ import annotations
 
 import math
 from dataclasses import dataclass, field
+from functools import lru_cache
 
 from kit.binary import u32
 from kit.builds import BUILDS, is_wide
@@ -102,6 +103,7 @@ def rgb(r: float, g: float, b: float) -> int:
     return colour or 0x0421
 
 
+@lru_cache(maxsize=None)  # the pictures shade a few colours by a few factors, pixel after pixel
 def shade(colour: int, factor: float) -> int:
     r, g, b = (colour >> 10) & 31, (colour >> 5) & 31, colour & 31
     return rgb(r * factor / 31, g * factor / 31, b * factor / 31)

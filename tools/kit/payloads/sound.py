@@ -11,6 +11,8 @@ seamless loops (a whole number of periods) for the looping slots.
 from __future__ import annotations
 
 import math
+from itertools import accumulate, repeat
+from operator import add, mul, truediv
 
 from kit.binary import read_u32, u32
 from kit.stream import Record
@@ -62,13 +64,17 @@ def zspl(samples: list[bytes], **fields: object) -> Record:
     return Record(ZSPL, payload=zspl_payload(samples), **fields)  # type: ignore[arg-type]
 
 
-def _to_u8(values: list[float]) -> bytes:
-    return bytes(max(0, min(255, SILENCE + round(v * PEAK))) for v in values)
+def to_u8(values: list[float]) -> bytes:
+    """Samples from values in -1..1 (clamped beyond)."""
+    levels = list(map(add, repeat(SILENCE), map(round, map(mul, values, repeat(PEAK)))))
+    if levels and (min(levels) < 0 or max(levels) > 255):
+        levels = [max(0, min(255, v)) for v in levels]
+    return bytes(levels)
 
 
 def _normalised(values: list[float]) -> list[float]:
-    top = max((abs(v) for v in values), default=0.0)
-    return [v / top for v in values] if top > 0 else values
+    top = max(map(abs, values), default=0.0)
+    return list(map(truediv, values, repeat(top))) if top > 0 else values
 
 
 def _envelope(i: int, n: int, attack: int, release: int) -> float:
@@ -79,16 +85,29 @@ def _envelope(i: int, n: int, attack: int, release: int) -> float:
     return 1.0
 
 
+def _sines(scale: float, xs: list[float]) -> list[float]:
+    """sin(scale * x) for each x."""
+    return list(map(math.sin, map(mul, repeat(scale), xs)))
+
+
+def _harmonics(columns: list[list[float]]) -> list[float]:
+    """Harmonic k's column divided by k, the columns added in order (from
+    0, as a plain sum of them would be)."""
+    total: list[float] = [0] * len(columns[0])
+    for k, column in enumerate(columns, start=1):
+        total = list(map(add, total, map(truediv, column, repeat(k))))
+    return total
+
+
 def tone(hz: float, seconds: float, harmonics: int = 1) -> bytes:
     """A tone with 5 ms attack and 20 ms release."""
     n = round(seconds * SAMPLE_RATE)
     attack, release = SAMPLE_RATE // 200, SAMPLE_RATE // 50
-    values = []
-    for i in range(n):
-        t = i / SAMPLE_RATE
-        v = sum(math.sin(2 * math.pi * hz * k * t) / k for k in range(1, harmonics + 1)) / harmonics
-        values.append(v * _envelope(i, n, attack, release))
-    return _to_u8(_normalised(values))
+    times = [i / SAMPLE_RATE for i in range(n)]
+    mixed = _harmonics([_sines(2 * math.pi * hz * k, times) for k in range(1, harmonics + 1)])
+    envelope = [_envelope(i, n, attack, release) for i in range(n)]
+    values = [v / harmonics * e for v, e in zip(mixed, envelope)]
+    return to_u8(_normalised(values))
 
 
 def noise_burst(seconds: float, seed: int) -> bytes:
@@ -101,28 +120,22 @@ def noise_burst(seconds: float, seed: int) -> bytes:
         state = (state * 1664525 + 1013904223) & 0xFFFFFFFF
         white = (state >> 16) / 32768.0 - 1.0
         values.append(white * math.exp(-5.0 * i / n))
-    return _to_u8(values)
+    return to_u8(values)
 
 
 def chirp(start_hz: float, end_hz: float, seconds: float) -> bytes:
     n = round(seconds * SAMPLE_RATE)
-    phase = 0.0
-    values = []
-    for i in range(n):
-        hz = start_hz + (end_hz - start_hz) * i / n
-        phase += 2 * math.pi * hz / SAMPLE_RATE
-        values.append(math.sin(phase) * (1.0 - i / n))
-    return _to_u8(values)
+    steps = [2 * math.pi * (start_hz + (end_hz - start_hz) * i / n) / SAMPLE_RATE for i in range(n)]
+    phases = list(accumulate(steps, initial=0.0))[1:]
+    return to_u8([math.sin(phase) * (1.0 - i / n) for i, phase in enumerate(phases)])
 
 
 def loop(hz_periods: int, period_samples: int, harmonics: int = 3) -> bytes:
     """A seamless loop: hz_periods periods of period_samples samples each."""
     n = hz_periods * period_samples
-    values = []
-    for i in range(n):
-        x = 2 * math.pi * i / period_samples
-        values.append(sum(math.sin(k * x) / k for k in range(1, harmonics + 1)))
-    return _to_u8([0.6 * v for v in _normalised(values)])
+    xs = [2 * math.pi * i / period_samples for i in range(n)]
+    values = _harmonics([_sines(k, xs) for k in range(1, harmonics + 1)])
+    return to_u8([0.6 * v for v in _normalised(values)])
 
 
 def demo_samples() -> list[bytes]:
@@ -135,9 +148,12 @@ def demo_samples() -> list[bytes]:
     samples[SLOT_LASER] = chirp(2400, 600, 0.15)
     samples[SLOT_CHANNEL_ONE_SHOT] = tone(660, 0.1)
     for effect, s in enumerate(EFFECT_SLOTS):
-        samples[s] = tone(440 * 2 ** (effect / 12), 0.2, harmonics=2)
-    samples[EFFECT_SLOTS[EFFECT_COUNTDOWN]] = tone(880, 0.15, harmonics=3)
-    samples[EFFECT_SLOTS[EFFECT_MISSION_END]] = tone(330, 0.8, harmonics=4)
+        if effect == EFFECT_COUNTDOWN:
+            samples[s] = tone(880, 0.15, harmonics=3)
+        elif effect == EFFECT_MISSION_END:
+            samples[s] = tone(330, 0.8, harmonics=4)
+        else:
+            samples[s] = tone(440 * 2 ** (effect / 12), 0.2, harmonics=2)
     samples[SLOT_ENGINE] = loop(20, 100, harmonics=5)
     samples[27] = tone(220, 0.05)
     return samples

@@ -35,6 +35,8 @@ import math
 import struct
 from dataclasses import dataclass, field
 from functools import lru_cache
+from itertools import repeat
+from operator import add, itemgetter, mul, sub, truediv
 from typing import Callable
 
 from kit.binary import fixed, i32, u32
@@ -281,12 +283,19 @@ def noise_grid(resolution: int, period: int, seed: int) -> tuple[float, ...]:
     lattice cells a side)."""
     table = [[_lattice(ix, iy, seed) for ix in range(period)] for iy in range(period)]
     axis = _axis_weights(resolution, period)
-    out = []
+    lefts, rights = _picker([x0 for x0, _, _ in axis]), _picker([x1 for _, x1, _ in axis])
+    fractions = [fx for _, _, fx in axis]
+    out: list[float] = []
     for y0, y1, fy in axis:
         row0, row1 = table[y0], table[y1]
-        mixed = [a + (b - a) * fy for a, b in zip(row0, row1)]
-        out.extend(mixed[x0] + (mixed[x1] - mixed[x0]) * fx for x0, x1, fx in axis)
+        mixed = list(map(add, row0, map(mul, map(sub, row1, row0), repeat(fy))))
+        a, b = lefts(mixed), rights(mixed)
+        out += map(add, a, map(mul, map(sub, b, a), fractions))
     return tuple(out)
+
+
+def _picker(at: list[int]) -> Callable[[list[float]], tuple[float, ...]]:
+    return itemgetter(*at) if len(at) > 1 else lambda values: (values[at[0]],)
 
 
 def fractal(resolution: int, seed: int, base: int = 4, octaves: int = 4) -> list[float]:
@@ -294,10 +303,10 @@ def fractal(resolution: int, seed: int, base: int = 4, octaves: int = 4) -> list
     weight, scale = 0.0, 1.0
     for k in range(octaves):
         grid = noise_grid(resolution, base << k, seed + k)
-        total = [t + scale * g for t, g in zip(total, grid)]
+        total = list(map(add, total, map(mul, repeat(scale), grid)))
         weight += scale
         scale *= 0.55
-    return [t / weight for t in total]
+    return list(map(truediv, total, repeat(weight)))
 
 
 def _coordinates(resolution: int) -> tuple[list[float], list[float]]:
@@ -380,10 +389,37 @@ def frame_origin(frame: int, level: int) -> tuple[int, int]:
     return row, column
 
 
-def _shade_index(t: float) -> int:
-    if t > 1.0:
-        return RAMP + 1
-    return 1 + max(0, min(RAMP - 1, round(t * (RAMP - 1))))
+def shade_indices(shades: list[float]) -> bytes:
+    """The palette index of each shade: 1..RAMP along the ramp for 0..1
+    (rounded, clamped), the accent above 1."""
+    steps = map(round, map(mul, shades, repeat(RAMP - 1)))
+    return bytes([RAMP + 1 if t > 1.0 else 1 + (k if 0 <= k < RAMP else max(0, min(RAMP - 1, k)))
+                  for t, k in zip(shades, steps)])
+
+
+Shares = tuple[list[float], bytes]  # texel shades capped at 1, and which texels are the accent
+
+
+def capped_shares(texels: tuple[float, ...]) -> Shares:
+    return [min(t, 1.0) for t in texels], bytes(t > 1.0 for t in texels)
+
+
+def block_shades(shares: Shares, starts: list[int], step: int, count: int) -> list[float]:
+    """The shades of `count` blocks side by side, each `step` texels wide
+    from each of the rows starting at `starts`: the mean of the block's
+    texels capped at 1, summed row by row in order, or the accent where
+    more than half of them are. The blocks are summed together, one
+    texel of each at a time."""
+    capped, accents = shares
+    size = len(starts) * step
+    totals: list[float] = [0] * count
+    accent = [0] * count
+    for start in starts:
+        stop = start + count * step
+        for first in range(start, start + step):
+            totals = list(map(add, totals, capped[first:stop:step]))
+            accent = list(map(add, accent, accents[first:stop:step]))
+    return [2.0 if 2 * a > size else t / size for t, a in zip(totals, accent)]
 
 
 @lru_cache(maxsize=None)
@@ -391,22 +427,23 @@ def _texture_grid(material: Material, resolution: int) -> tuple[float, ...]:
     """The texture at resolution x resolution; coarser grids average the
     finest one, so far ground does not shimmer."""
     if resolution < FINEST and FINEST % resolution == 0:
-        fine = _texture_grid(material, FINEST)
+        fine = _finest_shares(material)
         k = FINEST // resolution
-        out = []
+        out: list[float] = []
         for r in range(resolution):
-            rows = [fine[(r * k + i) * FINEST:(r * k + i + 1) * FINEST] for i in range(k)]
-            for c in range(resolution):
-                block = [t for row in rows for t in row[c * k:(c + 1) * k]]
-                accent = sum(1 for t in block if t > 1.0)
-                out.append(2.0 if 2 * accent > len(block) else sum(min(t, 1.0) for t in block) / len(block))
+            out += block_shades(fine, [(r * k + i) * FINEST for i in range(k)], k, resolution)
         return tuple(out)
     return tuple(material.texture(resolution))
 
 
 @lru_cache(maxsize=None)
+def _finest_shares(material: Material) -> Shares:
+    return capped_shares(_texture_grid(material, FINEST))
+
+
+@lru_cache(maxsize=None)
 def _index_grid(material: Material, resolution: int) -> bytes:
-    return bytes(_shade_index(t) for t in _texture_grid(material, resolution))
+    return shade_indices(list(_texture_grid(material, resolution)))
 
 
 def level_pixels(material: Material, level: int, side: int) -> bytes:

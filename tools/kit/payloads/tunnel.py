@@ -51,7 +51,8 @@ from kit.payloads.actors import ActorDef, fixed
 from kit.payloads.images import rgb555
 from kit.payloads.model_library import Mesh
 from kit.payloads.models import FLAT, RAMP, Material as ModelMaterial, Model
-from kit.payloads.terrain import RAMP as RAMP_ENTRIES, Material, fractal, letter_cel, letter_payload, palette_of
+from kit.payloads.terrain import (Material, Shares, block_shades, capped_shares, fractal, letter_cel, letter_payload,
+                                  palette_of, shade_indices)
 from kit.stream import Record
 from kit.tags import CAPH, CMAP, CTUT, tag_bytes
 
@@ -305,12 +306,6 @@ ROCK_WALL = _material("rock", (40, 30, 22), (170, 140, 110), None, _rock, 79)
 WALL_MATERIALS = {m.name: m for m in (PLATING, GRATING, ROCK_WALL)}
 
 
-def _shade_index(t: float) -> int:
-    if t > 1.0:
-        return RAMP_ENTRIES + 1
-    return 1 + max(0, min(RAMP_ENTRIES - 1, round(t * (RAMP_ENTRIES - 1))))
-
-
 @lru_cache(maxsize=None)
 def _fine_grid(material: WallMaterial) -> tuple[float, ...]:
     """The pattern over a group at the finest letter's texels: FINE_ALONG
@@ -326,10 +321,16 @@ def _fine_grid(material: WallMaterial) -> tuple[float, ...]:
     return tuple(out)
 
 
+@lru_cache(maxsize=None)
+def _fine_shares(material: WallMaterial) -> Shares:
+    return capped_shares(_fine_grid(material))
+
+
 def letter_images(material: WallMaterial, letter: int, reduce: int = 0) -> bytes:
     """Letter's pixel block: its two halves of 1 << shift strips, each
-    image rows x columns palette indices (both halved `reduce` times)."""
-    fine = _fine_grid(material)
+    image rows x columns palette indices (both halved `reduce` times),
+    a texel the mean of a block of the fine texels."""
+    fine = _fine_shares(material)
     strips = 1 << LETTER_SHIFTS[letter]
     rows, columns, _, _ = letter_layout(letter, reduce)
     step_along = FINE_ALONG // (strips * columns)
@@ -340,13 +341,8 @@ def letter_images(material: WallMaterial, letter: int, reduce: int = 0) -> bytes
             for r in range(rows):
                 # Rows run from the higher ring point down: v grows with the row.
                 row0 = half * FINE_ACROSS + r * step_across
-                for c in range(columns):
-                    col0 = (strip * columns + c) * step_along
-                    block = [fine[(row0 + i) * FINE_ALONG + col0 + j]
-                             for i in range(step_across) for j in range(step_along)]
-                    accent = sum(1 for t in block if t > 1.0)
-                    t = 2.0 if 2 * accent > len(block) else sum(min(t, 1.0) for t in block) / len(block)
-                    out.append(_shade_index(t))
+                starts = [(row0 + i) * FINE_ALONG + strip * columns * step_along for i in range(step_across)]
+                out += shade_indices(block_shades(fine, starts, step_along, columns))
     return bytes(out)
 
 

@@ -24,9 +24,12 @@ from __future__ import annotations
 import functools
 import math
 import struct
+from bisect import bisect_right
 from dataclasses import dataclass
+from itertools import groupby
 
 from kit.binary import read_u32, u32
+from kit.payloads.sound import to_u8
 from kit.tags import tag_bytes
 
 WIDTH = 64
@@ -65,38 +68,36 @@ def _cover(n: int) -> int:
     return (1 - n) & 0xFF
 
 
-def _same_run(values: list[int], i: int, keep: list[bool] | None) -> int:
-    """How many pixels from i a cover run can take (0 when fewer than 2)."""
-    n = 1
-    while i + n < len(values) and n < COVER_MAX:
-        if keep is None and values[i + n] != values[i]:
-            break
-        if keep is not None and not keep[i + n]:
-            break
-        n += 1
-    if keep is not None and not keep[i]:
-        return 0
-    return n if n >= COVER_MIN else 0
+def _run_lengths(marks: list) -> list[int]:
+    """Per pixel, how many pixels from it on carry the same mark."""
+    runs: list[int] = []
+    for _, group in groupby(marks):
+        runs.extend(range(sum(1 for _ in group), 0, -1))
+    return runs
 
 
 def _encode(values: list[int], keep: list[bool] | None) -> bytes:
     """Key frame (keep None): repeats for runs of equal pixels; delta frame:
-    skips over the pixels kept from the picture before."""
+    skips over the pixels kept from the picture before. A literal run
+    stops where a cover of at least `longer` pixels could start."""
+    if keep is None:
+        runs, longer = _run_lengths(values), 3
+    else:
+        runs, longer = [n if k else 0 for n, k in zip(_run_lengths(keep), keep)], COVER_MIN
+    starts = [i for i, n in enumerate(runs) if n >= longer]
     out = bytearray()
     i = 0
     while i < len(values):
-        n = _same_run(values, i, keep)
-        if n:
+        n = min(runs[i], COVER_MAX)
+        if n >= COVER_MIN:
             out.append(_cover(n))
             if keep is None:
                 out += struct.pack("<H", values[i])
             i += n
             continue
         start = i
-        while i < len(values) and i - start < LITERAL_MAX:
-            if i > start and _same_run(values, i, keep) >= (3 if keep is None else COVER_MIN):
-                break
-            i += 1
+        at = bisect_right(starts, start)
+        i = min(starts[at] if at < len(starts) else len(values), start + LITERAL_MAX)
         out += _literal(values[start:i])
     return bytes(out)
 
@@ -239,17 +240,21 @@ def decode_clip(data: bytes) -> DecodedClip:
 
 # --- what the demo's clips show and say --------------------------------------
 
+def channel5(v: float) -> int:
+    """A 5-bit channel from 0..1."""
+    return max(0, min(31, round(v * 31)))
+
+
 def rgb(r: float, g: float, b: float) -> int:
     """A Colour555 from channels 0..1."""
-    def c(v: float) -> int:
-        return max(0, min(31, round(v * 31)))
-    return c(r) << 10 | c(g) << 5 | c(b)
+    return channel5(r) << 10 | channel5(g) << 5 | channel5(b)
 
 
 def planet_pictures(count: int) -> list[Picture]:
     """A lit planet turning over a star field, its bands drifting by."""
     cx, cy, radius = 32.0, 25.0, 17.5
-    # Per pixel, once: what lies there and, on the disk, where and how lit.
+    # Per pixel, once: what lies there and, on the disk, where and how lit
+    # (and the blue channel, which the turning leaves alone).
     places = []
     for y in range(HEIGHT):
         for x in range(WIDTH):
@@ -257,13 +262,15 @@ def planet_pictures(count: int) -> list[Picture]:
             d2 = dx * dx + dy * dy
             if d2 <= 1.0:
                 dz = math.sqrt(1.0 - d2)
-                places.append(("disk", max(0.08, -0.35 * dx - 0.45 * dy + 0.8 * dz), math.atan2(dx, dz), dy * 9.0))
+                light = max(0.08, -0.35 * dx - 0.45 * dy + 0.8 * dz)
+                places.append(("disk", light, math.atan2(dx, dz), dy * 9.0, channel5(light * 0.25)))
             elif d2 < 1.12:
                 places.append(("air", rgb(0.1, 0.2, 0.45)))
             elif (x * 37 + y * 77) % 89 == 0:
                 places.append(("star", x))
             else:
                 places.append(("space", rgb(0.0, 0.0, 0.08)))
+    bright_star, dim_star = rgb(0.9, 0.9, 1.0), rgb(0.5, 0.5, 0.7)
     out = []
     for f in range(count):
         spin = f * 0.09
@@ -271,11 +278,12 @@ def planet_pictures(count: int) -> list[Picture]:
         for place in places:
             kind = place[0]
             if kind == "disk":
-                _, light, longitude, latitude = place
+                _, light, longitude, latitude, blue = place
                 band = 0.5 + 0.5 * math.sin(latitude + math.sin((longitude + spin) * 3.0) * 0.8)
-                picture.append(rgb(light * (0.55 + 0.4 * band), light * (0.35 + 0.3 * band), light * 0.25))
+                picture.append(channel5(light * (0.55 + 0.4 * band)) << 10 | channel5(light * (0.35 + 0.3 * band)) << 5
+                               | blue)
             elif kind == "star":
-                picture.append(rgb(0.9, 0.9, 1.0) if (place[1] + f // 4) % 3 else rgb(0.5, 0.5, 0.7))
+                picture.append(bright_star if (place[1] + f // 4) % 3 else dim_star)
             else:
                 picture.append(place[1])
         out.append(picture)
@@ -288,28 +296,31 @@ def sweep_pictures(count: int) -> list[Picture]:
     cx, cy = 31.5, 23.5
     contact = (44.0, 14.0)
     contact_angle = math.atan2(contact[1] - cy, contact[0] - cx)
+    turn = 2 * math.pi
     places = []
     for y in range(HEIGHT):
         for x in range(WIDTH):
             dx, dy = x - cx, y - cy
             r = math.hypot(dx, dy)
             ring = r < 22 and (abs(r - 7) < 0.5 or abs(r - 14) < 0.5 or abs(r - 21) < 0.5)
-            places.append((r, math.atan2(dy, dx), ring, math.hypot(x - contact[0], y - contact[1]) < 1.6))
+            places.append((r, math.atan2(dy, dx), 0.25 if ring else 0.0, math.hypot(x - contact[0], y - contact[1]) < 1.6))
+    outside = rgb(0.02, 0.05, 0.03)
+    red = channel5(0.05) << 10
     out = []
     for f in range(count):
         beam = f * 2 * math.pi / 24
-        seen = max(0.0, 1.0 - ((beam - contact_angle) % (2 * math.pi)) / 3)
+        seen = max(0.0, 1.0 - ((beam - contact_angle) % turn) / 3)
         contact_colour = rgb(0.3 + 0.7 * seen, 0.3 + 0.5 * seen, 0.1)
         picture = []
-        for r, angle, ring, is_contact in places:
+        for r, angle, ring_light, is_contact in places:
             if is_contact:
                 picture.append(contact_colour)
             elif r >= 22:
-                picture.append(rgb(0.02, 0.05, 0.03))
+                picture.append(outside)
             else:
-                glow = max(0.0, 1.0 - ((beam - angle) % (2 * math.pi)) / 1.2)
-                g = 0.08 + 0.7 * glow + (0.25 if ring else 0.0)
-                picture.append(rgb(0.05, min(1.0, g), 0.12 + 0.2 * glow))
+                glow = max(0.0, 1.0 - ((beam - angle) % turn) / 1.2)
+                g = 0.08 + 0.7 * glow + ring_light
+                picture.append(red | channel5(min(1.0, g)) << 5 | channel5(0.12 + 0.2 * glow))
         out.append(picture)
     return out
 
@@ -341,31 +352,33 @@ def standby_pictures(count: int) -> list[Picture]:
                         for sy in range(2):
                             for sx in range(2):
                                 lit.add((left + (i * 6 + gx) * 2 + sx, top + gy * 2 + sy))
+    white, black, line = rgb(1.0, 1.0, 1.0), rgb(0.0, 0.0, 0.0), rgb(0.95, 0.95, 0.95)
+
+    @functools.lru_cache(maxsize=None)
+    def row(y: int, shown: bool, rolled: bool) -> tuple[int, ...]:
+        out = []
+        for x in range(WIDTH):
+            if shown and (x, y) in lit:
+                out.append(white)
+            elif shown and 8 <= y < 26 and 6 <= x < 58 or shown and 26 <= y < 44 and 20 <= x < 44:
+                out.append(black)
+            elif rolled:
+                out.append(line)
+            else:
+                out.append(bars[x * len(bars) // WIDTH])
+        return tuple(out)
+
+    # A picture is made of rows of a few kinds: built once each.
     out = []
     for f in range(count):
         roll = f % HEIGHT
         shown = (f // 6) % 2 == 0
-        picture = []
-        for y in range(HEIGHT):
-            for x in range(WIDTH):
-                if shown and (x, y) in lit:
-                    picture.append(rgb(1.0, 1.0, 1.0))
-                elif shown and 8 <= y < 26 and 6 <= x < 58 or shown and 26 <= y < 44 and 20 <= x < 44:
-                    picture.append(rgb(0.0, 0.0, 0.0))
-                elif abs(y - roll) < 1:
-                    picture.append(rgb(0.95, 0.95, 0.95))
-                else:
-                    picture.append(bars[x * len(bars) // WIDTH])
-        out.append(picture)
+        out.append([p for y in range(HEIGHT) for p in row(y, shown, y == roll)])
     return out
 
 
 def silence(seconds: float) -> bytes:
     return bytes([SILENCE]) * round(seconds * SAMPLE_RATE)
-
-
-def _u8(values: list[float]) -> bytes:
-    return bytes(max(0, min(255, SILENCE + round(v * 100))) for v in values)
 
 
 def voice_sound(seconds: float) -> bytes:
@@ -377,25 +390,29 @@ def voice_sound(seconds: float) -> bytes:
     table_size = 512
     # One period of each vowel's buzz: harmonics weighted by their nearness
     # to the formants; the pitch then only changes how fast it is read.
+    harmonics = range(1, 24)
+    # The harmonics' sines and their falling strength are the same for
+    # every vowel: worked out once.
+    sines = [[math.sin(2 * math.pi * h * i / table_size) for h in harmonics] for i in range(table_size)]
+    strengths = [h ** 0.3 for h in harmonics]
     tables = []
     for f1, f2 in vowels:
         weights = [math.exp(-((h * base_pitch - f1) / 120) ** 2) + 0.6 * math.exp(-((h * base_pitch - f2) / 160) ** 2)
-                   for h in range(1, 24)]
-        tables.append([sum(w * math.sin(2 * math.pi * h * i / table_size) / h ** 0.3
-                           for h, w in enumerate(weights, start=1)) for i in range(table_size)])
+                   for h in harmonics]
+        tables.append([sum(w * s / d for w, s, d in zip(weights, row, strengths)) for row in sines])
     n = round(seconds * SAMPLE_RATE)
     syllable = SAMPLE_RATE // 5
+    rise_and_fall = [math.sin(math.pi * (j / syllable)) ** 0.7 for j in range(syllable)]
     out = []
     phase = 0.0
     for i in range(n):
         k = i // syllable
         table = tables[(k * 3) % len(vowels)]
         phase += (base_pitch + 25 * math.sin(i / SAMPLE_RATE * 2 * math.pi * 1.3)) / SAMPLE_RATE
-        within = (i % syllable) / syllable
-        envelope = math.sin(math.pi * within) ** 0.7 if k % 4 != 3 else 0.0
+        envelope = rise_and_fall[i % syllable] if k % 4 != 3 else 0.0
         out.append(table[int(phase * table_size) % table_size] * envelope)
     top = max((abs(v) for v in out), default=1.0) or 1.0
-    return _u8([v / top for v in out])
+    return to_u8([v / top for v in out])
 
 
 def ping_sound(seconds: float, every: float = 0.5, hz: float = 1320.0) -> bytes:
@@ -405,7 +422,7 @@ def ping_sound(seconds: float, every: float = 0.5, hz: float = 1320.0) -> bytes:
     for i in range(n):
         t = (i / SAMPLE_RATE) % every
         out.append(math.sin(2 * math.pi * hz * i / SAMPLE_RATE) * math.exp(-t * 9.0) * (1.0 if t < every else 0))
-    return _u8(out)
+    return to_u8(out)
 
 
 def demo_clips() -> list[bytes]:
