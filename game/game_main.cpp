@@ -295,6 +295,10 @@ void main_loop_frame(MainLoopLocals* l) {
         obj_broadcast(OBJ_MSG_GRID, 0);
     }
     collide_run();
+    // The drawers in render/ read this frame's values from render_frame,
+    // and the game changes them between the draws: the world is drawn
+    // shaken, the gauges and the HUD unshaken, the cockpit frame with the
+    // flash level frame_effects has just set. Each draw gets a fresh copy.
     game_fill_render_frame();
     frame_world(l);
     view_shake_offset_x = view_shake_offset_y = 0;

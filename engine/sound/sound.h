@@ -73,7 +73,12 @@ struct LoopChannel {
     int32_t owner;       // object id whose distance sets the volume; 0 none
 };
 
-// Start-up and shut-down list entries.
+// Start-up and shut-down list entries. sound_init opens the device and the
+// stream buffer and, sound or none, starts play's clock: the game clock and
+// the stream's fill index go to 0 together, tick work is switched on at
+// the first timer tick, and the input devices are reset and read once, so
+// that the first tick of play counts from the same instant as the stream.
+// sound_shutdown switches tick work off before the buffers go.
 void sound_init();
 void sound_shutdown();
 

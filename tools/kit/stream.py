@@ -17,7 +17,7 @@ from dataclasses import dataclass, field
 
 from kit.binary import i32, pad_to, read_i32, read_u32, u32
 from kit.script import script_bytes
-from kit.tags import END_TAG, tag_bytes
+from kit.tags import CCTR, CCTR_IGNORED, END_TAG, tag_bytes
 
 FILE_BLOCK_BYTES = 2048
 RECORD_HEADER_BYTES = 16
@@ -115,11 +115,9 @@ def filler_record(total_bytes: int, **fields: object) -> Record:
     """A record of exactly total_bytes that does nothing when dispatched
     (a "Cctr" whose parameter is neither 0 nor 1), to place the next
     record at a chosen offset."""
-    from kit.payloads.control import CCTR_IGNORED  # avoid an import cycle
-
     if total_bytes < MIN_RECORD_BYTES:
         raise ValueError(f"a record has at least {MIN_RECORD_BYTES} bytes")
-    base = Record("Cctr", param=CCTR_IGNORED, **fields)  # type: ignore[arg-type]
+    base = Record(CCTR, param=CCTR_IGNORED, **fields)  # type: ignore[arg-type]
     base.payload = bytes(total_bytes - len(base.encode()))
     return base
 

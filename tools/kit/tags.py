@@ -43,6 +43,12 @@ CTXT = "Ctxt"
 CWGR = "Cwgr"
 ZSPL = "Zspl"
 
+# "Cctr" parameters. The stream's filler records are "Cctr"s too, so they
+# sit here, below both the stream and the control records.
+CCTR_ARM_PLAY = 0
+CCTR_COMPLETE = 1
+CCTR_IGNORED = 2  # any other parameter: freed, nothing else
+
 # Tags the programs choose by screen width: (640-wide, 320-wide). The
 # other width's record is freed unread, so a mission made for every build
 # carries both.

@@ -6,12 +6,7 @@ from __future__ import annotations
 
 from kit.binary import i32
 from kit.stream import Record
-from kit.tags import CCTR, CEND, CNOT, CTRG, STRM, ZRST
-
-# "Cctr" parameters.
-CCTR_ARM_PLAY = 0
-CCTR_COMPLETE = 1
-CCTR_IGNORED = 2  # any other parameter: freed, nothing else
+from kit.tags import CCTR, CCTR_ARM_PLAY, CCTR_COMPLETE, CCTR_IGNORED, CEND, CNOT, CTRG, STRM, ZRST
 
 # "Cctr" kinds: where the course starts and finishes.
 COURSE_KIND_START_FINISH_MINUS_5 = 1
