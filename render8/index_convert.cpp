@@ -1,8 +1,6 @@
 #include "render8/index_convert.h"
 
 #include "engine/maths/byte_order.h"
-#include "render/draw2d/sprite.h"
-#include "render/image/ccb.h"
 #include "render8/remap.h"
 
 int cel_remap_to_display_palette(const uint8_t* palette, uint32_t palette_entries, uint8_t* pixels, uint32_t count) {
@@ -25,9 +23,4 @@ void cel_convert_to_index(uint8_t* pixels, uint32_t count) {
 void colour_convert_buffer_8(uint16_t* buffer, int32_t n) {
     if (buffer == nullptr || n <= 0) return;
     cel_convert_to_index(reinterpret_cast<uint8_t*>(buffer), static_cast<uint32_t>(n));
-}
-
-void colour_convert_sprite_8(CelControlBlock* cel, uint32_t frame_count) {
-    if (cel == nullptr || cel->sprite == nullptr) return;
-    sprite_pack_pixels(cel->sprite, frame_count, palette_index);
 }

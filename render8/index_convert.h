@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-struct CelControlBlock;
-
 // count 8-bit indices through the cel's Colour555 palette of palette_entries
 // entries (little-endian, any alignment), each becoming the display's
 // index of its colour. 0, and nothing rewritten, without a palette or when
@@ -19,6 +17,3 @@ void cel_convert_to_index(uint8_t* pixels, uint32_t count);
 
 // n Colour555 values to n index bytes packed at the start of the buffer.
 void colour_convert_buffer_8(uint16_t* buffer, int32_t n);
-
-// Frames 0 .. frame_count - 1 of the cel's sprite to one-byte pixels.
-void colour_convert_sprite_8(CelControlBlock* cel, uint32_t frame_count);

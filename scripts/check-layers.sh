@@ -35,34 +35,74 @@ WORLD_MUTUAL=(
     weapons:rail     # the player's missile becomes the rail missile in rail flight and back
 )
 
-declare -A rank=()
-for i in "${!WORLD_ORDER[@]}"; do rank[${WORLD_ORDER[$i]}]=$i; done
-declare -A mutual=()
-for pair in "${WORLD_MUTUAL[@]}"; do mutual[$pair]=1; done
+# module_of LAYER PATH: the module of LAYER a folder or an included path
+# lies in: its subfolder of LAYER/, or a top folder of its own (render8/).
+module_of() {
+    local path="${2#"$1"/}"
+    echo "${path%%/*}"
+}
 
-failed=0
-for dir in world/*/; do
-    module="$(basename "$dir")"
-    if [ -z "${rank[$module]+set}" ]; then
-        echo "world/$module/ is not in WORLD_ORDER of scripts/check-layers.sh: give it its place" >&2
-        failed=1
-        continue
-    fi
-    while IFS=: read -r file _ included; do
-        [ -n "$file" ] || continue
-        target="$(sed -E 's|.*#include "world/([a-z_0-9]+)/.*|\1|' <<<"$included")"
-        [ "$target" != "$module" ] || continue
-        if [ -z "${rank[$target]+set}" ]; then
-            echo "$file includes world/$target/, which is not in WORLD_ORDER" >&2
+# check_module_order LAYER ORDER MUTUAL [FOLDER...]: holds the modules of
+# LAYER (its subfolders, and each FOLDER, a top folder that is one module
+# of the layer) to the order the array named ORDER gives, bottom first: a
+# module includes only itself and the modules before it, except the
+# "lower:higher" pairs of the array named MUTUAL. Prints every include
+# that reaches up and returns 1 if there is any.
+check_module_order() {
+    local layer="$1" order_name="$2"
+    local -n order="$2" pairs="$3"
+    local folders=("${@:4}")
+    local -A rank=() mutual=()
+    local i pair roots="$layer"
+    for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
+    for pair in "${pairs[@]}"; do mutual[$pair]=1; done
+    for i in "${folders[@]}"; do roots+="|$i"; done
+
+    local -A folder=()
+    local dirs=("$layer"/*/ "${folders[@]/%//}") dir
+    for dir in "${dirs[@]}"; do folder[$(module_of "$layer" "$dir")]="$dir"; done
+
+    local failed=0 module file included path target into
+    for dir in "${dirs[@]}"; do
+        module="$(module_of "$layer" "$dir")"
+        if [ -z "${rank[$module]+set}" ]; then
+            echo "$dir is not in $order_name of scripts/check-layers.sh: give it its place" >&2
             failed=1
-        elif [ "${rank[$target]}" -gt "${rank[$module]}" ] && [ -z "${mutual[$module:$target]+set}" ]; then
-            echo "$file: ${included#*#include } reaches up from world/$module/ to world/$target/," \
-                "which lies above it in WORLD_ORDER (scripts/check-layers.sh); pass the value down instead" >&2
-            failed=1
+            continue
         fi
-    done < <(grep -rnE '#include "world/' "$dir" || true)
-done
-if [ "$failed" -ne 0 ]; then
-    echo "layer check failed: a world/ module includes one above it (see docs/ARCHITECTURE.md)" >&2
-    exit 1
-fi
+        while IFS=: read -r file _ included; do
+            [ -n "$file" ] || continue
+            path="${included#*#include \"}"
+            target="$(module_of "$layer" "${path%%\"*}")"
+            [ "$target" != "$module" ] || continue
+            into="${folder[$target]:-$layer/$target/}"
+            if [ -z "${rank[$target]+set}" ]; then
+                echo "$file includes $into, which is not in $order_name" >&2
+                failed=1
+            elif [ "${rank[$target]}" -gt "${rank[$module]}" ] && [ -z "${mutual[$module:$target]+set}" ]; then
+                echo "$file: ${included#*#include } reaches up from $dir" \
+                    "to $into, which lies above it in $order_name" \
+                    "(scripts/check-layers.sh); pass the value down instead" >&2
+                failed=1
+            fi
+        done < <(grep -rnE "#include \"($roots)/" "$dir" || true)
+    done
+    if [ "$failed" -ne 0 ]; then
+        echo "layer check failed: a $layer/ module includes one above it (see docs/ARCHITECTURE.md)" >&2
+        return 1
+    fi
+}
+
+status=0
+check_module_order world WORLD_ORDER WORLD_MUTUAL || status=1
+
+# Inside render/ the modules have an order of their own the same way;
+# render8/ (the 8-bit forms) is one module of it, above the colour floor.
+RENDER_ORDER=(frame view colour render8 raster draw2d image video model sky terrain tunnel)
+RENDER_MUTUAL=(
+    colour:render8  # shade.cpp and colour.cpp call the 8-bit forms; the remap tables fill the shade block
+    raster:draw2d   # raster.cpp fills its rows with canvas_fill_row; the 2-D drawers draw on raster targets
+)
+check_module_order render RENDER_ORDER RENDER_MUTUAL render8 || status=1
+
+exit "$status"

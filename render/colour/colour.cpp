@@ -4,8 +4,6 @@
 
 #include "engine/display/canvas.h"
 #include "engine/shell/build_settings.h"
-#include "render/draw2d/sprite.h"
-#include "render/image/ccb.h"
 #include "render8/index_convert.h"
 
 void colour_convert_buffer(uint16_t* buffer, int32_t n) {
@@ -23,13 +21,4 @@ void colour_convert_buffer_565(uint16_t* buffer, int32_t n) {
         std::memcpy(buffer + i, &pair, 4);
     }
     if (i < n) buffer[i] = colour_to_565(buffer[i]);
-}
-
-void colour_convert_sprite(CelControlBlock* cel, uint32_t frame_count) {
-    if (cel == nullptr || cel->sprite == nullptr) return;
-    if (build->pixel_bytes == PIXELS_8) {
-        colour_convert_sprite_8(cel, frame_count);
-        return;
-    }
-    sprite_convert_pixels(cel->sprite, frame_count, colour_to_display);
 }

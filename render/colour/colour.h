@@ -1,5 +1,6 @@
-// Colour555 to the 16-bit display in bulk: buffers and sprites. The one
-// colour's conversion is the display's (engine/display/colour.h).
+// Colour555 to the 16-bit display in bulk: buffers (a loaded sprite's
+// frames: render/image/sprite_colour.h). The one colour's conversion is
+// the display's (engine/display/colour.h).
 // Everything is converted once, when it is loaded or through a shade
 // table, never per pixel.
 #pragma once
@@ -8,16 +9,9 @@
 
 #include "engine/display/colour.h"
 
-struct CelControlBlock;
-
 // n Colour555 values to display pixels, in place; in the 8-bit builds to
 // n palette-index bytes packed at the start of the buffer.
 void colour_convert_buffer(uint16_t* buffer, int32_t n);
 // On an RGB565 display, two pixels a word plus an odd last one; on 555
 // nothing.
 void colour_convert_buffer_565(uint16_t* buffer, int32_t n);
-
-// Frames 0 .. frame_count - 1 of the cel's sprite to display pixels (8-bit
-// builds: one-byte palette indices), in place, once after loading (frames
-// sharing their data are converted once).
-void colour_convert_sprite(CelControlBlock* cel, uint32_t frame_count);

@@ -9,6 +9,7 @@
 #include "render/colour/colour.h"
 #include "render/draw2d/sprite.h"
 #include "render/image/ccb.h"
+#include "render/image/sprite_colour.h"
 #include "render/image/widetex.h"
 #include "render8/remap.h"
 #include "tests/support/exact_palette.h"

@@ -14,6 +14,7 @@
 #include "render/colour/colour.h"
 #include "render/image/image.h"
 #include "render/image/payload.h"
+#include "render/image/sprite_colour.h"
 #include "world/cockpit/hud.h"
 
 HudImage cockpit_image{};
