@@ -12,6 +12,7 @@
 #include "render/model/model_load.h"
 #include "render/tunnel/path.h"
 #include "render/tunnel/path_objects.h"
+#include "world/actors/actor.h"
 #include "world/cockpit/radar.h"
 #include "world/objects/resource.h"
 #include "world/player/player.h"
