@@ -403,7 +403,7 @@ void game_fill_render_frame() {
     render_frame.ticks = frame_ticks;
     render_frame.stars = stars_enabled;
     Fixed heading_z = 0, heading_x = 0;
-    course_heading(&heading_z, &heading_x);
+    if (the_player) course_heading(the_player->course_position, &heading_z, &heading_x);
     render_frame.course_yaw = fix_atan2(heading_z, heading_x) * COURSE_YAW_SCALE;
 }
 
