@@ -180,7 +180,7 @@ void fade_in() {
         game_fill_render_frame();
         view_fill_background(1);
         canvas_open();
-        hud_draw();
+        hud_draw(missile_stock);
         hud_draw_cockpit_frame();
         canvas_close();
         mission_countdown_step();
@@ -305,7 +305,7 @@ void main_loop_frame(MainLoopLocals* l) {
     canvas_close();
     full_screen_clip();
     canvas_open();
-    hud_draw();
+    hud_draw(missile_stock);
     canvas_close();
     mission_countdown_step();
     frame_effects(l);

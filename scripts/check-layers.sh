@@ -28,7 +28,6 @@ fi
 WORLD_ORDER=(course maneuver player cockpit gauges effects objects grid weapons actors flight units rail types)
 WORLD_MUTUAL=(
     cockpit:objects  # the radar panel has every object plot its blip (the OBJ_MSG_RADAR broadcast)
-    cockpit:weapons  # the dashboard lamps show the missile stock; the weapons draw on the cockpit
     weapons:rail     # the player's missile becomes the rail missile in rail flight and back
 )
 
