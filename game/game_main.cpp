@@ -180,7 +180,7 @@ void fade_in() {
         game_fill_render_frame();
         view_fill_background(1);
         canvas_open();
-        hud_draw();
+        hud_draw(missile_stock);
         hud_draw_cockpit_frame();
         canvas_close();
         mission_countdown_step();
@@ -309,7 +309,7 @@ void main_loop_frame(MainLoopLocals* l) {
     canvas_close();
     full_screen_clip();
     canvas_open();
-    hud_draw();
+    hud_draw(missile_stock);
     canvas_close();
     mission_countdown_step();
     frame_effects(l);
@@ -407,7 +407,7 @@ void game_fill_render_frame() {
     render_frame.ticks = frame_ticks;
     render_frame.stars = stars_enabled;
     Fixed heading_z = 0, heading_x = 0;
-    course_heading(&heading_z, &heading_x);
+    if (the_player) course_heading(the_player->course_position, &heading_z, &heading_x);
     render_frame.course_yaw = fix_atan2(heading_z, heading_x) * COURSE_YAW_SCALE;
 }
 

@@ -13,6 +13,7 @@
 #include "render/video/video.h"
 #include "world/cockpit/hud.h"
 #include "world/player/player.h"
+#include "world/weapons/missile.h"
 
 void idle_frame() {
     timer_drain_ticks();
@@ -22,7 +23,7 @@ void idle_frame() {
     mission_countdown_step();
     canvas_fill_view(0);
     canvas_open();
-    hud_draw();
+    hud_draw(missile_stock);
     hud_draw_cockpit_frame();
     canvas_close();
     canvas_present();

@@ -7,8 +7,8 @@
 #
 # Inside world/ the modules (its subfolders) have an order of their own,
 # WORLD_ORDER, bottom first: a module includes only itself and the modules
-# before it, except the pairs in WORLD_MUTUAL, which still include each
-# other both ways (each "lower:higher").
+# before it, except the pairs in WORLD_MUTUAL (each "lower:higher"), where
+# the lower still includes the higher.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 found="$(
@@ -25,13 +25,9 @@ if [ -n "$found" ]; then
     exit 1
 fi
 
-WORLD_ORDER=(course maneuver player cockpit gauges effects grid objects weapons flight units rail types)
+WORLD_ORDER=(course maneuver player cockpit gauges effects objects grid weapons actors flight units rail types)
 WORLD_MUTUAL=(
-    course:player    # course.cpp reads the player record; the player is placed on the course
-    cockpit:objects  # the cockpit sees the object head; the actor handler puts itself on the radar
-    cockpit:weapons  # the dashboard lamps show the missile stock; the weapons draw on the cockpit
-    grid:objects     # the grid holds object heads; the actor handler enters itself in the grid
-    objects:weapons  # the actor handler bursts and offers itself as a gun target
+    cockpit:objects  # the radar panel has every object plot its blip (the OBJ_MSG_RADAR broadcast)
     weapons:rail     # the player's missile becomes the rail missile in rail flight and back
 )
 

@@ -28,6 +28,7 @@
 #include "render/video/video.h"
 #include "world/cockpit/hud.h"
 #include "world/cockpit/text.h"
+#include "world/weapons/missile.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void load_and_draw(uint8_t mode, const uint8_t* data, size_t size) {
     canvas_build_row_table();
     canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
     hud_draw_dashboard();
-    hud_draw();
+    hud_draw(missile_stock);
     hud_draw_cockpit_frame();
     for (uint32_t side = 0; side < LASER_BOLT_SIDES; ++side) {
         crosshair_image.sprite.current_frame = side;

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         course_start = load_le_i32(move + 8);
         CoursePosition placed = 0;
         Angle yaw = 0;
-        course_place_player(&player_record, &placed, &yaw);
+        course_place_player(&player_record.position, &placed, &yaw);
         player_record.position.x ^= load_le_i32(move);
         course_progress(&player_record);
         course_corridor_test(&player_record, 1 + (move[0] & 7));

@@ -44,7 +44,7 @@ protected:
     static PlayerRecord& at(Fixed x, Fixed z, CoursePosition hint) {
         PlayerRecord& p = the_player ? player_record : flight_fixture_player();
         p.position = {x, 0, z};
-        p.course_position = course_locate_player(&p, hint);
+        p.course_position = course_locate_player(p.position, hint);
         return p;
     }
 };
@@ -94,7 +94,7 @@ TEST_F(CourseTest, TheCountIsTheSmallestOfHeaderAndItemsAndTwoAtLeast) {
         course_set(c.record);
         if (k.count == 0) {
             EXPECT_EQ(course_current, nullptr) << k.header;
-            EXPECT_EQ(course_locate_player(&flight_fixture_player(), 5 * FIX_ONE), 0);
+            EXPECT_EQ(course_locate_player(flight_fixture_player().position, 5 * FIX_ONE), 0);
             continue;
         }
         ASSERT_NE(course_current, nullptr) << k.header;
@@ -132,7 +132,7 @@ TEST_F(CourseTest, EveryIndexIsClampedToTheCourse) {
         course_start = start;
         CoursePosition position = 0;
         Angle yaw = 99;
-        course_place_player(&p, &position, &yaw);
+        course_place_player(&p.position, &position, &yaw);
         EXPECT_LE(p.position.z, 11 * FIX_ONE + 16) << start;
         EXPECT_GE(p.position.z, 16) << start;
         EXPECT_EQ(yaw, 0);  // facing +z
@@ -145,7 +145,7 @@ TEST_F(CourseTest, EveryIndexIsClampedToTheCourse) {
         EXPECT_LE(course_window_end, 12);
         radar_plot_course();
         p.course_position = start;
-        (void)course_margin();
+        (void)course_margin(p.position, p.course_position);
     }
     EXPECT_EQ(course_index(-5 * FIX_ONE), 0);
     EXPECT_EQ(course_index(400 * FIX_ONE), 11);

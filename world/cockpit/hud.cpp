@@ -18,7 +18,6 @@
 #include "world/cockpit/text.h"
 #include "world/objects/obj.h"
 #include "world/player/player.h"
-#include "world/weapons/missile.h"
 
 StatusBar status_bars[STATUS_BARS] = {
     {0, 0, 0x0012, 0x00B3, 0x0175},  // thrust
@@ -150,12 +149,12 @@ void dashboard_redraw_if_requested() {
     }
 }
 
-void hud_draw() {
+void hud_draw(int32_t missiles) {
     dashboard_redraw_if_requested();
     text_post_pending();
     text_draw_lines();
     if (playing()) hud_heading_update();
-    hud_draw_bars();
+    hud_draw_bars(missiles);
     draw_monitor();
     hud_update_display_mode(0);
     draw_radar_panel();
@@ -166,18 +165,18 @@ void hud_set_bar(int length, int bar) {
     status_bars[bar].length = std::min(length, cockpit_layout().bar_max);
 }
 
-void hud_draw_bars() {
-    hud_draw_lamps();
+void hud_draw_bars(int32_t missiles) {
+    hud_draw_lamps(missiles);
     const CockpitLayout layout = cockpit_layout();
     for (const StatusBar& bar : status_bars) draw_bar(bar, layout);
 }
 
-void hud_draw_lamps() {
+void hud_draw_lamps(int32_t missiles) {
     const CockpitLayout layout = cockpit_layout();
     for (int k = 0; k < MISSILE_LAMPS; ++k) {
         const int32_t x = layout.lamp_x + (k % 2) * layout.lamp_step_x;
         const int32_t y = layout.lamp_y + (k / 2) * layout.lamp_step_y;
-        if (k < missile_stock) {
+        if (k < missiles) {
             canvas_blit_rect(lamp_image, x, y, layout.lamp_size, layout.lamp_size);
         } else {
             canvas_fill_rect(x, y, layout.lamp_size, layout.lamp_size, 0);

@@ -105,9 +105,10 @@ void hud_draw_dashboard();
 // Draws the dashboard if a redraw is pending (dashboard_request_redraw)
 // and counts the request down.
 void dashboard_redraw_if_requested();
-void hud_draw();
-void hud_draw_bars();
-void hud_draw_lamps();
+// missiles: the player's missile stock, one lamp lit a missile.
+void hud_draw(int32_t missiles);
+void hud_draw_bars(int32_t missiles);
+void hud_draw_lamps(int32_t missiles);
 void hud_draw_pause_menu();
 // Bars 0..2, lengths >= 0 (cut to the longest bar); others are ignored.
 void hud_set_bar(int length, int bar);

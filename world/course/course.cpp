@@ -10,7 +10,6 @@
 #include "engine/script/var.h"
 #include "engine/stream/record.h"
 #include "render/colour/rgb555.h"
-#include "world/player/player.h"
 
 Course* course_current = nullptr;
 CoursePosition course_start = 0;
@@ -172,19 +171,19 @@ int32_t course_index(CoursePosition p) {
     return clamp_index(raw_index(p), 0, last_index());
 }
 
-void course_place_player(PlayerRecord* player, CoursePosition* position, Angle* yaw) {
+void course_place_player(Vec3* place, CoursePosition* position, Angle* yaw) {
     if (!course_current) return;
     const int32_t k = clamp_index(raw_index(course_start) + COURSE_START_LEAD, 0, last_index());
     const CoursePoint& pt = course_current->points[k];
-    player->position = {wrap_add(pt.x, PLACE_NUDGE), PLACE_HEIGHT, wrap_add(pt.z, PLACE_NUDGE)};
+    *place = {wrap_add(pt.x, PLACE_NUDGE), PLACE_HEIGHT, wrap_add(pt.z, PLACE_NUDGE)};
     *position = fix_saturate(int64_t{course_start} + COURSE_START_LEAD * int64_t{FIX_ONE});
     *yaw = ATAN_TO_ANGLE * fix_atan2(pt.direction_z, pt.direction_x);
 }
 
-CoursePosition course_locate_player(PlayerRecord* player, CoursePosition position) {
+CoursePosition course_locate_player(const Vec3& place, CoursePosition position) {
     if (!course_current) return 0;
-    const int32_t i = walk(player->position, position);
-    const int64_t fraction = plane_distance(course_current->points[i], player->position.z, player->position.x);
+    const int32_t i = walk(place, position);
+    const int64_t fraction = plane_distance(course_current->points[i], place.z, place.x);
     player_course_fraction = fix_saturate(fraction);
     const CoursePosition result = position_of(i);
     player_course_fine_position = result | (player_course_fraction & 0xFFFF);
@@ -198,18 +197,17 @@ CoursePosition course_locate(const Vec3& point, CoursePosition hint) {
     return fix_saturate(int64_t{position_of(i)} + fraction);
 }
 
-Fixed course_margin() {
-    if (!course_current || !the_player) return 0;
-    const CoursePoint& pt = course_current->points[course_index(the_player->course_position)];
-    const Vec2 d = {fix_saturate(int64_t{the_player->position.z} - pt.z),
-                    fix_saturate(int64_t{the_player->position.x} - pt.x)};
+Fixed course_margin(const Vec3& place, CoursePosition p) {
+    if (!course_current) return 0;
+    const CoursePoint& pt = course_current->points[course_index(p)];
+    const Vec2 d = {fix_saturate(int64_t{place.z} - pt.z), fix_saturate(int64_t{place.x} - pt.x)};
     return fix_saturate(int64_t{pt.half_width} - vec2_length_fast(d));
 }
 
-void course_heading(Fixed* direction_z, Fixed* direction_x) {
+void course_heading(CoursePosition p, Fixed* direction_z, Fixed* direction_x) {
     *direction_z = *direction_x = 0;
-    if (!course_current || !the_player) return;
-    const CoursePoint& pt = course_current->points[course_index(the_player->course_position)];
+    if (!course_current) return;
+    const CoursePoint& pt = course_current->points[course_index(p)];
     *direction_z = pt.direction_z;
     *direction_x = pt.direction_x;
 }

@@ -11,7 +11,6 @@
 #include "render/terrain/terrain.h"
 
 struct StreamRecord;
-struct PlayerRecord;
 
 // One point of the "aPTO" item (20 bytes a point in the file).
 struct CoursePoint {
@@ -62,11 +61,17 @@ void course_shutdown();
 void course_set(const CourseRecord& course);
 void course_control_load(StreamRecord* record);
 void course_set_finish(CoursePosition finish);
-void course_place_player(PlayerRecord* player, CoursePosition* position, Angle* yaw);
-CoursePosition course_locate_player(PlayerRecord* player, CoursePosition position);
+// The player's start (a little past the course start): its place, course
+// position and yaw; nothing without a course.
+void course_place_player(Vec3* place, CoursePosition* position, Angle* yaw);
+// The course position of the player at `place`, walked on from its last
+// one; it also sets the fraction past that point.
+CoursePosition course_locate_player(const Vec3& place, CoursePosition position);
 CoursePosition course_locate(const Vec3& point, CoursePosition hint);
-Fixed course_margin();
-void course_heading(Fixed* direction_z, Fixed* direction_x);
+// How far `place` is inside the corridor beside course position p.
+Fixed course_margin(const Vec3& place, CoursePosition p);
+// The course's direction at p; 0, 0 without a course.
+void course_heading(CoursePosition p, Fixed* direction_z, Fixed* direction_x);
 // centre and side as (z, x) pairs in Vec2's x and y.
 void course_point_at(CoursePosition p, Vec2* centre, Vec2* side);
 void course_close_behind(CoursePosition p);

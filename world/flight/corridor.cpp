@@ -60,7 +60,7 @@ void corridor_reset() {
 }
 
 void course_progress(PlayerRecord* player) {
-    const CoursePosition p = course_locate_player(player, player->course_position);
+    const CoursePosition p = course_locate_player(player->position, player->course_position);
     player->course_position = p;
     if (course_finish >= p) hud_show_remaining(fix_saturate(int64_t{course_finish} - p));
     if (p > best_course_position) {
@@ -72,7 +72,7 @@ void course_progress(PlayerRecord* player) {
 
 void course_corridor_test(PlayerRecord* player, int n) {
     if (!course_current) return;
-    int64_t m = course_margin();
+    int64_t m = course_margin(player->position, player->course_position);
     const int64_t e =
         int64_t{player->course_position} - best_course_position + player_course_fraction + CORRIDOR_BEHIND_ALLOWANCE;
     if (e < m) m = e;

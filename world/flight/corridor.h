@@ -7,6 +7,8 @@
 
 #include "world/course/course.h"
 
+struct PlayerRecord;
+
 constexpr int OFFPATH_COOLDOWN = 240;
 constexpr uint16_t REMAINING_COLOUR = 0x2BF0;
 

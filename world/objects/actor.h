@@ -1,9 +1,7 @@
-// The actor handler (type 1), the base of every object drawn as a model
-// that can be hit: built from a "Cact" record's ActorDef and resources, it
-// draws and offers itself as the gun target, enters the grid, answers hit
-// tests, takes damage and blasts, marks its objective when the player comes
-// near, plots its radar blip, and on death keeps the statistics, leaves an
-// explosion and either a wreck or nothing.
+// The actor record, the start of every object drawn as a model that can be
+// hit. Its handler (type 1, world/actors/) sits above the grid, the radar
+// and the weapons it calls; the record stays here, below them, for the
+// modules that only hold actors.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +33,3 @@ struct Actor {
     uint16_t radar_colour;  // Colour555
 };
 static_assert(sizeof(Actor) <= OBJECT_POOL_ITEM_BYTES, "an actor must fit one object-pool item");
-
-int32_t objtype_handle_actor(uint32_t message, GameObject* object, int32_t zero, intptr_t argument);
-
-// hit points - amount, held inside the 32-bit range.
-int32_t actor_hit_points_less(int32_t hit_points, int64_t amount);
-// Adds to a statistics variable, held inside the 32-bit range.
-void actor_statistic_add(int slot, int64_t amount);

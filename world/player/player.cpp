@@ -65,7 +65,7 @@ void player_load(StreamRecord* record) {
 void player_place_at_start(int32_t missile_reload) {
     if (!the_player) return;
     CoursePosition position = the_player->course_position;
-    course_place_player(the_player, &position, &the_player->yaw);
+    course_place_player(&the_player->position, &position, &the_player->yaw);
     the_player->course_position = position;
     camera_set_position(the_player->position);
     the_player->camera_pitch_offset = PLAYER_CAMERA_PITCH_OFFSET;
@@ -75,7 +75,7 @@ void player_place_at_start(int32_t missile_reload) {
 void player_face_course() {
     if (!the_player) return;
     Fixed dz = 0, dx = 0;
-    course_heading(&dz, &dx);
+    course_heading(the_player->course_position, &dz, &dx);
     the_player->yaw = ATAN_TO_ANGLE * fix_atan2(dz, dx);
     the_player->pitch = FACE_COURSE_PITCH;
     the_player->roll = 0;

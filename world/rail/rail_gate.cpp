@@ -10,6 +10,7 @@
 #include "render/model/model_instance.h"
 #include "render/tunnel/path.h"
 #include "render/tunnel/path_objects.h"
+#include "world/actors/actor.h"
 #include "world/effects/effects.h"
 #include "world/grid/grid.h"
 #include "world/maneuver/maneuver.h"

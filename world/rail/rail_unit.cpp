@@ -12,6 +12,7 @@
 #include "render/model/model_load.h"
 #include "render/tunnel/path.h"
 #include "render/tunnel/path_objects.h"
+#include "world/actors/actor.h"
 #include "world/cockpit/radar.h"
 #include "world/objects/resource.h"
 #include "world/player/player.h"
@@ -82,13 +83,7 @@ void post_update(RailUnit* u) {
         sound_play_explosion(static_cast<int32_t>(static_cast<uint32_t>(rng_next()) % UNIT_EXPLOSION_SOUNDS),
                              inst.world_centre.x, inst.world_centre.z, player_listener());
     }
-    if (a->wreck_model) {
-        a->head.flags |= OBJ_FLAG_DEAD;
-        model_switch_model(&a->instance, a->wreck_model, a->wreck_far_model, a->wreck_distance);
-        obj_finish_source(&a->head);
-    } else {
-        obj_remove(&a->head);
-    }
+    actor_wreck_or_remove(a);
 }
 
 // An unplaced unit is not on the path: it is neither listed nor drawn.

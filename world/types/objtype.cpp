@@ -1,6 +1,6 @@
 #include "world/types/objtype.h"
 
-#include "world/objects/actor.h"
+#include "world/actors/actor.h"
 #include "world/objects/actordef.h"
 #include "world/objects/base.h"
 #include "world/rail/moving_unit.h"

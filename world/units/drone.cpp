@@ -10,6 +10,7 @@
 #include "render/model/model_draw.h"
 #include "render/model/model_load.h"
 #include "render/terrain/terrain.h"
+#include "world/actors/actor.h"
 #include "world/cockpit/radar.h"
 #include "world/effects/effects.h"
 #include "world/grid/grid.h"

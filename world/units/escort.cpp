@@ -4,6 +4,7 @@
 #include "engine/maths/mat.h"
 #include "render/model/model_draw.h"
 #include "render/terrain/terrain.h"
+#include "world/actors/actor.h"
 #include "world/objects/resource.h"
 #include "world/units/unit.h"
 #include "world/weapons/gun_target.h"

@@ -8,6 +8,7 @@
 #include "engine/maths/wrap.h"
 #include "engine/script/var.h"
 #include "render/terrain/terrain.h"
+#include "world/actors/actor.h"
 #include "world/objects/resource.h"
 #include "world/player/player.h"
 #include "world/units/unit.h"

@@ -1,5 +1,7 @@
 #include "world/units/ground.h"
 
+#include "world/actors/actor.h"
+
 void ground_create(Actor* actor, const SpawnRecord* spawn) {
     objtype_handle_actor(OBJ_MSG_CREATE, &actor->head, 0, reinterpret_cast<intptr_t>(spawn));
     unit_set_radar(actor, unit_def(spawn));

@@ -3,6 +3,7 @@
 #include "engine/maths/wrap.h"
 #include "platform/trace.h"
 #include "render/model/model_load.h"
+#include "world/actors/actor.h"
 #include "world/objects/resource.h"
 #include "world/player/player.h"
 #include "world/units/unit.h"

@@ -7,6 +7,7 @@
 #include "engine/maths/rng.h"
 #include "engine/maths/wrap.h"
 #include "engine/sound/sound.h"
+#include "world/actors/actor.h"
 #include "world/objects/place.h"
 #include "world/objects/resource.h"
 #include "world/player/player.h"

@@ -2,6 +2,7 @@
 
 #include "engine/script/var.h"
 #include "engine/sound/sound.h"
+#include "world/actors/actor.h"
 #include "world/cockpit/text.h"
 #include "world/gauges/gauges.h"
 #include "world/grid/grid.h"

@@ -8,6 +8,7 @@
 #include "render/model/model_instance.h"
 #include "render/model/model_load.h"
 #include "render/terrain/terrain.h"
+#include "world/actors/actor.h"
 #include "world/course/course.h"
 #include "world/objects/actordef.h"
 #include "world/objects/place.h"

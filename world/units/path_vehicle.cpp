@@ -6,6 +6,7 @@
 #include "engine/maths/mat.h"
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
+#include "world/actors/actor.h"
 #include "world/objects/place.h"
 #include "world/objects/resource.h"
 #include "world/units/unit.h"

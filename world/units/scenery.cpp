@@ -3,6 +3,7 @@
 #include "engine/memory/mem.h"
 #include "render/model/model_draw.h"
 #include "render/model/model_order.h"
+#include "world/actors/actor.h"
 #include "world/objects/place.h"
 #include "world/player/player.h"
 #include "world/units/unit.h"

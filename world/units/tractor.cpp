@@ -4,6 +4,7 @@
 #include "engine/memory/mem.h"
 #include "engine/script/var.h"
 #include "engine/sound/sound.h"
+#include "world/actors/actor.h"
 #include "world/objects/place.h"
 #include "world/objects/resource.h"
 #include "world/player/player.h"

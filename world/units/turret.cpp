@@ -4,6 +4,7 @@
 
 #include "engine/maths/rng.h"
 #include "render/model/model_instance.h"
+#include "world/actors/actor.h"
 #include "world/objects/actordef.h"
 #include "world/objects/place.h"
 #include "world/player/player.h"

@@ -66,7 +66,7 @@ void draw_cockpit() {
     course_window_end = 24;
     view_forward = {0, 0, FIX_ONE};
     player_position = {0, 0, units(2.0)};
-    hud_draw();
+    hud_draw(missile_stock);
     const struct {
         double right, ahead;
         uint16_t colour;

@@ -113,7 +113,7 @@ TEST_F(Hud, BarsDrawTheirRowsAndBlackTheRest) {
             SCOPED_TRACE(c.set);
             ScreenCanvas screen(BACKGROUND);
             hud_set_bar(c.set, BAR_LASERS);
-            hud_draw_bars();
+            hud_draw_bars(missile_stock);
             const StatusBar& bar = status_bars[BAR_LASERS];
             const std::vector<uint16_t> rows =
                 lay.bar_rows == 6 ? std::vector<uint16_t>{bar.c1, bar.c2, bar.c3, bar.c3, bar.c2, bar.c1}
@@ -152,7 +152,7 @@ TEST_F(Hud, MissilesLightTheirLampsTwoARow) {
         SCOPED_TRACE(c.stock);
         missile_stock = c.stock;
         ScreenCanvas screen(BACKGROUND);
-        hud_draw_lamps();
+        hud_draw_lamps(missile_stock);
         const CockpitLayout lay = cockpit_layout();
         for (int k = 0; k < MISSILE_LAMPS; ++k) {
             const int x = lay.lamp_x + (k % 2) * lay.lamp_step_x, y = lay.lamp_y + (k / 2) * lay.lamp_step_y;
@@ -173,7 +173,7 @@ TEST_F(Hud, TheLampIsInDisplayPixelsOn565) {
     hud_init();
     missile_stock = 1;
     ScreenCanvas screen;
-    hud_draw_lamps();
+    hud_draw_lamps(missile_stock);
     EXPECT_EQ(screen.at(216 + 2, 378 + 2), colour_to_565(0x72DC));
 }
 
@@ -307,14 +307,14 @@ TEST_F(Hud, MonitorPicturesExpireAndTheirRecordsGo) {
     EXPECT_EQ(heard.take(), std::vector<int>{HUD_MODE_SOUND});
     const int blocks = allocated_blocks();
     ScreenCanvas screen(BACKGROUND);
-    hud_draw();
+    hud_draw(missile_stock);
     EXPECT_EQ(screen.at(444, 349), colour_to_565(0x7FF0));
     EXPECT_EQ(screen.at(445, 350), colour_to_565(0x7FF0));
     game_clock = 100 + MONITOR_PICTURE_TICKS_PLAYING + 1;
     hud_update_display_mode(0);
     EXPECT_EQ(monitor_picture.record, nullptr);
     EXPECT_EQ(allocated_blocks(), blocks - 1);
-    hud_draw();
+    hud_draw(missile_stock);
     EXPECT_EQ(screen.count_not(444, 349, 128, 96, 0), 0);  // nothing held: the monitor is black
 
     game_state = GAME_STATE_IDLE;
@@ -348,7 +348,7 @@ TEST_F(Hud, UnusableModes) {
         if (c.picture) hud_load_monitor_picture(make_record("Cwgr", 0, 0, "", monitor_payload(6144, 1)));
         ScreenCanvas screen;
         if (c.clip) clip_showing(0x0F0F);
-        hud_draw();
+        hud_draw(missile_stock);
         for (int mode = 0; mode < HUD_DISPLAY_MODES; ++mode) {
             EXPECT_EQ(hud_display_mode_unusable(mode), c.unusable[mode]) << c.state << " " << mode;
         }
@@ -360,28 +360,28 @@ TEST_F(Hud, TheRadarPanelFollowsPlayAClipAndItsEnd) {
     EffectsHeard heard;
     ScreenCanvas screen(BACKGROUND);
     game_state = GAME_STATE_IDLE;
-    hud_draw();
+    hud_draw(missile_stock);
     EXPECT_EQ(hud_display_mode, HUD_MODE_BLANK);  // outside play
     EXPECT_EQ(heard.take(), std::vector<int>{HUD_MODE_SOUND});
     game_state = GAME_STATE_PLAYING;
     hud_reset_display_mode();
-    hud_draw();
+    hud_draw(missile_stock);
     EXPECT_EQ(hud_display_mode, HUD_MODE_RADAR);
     EXPECT_TRUE(heard.take().empty());
     // A clip on the monitor and then a picture: the panel shows the video.
     clip_showing(0x0F0F);
-    hud_draw();
+    hud_draw(missile_stock);
     EXPECT_EQ(screen.at(444, 349), 0x0F0F);
     EXPECT_EQ(hud_display_mode, HUD_MODE_RADAR);
     hud_load_monitor_picture(make_record("Cwgr", 0, 0, "", monitor_payload(6144, 1)));
     EXPECT_EQ(hud_display_mode, HUD_MODE_VIDEO);
     EXPECT_EQ(heard.take(), std::vector<int>{HUD_MODE_SOUND});
-    hud_draw();
+    hud_draw(missile_stock);
     EXPECT_EQ(screen.at(444, 349), 0x0F0F);  // the clip wins over the picture
     // The clip ends: its mode goes, the cycle passes the blank panel and
     // stops at the radar.
     video_stop();
-    hud_draw();
+    hud_draw(missile_stock);
     EXPECT_EQ(hud_display_mode, HUD_MODE_RADAR);
     EXPECT_EQ(screen.at(444, 349), 1);  // now the picture
     // In the quit state the force is ignored.
@@ -397,14 +397,14 @@ TEST_F(Hud, TheRadarPanelFollowsPlayAClipAndItsEnd) {
 TEST_F(Hud, TheRadarPanelAsksEveryObjectForItsBlip) {
     ScreenCanvas screen(BACKGROUND);
     const uint32_t id = spawn_probe();
-    hud_draw();
+    hud_draw(missile_stock);
     EXPECT_EQ(probe_count(20, id), 1);
     flight_mode = FLIGHT_RAIL;
-    hud_draw();
+    hud_draw(missile_stock);
     EXPECT_EQ(probe_count(28, id), 1);
     EXPECT_EQ(probe_count(20, id), 1);
     game_state = GAME_STATE_IDLE;  // the panel goes blank: no blips asked for
-    hud_draw();
+    hud_draw(missile_stock);
     EXPECT_EQ(probe_count(28, id) + probe_count(20, id), 2);
     EXPECT_EQ(screen.count_not(264, 362, 112, 92, 0), 0);
 }

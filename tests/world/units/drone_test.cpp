@@ -3,6 +3,7 @@
 #include "world/units/drone.h"
 
 #include "tests/world/units/unit_fixture.h"
+#include "world/actors/actor.h"
 #include "world/grid/grid.h"
 #include "world/objects/actordef.h"
 

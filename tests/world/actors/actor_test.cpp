@@ -1,4 +1,4 @@
-#include "world/objects/actor.h"
+#include "world/actors/actor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "world/objects/actor.h"
+#include "world/actors/actor.h"
 
 #include <climits>
 
@@ -139,13 +139,7 @@ void death_check(Actor* a) {
     if (has(a, OBJ_FLAG_DEAD) || a->hit_points >= 0) return;
     statistics_at_death(a->score);
     if (a->explosion) leave_explosion(a);
-    if (a->wreck_model) {
-        a->head.flags |= OBJ_FLAG_DEAD;
-        model_switch_model(&a->instance, a->wreck_model, a->wreck_far_model, a->wreck_distance);
-        obj_finish_source(&a->head);
-    } else {
-        obj_remove(&a->head);
-    }
+    actor_wreck_or_remove(a);
 }
 
 void blast(Actor* a, const Vec3* point) {
@@ -161,6 +155,16 @@ void blast(Actor* a, const Vec3* point) {
 int32_t actor_hit_points_less(int32_t hit_points, int64_t amount) { return fix_saturate(int64_t{hit_points} - amount); }
 
 void actor_statistic_add(int slot, int64_t amount) { var_set(slot, fix_saturate(int64_t{var_get(slot)} + amount)); }
+
+void actor_wreck_or_remove(Actor* a) {
+    if (a->wreck_model) {
+        a->head.flags |= OBJ_FLAG_DEAD;
+        model_switch_model(&a->instance, a->wreck_model, a->wreck_far_model, a->wreck_distance);
+        obj_finish_source(&a->head);
+    } else {
+        obj_remove(&a->head);
+    }
+}
 
 int32_t objtype_handle_actor(uint32_t message, GameObject* object, int32_t zero, intptr_t argument) {
     Actor* a = as_actor(object);
