@@ -1,9 +1,9 @@
 #include "game/game_hooks.h"
 
+#include "engine/build/build_settings.h"
 #include "engine/frame/frame.h"
 #include "engine/script/script.h"
 #include "engine/script/var.h"
-#include "engine/shell/build_settings.h"
 #include "engine/shell/engine_hooks.h"
 #include "engine/shell/game_shell.h"
 #include "engine/stream/record.h"

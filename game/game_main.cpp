@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/config.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
@@ -11,7 +12,6 @@
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/script/var.h"
-#include "engine/shell/build_settings.h"
 #include "engine/shell/clock.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"

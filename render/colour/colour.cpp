@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
-#include "engine/shell/build_settings.h"
 #include "render/draw2d/sprite.h"
 #include "render/image/ccb.h"
 #include "render8/index_convert.h"

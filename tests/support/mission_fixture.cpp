@@ -5,11 +5,11 @@
 #include <cstring>
 #include <deque>
 
+#include "engine/build/build_settings.h"
 #include "engine/frame/frame.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/script/script.h"
-#include "engine/shell/build_settings.h"
 #include "engine/shell/clock.h"
 #include "engine/shell/game_shell.h"
 #include "engine/stream/clip.h"

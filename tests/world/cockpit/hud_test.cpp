@@ -9,11 +9,11 @@
 #include <climits>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/frame/frame.h"
 #include "engine/memory/mem.h"
 #include "engine/script/var.h"
-#include "engine/shell/build_settings.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"
 #include "engine/stream/clip.h"
