@@ -9,6 +9,7 @@
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/fault/fault.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/script/var.h"

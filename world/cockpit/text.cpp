@@ -6,9 +6,9 @@
 
 #include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/maths/byte_order.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/game_shell.h"
 #include "engine/stream/chunk.h"
 #include "platform/trace.h"
 #include "render/colour/colour.h"
