@@ -24,4 +24,3 @@ void game_set_exit_code(int code);
 
 constexpr const char* GAME_WINDOW_CLASS = "BLGameClass";
 constexpr const char* GAME_WINDOW_TITLE = "Brasslark (Game)";
-constexpr const char* FRONT_END_MUTEX = "Brasslark Mutex";
