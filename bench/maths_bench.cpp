@@ -4,10 +4,10 @@
 #include <random>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/maths/points.h"
 #include "engine/maths/vec2.h"
 #include "engine/maths/vec3.h"
-#include "engine/shell/build_settings.h"
 #include "render/view/camera.h"
 #include "render/view/view.h"
 

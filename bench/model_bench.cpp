@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench/render_scene.h"
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"

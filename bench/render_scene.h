@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"

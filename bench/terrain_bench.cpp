@@ -8,10 +8,10 @@
 #include <deque>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/maths/rng.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/frame/render_frame.h"

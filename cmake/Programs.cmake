@@ -1,6 +1,6 @@
 # The five game programs: one entry file, compiled once per program with
 # the program's name; every difference between them is a row of the build
-# settings table in engine/shell/build_settings.cpp.
+# settings table in engine/build/build_settings.cpp.
 set(BL_GAME_PROGRAMS
   game_640x480_16
   game_320x240_16

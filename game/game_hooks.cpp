@@ -1,11 +1,11 @@
 #include "game/game_hooks.h"
 
+#include "engine/build/build_settings.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/script/script.h"
 #include "engine/script/var.h"
-#include "engine/shell/build_settings.h"
 #include "engine/shell/engine_hooks.h"
-#include "engine/shell/game_shell.h"
 #include "engine/stream/record.h"
 #include "game/game_main.h"
 #include "game/tag_table.h"

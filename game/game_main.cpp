@@ -4,14 +4,15 @@
 #include <climits>
 #include <cstdio>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/config.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/fault/fault.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/script/var.h"
-#include "engine/shell/build_settings.h"
 #include "engine/shell/clock.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/game_shell.h"

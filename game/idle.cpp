@@ -3,7 +3,6 @@
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
 #include "engine/shell/clock.h"
-#include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/clip.h"

@@ -1,6 +1,6 @@
 // The mission-start countdown.
+#include "engine/build/build_settings.h"
 #include "engine/script/var.h"
-#include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
 #include "game/game_main.h"
 #include "world/cockpit/hud.h"

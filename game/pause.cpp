@@ -1,11 +1,11 @@
 // The pause: P stops the game clock and the sound until p, Esc or the
 // focus coming back ends it.
 #include "engine/display/canvas.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
 #include "engine/shell/clock.h"
-#include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
 #include "engine/shell/wait.h"
 #include "engine/sound/sound.h"

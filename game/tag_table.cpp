@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "engine/build/build_settings.h"
 #include "engine/frame/frame.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/stream.h"
 #include "platform/trace.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "engine/config/config.h"
-#include "engine/shell/game_shell.h"
 #include "movieplayer/movie_display.h"
 #include "movieplayer/movie_icon.h"
 #include "movieplayer/movie_sound.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that each layer includes only what lies below it:
-# platform/ < engine/ < render/ < world/ < game/, with engine/fault/ (the
-# error exit) below the rest of the engine. Prints every source that
+# platform/ < engine/ < render/ < world/ < game/, with the engine's floor
+# modules, ENGINE_FLOOR (the error exit, the build settings and the
+# threads' flags), below the rest of the engine. Prints every source that
 # reaches upward and fails if there is any. (The link checks of
 # cmake/Layers.cmake catch the calls the includes would hide.)
 #
@@ -11,13 +12,20 @@
 # the lower still includes the higher.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The engine's floor: anything may include these, so they include nothing
+# of the engine but one another (and that only where they must).
+ENGINE_FLOOR=(fault build flags)
+floor_alternatives="$(IFS='|'; echo "${ENGINE_FLOOR[*]}")"
+
 found="$(
     grep -rlE '#include "(render|world|game)/' engine || true
     grep -rlE '#include "(world|game)/' render render8 || true
     grep -rlE '#include "game/' world || true
-    # The error exit is the engine's floor: anything may report through it,
-    # so it may call nothing of the engine back.
-    grep -rlE '#include "(engine/[^f]|engine/f[^a]|render|world|game)' engine/fault || true
+    for module in "${ENGINE_FLOOR[@]}"; do
+        grep -rHE '#include "(engine|render|render8|world|game)/' "engine/$module" |
+            grep -vE ":#include \"engine/($floor_alternatives)/" | cut -d: -f1 | sort -u || true
+    done
 )"
 if [ -n "$found" ]; then
     echo "$found"

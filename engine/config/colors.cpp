@@ -1,8 +1,8 @@
 #include "engine/config/colors.h"
 
+#include "engine/build/build_settings.h"
 #include "engine/config/config.h"
 #include "engine/fault/fault.h"
-#include "engine/shell/build_settings.h"
 #include "platform/files.h"
 #include "platform/trace.h"
 

@@ -6,6 +6,9 @@
 #include <cstdint>
 
 constexpr const char* REGISTRY_KEY = "HKEY_LOCAL_MACHINE\\Software\\Corvane\\Brasslark Vellicor";
+// Held by the front end while it runs: the game programs and the movie
+// player step aside without it.
+constexpr const char* FRONT_END_MUTEX = "Brasslark Mutex";
 constexpr int PATH_BYTES = 260;
 constexpr int PLAYER_VAR_INTS = 36;
 constexpr int PLAYER_VARS_BYTES = PLAYER_VAR_INTS * 4;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/build/build_settings.h"
 #include "engine/fault/fault.h"
-#include "engine/shell/build_settings.h"
 #include "platform/trace.h"
 
 namespace {

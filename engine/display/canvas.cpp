@@ -8,7 +8,7 @@
 #include "engine/config/colors.h"
 #include "engine/display/colour.h"
 #include "engine/fault/fault.h"
-#include "engine/shell/game_shell.h"
+#include "engine/flags/shell_flags.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/trace.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/mode_list.h"
-#include "engine/shell/build_settings.h"
 
 // The mode list as read from the registry and the chosen entry.
 extern ModeListEntry mode_list[MODE_LIST_ENTRIES];

@@ -8,8 +8,8 @@
 
 #include "engine/config/config.h"
 #include "engine/display/canvas.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
-#include "engine/shell/game_shell.h"
 #include "platform/input.h"
 
 int control_device = CONTROL_KEYBOARD;

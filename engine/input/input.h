@@ -7,12 +7,11 @@
 
 #include <cstdint>
 
-// KeyStateTable bits (the window procedure's table, engine/shell/game_shell.h,
+// KeyStateTable bits (the window procedure's table, engine/flags/shell_flags.h,
 // written and read through engine/input/key_state.h), by the low seven
 // bits of the set-1 scan code.
 constexpr uint8_t KEY_HELD = 0x01;
 constexpr uint8_t KEY_NEW_PRESS = 0x02;
-constexpr int KEY_STATE_ENTRIES = 128;
 constexpr int KEY_SCAN_ESC = 0x01;
 constexpr int KEY_SCAN_ENTER = 0x1C;
 constexpr int KEY_SCAN_P = 0x19;

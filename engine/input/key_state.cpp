@@ -3,8 +3,8 @@
 
 #include <atomic>
 
+#include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
-#include "engine/shell/game_shell.h"
 
 namespace {
 
@@ -58,4 +58,8 @@ void key_state_age_presses() {
             return (v & KEY_PRESS_AGED) ? uint8_t{0} : static_cast<uint8_t>(v | KEY_PRESS_AGED);
         });
     }
+}
+
+void keys_clear_all() {
+    for (auto& entry : KeyStateTable) entry.store(0);
 }

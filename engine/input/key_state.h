@@ -1,4 +1,4 @@
-// The shell's key-state table (KeyStateTable, engine/shell/game_shell.h) as
+// The shell's key-state table (KeyStateTable, engine/flags/shell_flags.h) as
 // its writer, the window procedure, and its readers on the game thread use
 // it. An entry holds KEY_HELD while its key is down and KEY_NEW_PRESS from
 // a fresh key-down until an auto-repeat or a reader uses the press up.
@@ -26,3 +26,5 @@ void key_state_take_press(int entry);
 // At each drain of the tick queue: a released press nobody has read yet
 // lives on to the next drain, no longer.
 void key_state_age_presses();
+// Clears KEY_HELD and KEY_NEW_PRESS of all 128 entries.
+void keys_clear_all();

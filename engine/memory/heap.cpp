@@ -1,6 +1,6 @@
 #include "engine/memory/heap.h"
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 
 // Under AddressSanitizer the arena's free bytes are poisoned, so a use of a
 // freed block is caught like one of freed heap memory.

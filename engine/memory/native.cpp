@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 
 namespace {
 

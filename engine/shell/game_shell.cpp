@@ -1,5 +1,5 @@
-// The process shell: start and end of the process, the window procedure
-// and the game thread.
+// The process shell: start and end of the process, the window and the
+// game thread.
 #include "engine/shell/game_shell.h"
 
 #include <cstdio>
@@ -9,93 +9,28 @@
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/fault/fault.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
-#include "engine/shell/dashboard.h"
 #include "engine/shell/engine_hooks.h"
 #include "engine/shell/game_icon.h"
 #include "engine/shell/timer.h"
+#include "engine/shell/window_proc.h"
 #include "platform/platform.h"
 
-std::atomic<int> app_active{1};
-std::atomic<int> quit_requested{0};
-std::atomic<uint8_t> KeyStateTable[KEY_STATE_ENTRIES];
-std::atomic<uint32_t> typed_char{0};
-std::atomic<uint32_t> mouse_buttons{0};
-std::atomic<int> tick_seen{0};
-std::atomic<int> tick_work_enabled{0};
-std::atomic<int> no_interrupts{0};
-int32_t game_clock = 0;
-plat::Window* game_window = nullptr;
 char* option_words[OPTION_WORD_SLOTS] = {};
 
 namespace {
 
 constexpr int TIMER_RESOLUTION_MS = 1;
-constexpr int KEY_SCAN_MASK = 0x7F;
 
-plat::Thread* game_thread = nullptr;
 int exit_code = GAME_EXIT_OK;
 bool mission_never_ran = false;  // window, display or timer failure: the result is "aborted"
-
-uint8_t key_entry(intptr_t lparam) {
-    return static_cast<uint8_t>((lparam >> plat::KEY_LPARAM_SCAN_SHIFT) & KEY_SCAN_MASK);
-}
-
-// The close request: the game thread is asked to end the mission; the
-// window goes only when the game thread has ended (its own WM_CLOSE), so
-// neither thread ever waits for the other.
-intptr_t on_close(plat::Window* window, uintptr_t wparam) {
-    quit_requested.store(1);
-    if (game_thread) {
-        if (wparam != CLOSE_FROM_GAME_THREAD && !plat::thread_finished(game_thread)) return 0;
-        plat::thread_join(game_thread);
-        game_thread = nullptr;
-    }
-    plat::window_destroy(window);
-    return 0;
-}
-
-void set_mouse_bit(uint32_t bit, bool down) {
-    if (down) {
-        mouse_buttons.fetch_or(bit);
-    } else {
-        mouse_buttons.fetch_and(~bit);
-    }
-}
 
 }  // namespace
 
 void game_set_exit_code(int code) {
     if (exit_code == GAME_EXIT_OK) exit_code = code;
-}
-
-void keys_clear_all() {
-    for (auto& entry : KeyStateTable) entry.store(0);
-}
-
-intptr_t game_window_proc(plat::Window* window, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-    switch (msg) {
-        case plat::WM_DESTROY: plat::post_quit_message(0); return 0;
-        case plat::WM_CLOSE: return on_close(window, wparam);
-        case plat::WM_ACTIVATEAPP:
-            // In front before active: whoever sees the program active again
-            // also finds the pointer's centring asked for.
-            if (wparam) input_note_window_in_front();
-            app_active.store(wparam ? 1 : 0);
-            if (wparam) dashboard_request_redraw();
-            return 0;
-        case plat::WM_NCHITTEST: return 1;
-        case plat::WM_MOUSEMOVE: return 0;
-        case plat::WM_KEYDOWN: key_state_down(key_entry(lparam), (lparam & plat::KEY_LPARAM_REPEAT) != 0); return 0;
-        case plat::WM_KEYUP: key_state_up(key_entry(lparam)); return 0;
-        case plat::WM_CHAR: typed_char.store(static_cast<uint32_t>(wparam)); return 0;
-        case plat::WM_LBUTTONDOWN: set_mouse_bit(MOUSE_BUTTON_LEFT, true); return 0;
-        case plat::WM_LBUTTONUP: set_mouse_bit(MOUSE_BUTTON_LEFT, false); return 0;
-        case plat::WM_RBUTTONDOWN: set_mouse_bit(MOUSE_BUTTON_RIGHT, true); return 0;
-        case plat::WM_RBUTTONUP: set_mouse_bit(MOUSE_BUTTON_RIGHT, false); return 0;
-        default: return plat::window_default_proc(window, msg, wparam, lparam);
-    }
 }
 
 void game_thread_main(void*) {
@@ -142,7 +77,7 @@ void start_window_and_game() {
         plat::window_post(game_window, plat::WM_CLOSE, 0, 0);
         return;
     }
-    game_thread = plat::thread_start(game_thread_main, nullptr);
+    window_proc_set_game_thread(plat::thread_start(game_thread_main, nullptr));
 }
 
 void clean_up() {

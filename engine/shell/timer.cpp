@@ -9,11 +9,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
 #include "engine/shell/engine_hooks.h"
-#include "engine/shell/game_shell.h"
 #include "platform/process.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
 #include "engine/maths/byte_order.h"
 #include "engine/maths/vec2.h"
 #include "engine/maths/vec3.h"
-#include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
 #include "engine/sound/stream_watch.h"
 #include "engine/stream/clip.h"

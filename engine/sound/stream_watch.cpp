@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/shell/game_shell.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/sound/sound.h"
 #include "platform/sound.h"
 

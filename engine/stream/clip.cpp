@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "engine/flags/shell_flags.h"
 #include "engine/maths/byte_order.h"
 #include "engine/shell/dashboard.h"
 #include "engine/shell/engine_hooks.h"
-#include "engine/shell/game_shell.h"
 #include "engine/shell/wait.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/block_ring.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/shell/game_shell.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/shell/wait.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/clip.h"

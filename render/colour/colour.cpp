@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
-#include "engine/shell/build_settings.h"
 #include "render8/index_convert.h"
 
 void colour_convert_buffer(uint16_t* buffer, int32_t n) {

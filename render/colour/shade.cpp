@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 #include "render/colour/colour.h"
 #include "render8/remap.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
-#include "engine/shell/build_settings.h"
 #include "render/colour/colour.h"
 #include "render8/remap.h"
 

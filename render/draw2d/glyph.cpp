@@ -1,7 +1,7 @@
 #include "render/draw2d/glyph.h"
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
-#include "engine/shell/build_settings.h"
 
 namespace {
 

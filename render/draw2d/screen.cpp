@@ -1,9 +1,9 @@
 #include "render/draw2d/screen.h"
 
 #include "engine/display/canvas.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
-#include "engine/shell/game_shell.h"
 #include "engine/shell/wait.h"
 #include "render/draw2d/glyph.h"
 

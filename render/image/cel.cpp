@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/maths/fix.h"
-#include "engine/shell/build_settings.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/sprite.h"
 #include "render/frame/render_frame.h"

@@ -1,7 +1,7 @@
 #include "render/image/sprite_colour.h"
 
+#include "engine/build/build_settings.h"
 #include "engine/display/colour.h"
-#include "engine/shell/build_settings.h"
 #include "render/draw2d/sprite.h"
 #include "render/image/ccb.h"
 #include "render8/remap.h"

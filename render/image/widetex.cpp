@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "engine/build/build_settings.h"
 #include "engine/memory/heap.h"
-#include "engine/shell/build_settings.h"
 #include "platform/trace.h"
 #include "render/draw2d/screen.h"
 #include "render/image/ccb.h"

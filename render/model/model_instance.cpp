@@ -1,7 +1,7 @@
 #include "render/model/model_instance.h"
 
+#include "engine/build/build_settings.h"
 #include "engine/maths/wrap.h"
-#include "engine/shell/build_settings.h"
 #include "render/model/model_anim.h"
 #include "render/model/render_buffers.h"
 #include "render/view/camera.h"

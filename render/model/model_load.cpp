@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "engine/build/build_settings.h"
 #include "engine/maths/bit.h"
 #include "engine/maths/byte_order.h"
 #include "engine/maths/fix.h"
 #include "engine/memory/native.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "platform/trace.h"
 #include "render/colour/rgb555.h"

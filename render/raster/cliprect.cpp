@@ -1,6 +1,6 @@
 #include "render/raster/cliprect.h"
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "render/raster/draw_target.h"
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
-#include "engine/shell/build_settings.h"
 #include "render/colour/shade.h"
 #include "render/frame/render_frame.h"
 #include "render/raster/cliprect.h"

@@ -4,8 +4,8 @@
 #include <cassert>
 #include <utility>
 
+#include "engine/build/build_settings.h"
 #include "engine/maths/fix.h"
-#include "engine/shell/build_settings.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/raster/span.h"
 

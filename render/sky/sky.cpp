@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/maths/mat.h"
-#include "engine/shell/build_settings.h"
 #include "render/frame/render_frame.h"
 
 namespace {

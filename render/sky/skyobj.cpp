@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/maths/points.h"
 #include "engine/maths/vec2.h"
 #include "engine/maths/wrap.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/frame/render_frame.h"
 #include "render/image/backdrop.h"

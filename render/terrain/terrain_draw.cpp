@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/build/build_settings.h"
 #include "engine/maths/wrap.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
 #include "render/frame/render_frame.h"
 #include "render/terrain/terrain.h"
 #include "render/terrain/terrain_order.h"

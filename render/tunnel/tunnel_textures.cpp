@@ -1,8 +1,8 @@
 #include "render/tunnel/tunnel_textures.h"
 
+#include "engine/build/build_settings.h"
 #include "engine/maths/bit.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "platform/trace.h"
 #include "render/image/ccb.h"

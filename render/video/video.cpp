@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/colors.h"
 #include "engine/display/canvas.h"
 #include "engine/maths/byte_order.h"
-#include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/clip.h"
 #include "render/draw2d/canvas_draw.h"

@@ -1,7 +1,7 @@
 #include "render/view/camera.h"
 
+#include "engine/build/build_settings.h"
 #include "engine/maths/points.h"
-#include "engine/shell/build_settings.h"
 #include "render/view/view.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "render/view/view.h"
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 
 Fixed reciprocal_table[RECIPROCAL_TABLE_ENTRIES];
 

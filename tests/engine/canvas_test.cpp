@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/game_shell.h"
+#include "engine/flags/shell_flags.h"
 #include "platform/common/faults.h"
 #include "platform/display.h"
 #include "platform/headless.h"

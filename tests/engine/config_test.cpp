@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/colors.h"
 #include "engine/display/canvas.h"
-#include "engine/shell/build_settings.h"
 #include "platform/common/faults.h"
 #include "platform/process.h"
 #include "tests/support/platform_env.h"

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/memory/mem.h"
 #include "engine/memory/pool.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/record.h"
 
 // The arena hands out 8-byte granules (native records hold pointers), so

@@ -6,9 +6,10 @@
 
 #include "engine/config/config.h"
 #include "engine/display/canvas.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
-#include "engine/shell/game_shell.h"
 #include "engine/shell/timer.h"
+#include "engine/shell/window_proc.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/window.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/build/build_settings.h"
 #include "engine/memory/heap.h"
-#include "engine/shell/build_settings.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/script/var.h"
 #include "engine/shell/engine_hooks.h"
-#include "engine/shell/game_shell.h"
 #include "game/game_hooks.h"
 #include "game/game_main.h"
 #include "tests/support/mission_fixture.h"

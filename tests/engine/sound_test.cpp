@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/game_shell.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/sound/stream_watch.h"
 #include "engine/stream/clip.h"
 #include "platform/common/faults.h"

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
+#include "engine/build/build_settings.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/script/var.h"
-#include "engine/shell/build_settings.h"
 #include "engine/shell/engine_hooks.h"
-#include "engine/shell/game_shell.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"

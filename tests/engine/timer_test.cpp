@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
-#include "engine/shell/game_shell.h"
 #include "platform/headless.h"
 
 namespace {

@@ -1,11 +1,13 @@
 // The game window procedure's messages and what they leave in the shared
 // flags.
+#include "engine/shell/window_proc.h"
+
 #include <gtest/gtest.h>
 
+#include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
 #include "engine/shell/dashboard.h"
-#include "engine/shell/game_shell.h"
 #include "platform/window.h"
 
 namespace {

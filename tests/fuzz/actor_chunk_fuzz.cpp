@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/maths/byte_order.h"
@@ -25,7 +26,6 @@
 #include "engine/memory/mem.h"
 #include "engine/memory/native.h"
 #include "engine/script/script.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "game/game_hooks.h"
 #include "render/colour/shade.h"

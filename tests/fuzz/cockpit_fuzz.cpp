@@ -12,11 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/frame/frame.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/file_ops.h"
 #include "engine/stream/record.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/memory/heap.h"
-#include "engine/shell/build_settings.h"
 #include "render/draw2d/sprite.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/memory/native.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/record.h"
 #include "game/game_hooks.h"
 #include "render/image/widetex.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 #include "game/game_hooks.h"
 #include "render/frame/render_frame.h"
 #include "render/terrain/terrain.h"

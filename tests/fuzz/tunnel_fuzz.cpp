@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 #include "game/game_hooks.h"
 #include "render/model/model_instance.h"
 #include "render/tunnel/path.h"

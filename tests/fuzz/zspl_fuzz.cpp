@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/shell/game_shell.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/sound/sound.h"
 #include "platform/platform.h"
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
-#include "engine/shell/build_settings.h"
-#include "engine/shell/game_shell.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/clip.h"
 #include "game/game_main.h"

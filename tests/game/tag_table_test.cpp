@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/frame/frame.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "engine/stream/stream.h"
 #include "platform/trace.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
-#include "engine/shell/build_settings.h"
 #include "render/raster/cliprect.h"
 #include "tests/support/guarded_canvas.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
-#include "engine/shell/build_settings.h"
 #include "game/game_main.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 #include "tests/support/screen_canvas.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/colors.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
-#include "engine/shell/build_settings.h"
 #include "game/game_main.h"
 #include "render/colour/rgb555.h"
 #include "render/colour/shade.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/memory/native.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/record.h"
 #include "engine/stream/resident.h"
 #include "game/game_hooks.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/colors.h"
 #include "engine/display/canvas.h"
-#include "engine/shell/build_settings.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/draw2d/glyph.h"

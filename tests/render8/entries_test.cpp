@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
 #include "engine/memory/heap.h"
-#include "engine/shell/build_settings.h"
 #include "render/colour/colour.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"

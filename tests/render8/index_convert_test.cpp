@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/memory/heap.h"
-#include "engine/shell/build_settings.h"
 #include "render/colour/colour.h"
 #include "render/draw2d/sprite.h"
 #include "render/image/ccb.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 #include "render/colour/shade.h"
 #include "tests/support/exact_palette.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/game_shell.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/sound/sound.h"
 #include "platform/headless_sound.h"
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <deque>
 
+#include "engine/build/build_settings.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/script/script.h"
-#include "engine/shell/build_settings.h"
 #include "engine/shell/clock.h"
-#include "engine/shell/game_shell.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/file_ops.h"
 #include "engine/stream/resident.h"

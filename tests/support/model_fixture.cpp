@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/build/build_settings.h"
 #include "engine/maths/byte_order.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "game/game_hooks.h"
 #include "render/model/model_load.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
-#include "engine/shell/build_settings.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/raster/cliprect.h"
 #include "tests/support/guarded_canvas.h"

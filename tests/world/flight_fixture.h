@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
-#include "engine/shell/game_shell.h"
 #include "game/game_main.h"
 #include "render/view/camera.h"
 #include "tests/support/mission_fixture.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/build/build_settings.h"
 #include "engine/maths/rng.h"
-#include "engine/shell/build_settings.h"
 #include "platform/sound.h"
 #include "render/raster/cliprect.h"
 #include "tests/support/effects_heard.h"

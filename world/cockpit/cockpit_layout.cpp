@@ -1,6 +1,6 @@
 #include "world/cockpit/cockpit_layout.h"
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/build/build_settings.h"
 #include "engine/frame/frame.h"
 #include "engine/maths/rng.h"
 #include "engine/maths/vec2.h"
 #include "engine/script/var.h"
-#include "engine/shell/build_settings.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/tunnel/path.h"
 #include "world/course/course.h"

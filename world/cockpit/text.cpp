@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/maths/byte_order.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
-#include "engine/shell/game_shell.h"
 #include "engine/stream/chunk.h"
 #include "platform/trace.h"
 #include "render/colour/colour.h"

@@ -1,9 +1,9 @@
 // Hit and death effects, the view shake and the brightness level.
 #include "world/effects/effects.h"
 
+#include "engine/build/build_settings.h"
 #include "engine/config/options.h"
 #include "engine/maths/rng.h"
-#include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/clip.h"
 #include "render/colour/shade.h"

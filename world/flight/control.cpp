@@ -1,8 +1,8 @@
 // Steering and action flags, once a tick while the game plays.
 #include "world/flight/control.h"
 
+#include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
-#include "engine/shell/game_shell.h"
 #include "engine/sound/sound.h"
 #include "world/effects/effects.h"
 #include "world/gauges/gauges.h"

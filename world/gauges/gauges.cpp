@@ -1,7 +1,7 @@
 // The gauges: consumption, burn, scaling, refills and the status bars.
 #include "world/gauges/gauges.h"
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 #include "engine/sound/sound.h"
 #include "world/cockpit/hud.h"
 

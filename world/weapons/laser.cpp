@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/build/build_settings.h"
 #include "engine/maths/wrap.h"
-#include "engine/shell/build_settings.h"
 #include "engine/sound/sound.h"
 #include "render/image/cel.h"
 #include "world/cockpit/hud.h"

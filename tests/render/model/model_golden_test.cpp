@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "game/game_main.h"
 #include "render/colour/rgb555.h"

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/memory/pool.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"

@@ -12,9 +12,9 @@
 #include <map>
 #include <sstream>
 
+#include "engine/build/build_settings.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/colour/rgb555.h"
 #include "render/image/widetex.h"

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/frame/frame.h"
@@ -14,7 +15,6 @@
 #include "engine/maths/rng.h"
 #include "engine/memory/mem.h"
 #include "engine/memory/native.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "game/game_main.h"
 #include "render/colour/shade.h"

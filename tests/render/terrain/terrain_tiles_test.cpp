@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/build/build_settings.h"
 #include "engine/script/var.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/image/widetex.h"
 #include "render/terrain/terrain.h"

@@ -10,9 +10,9 @@
 #include <set>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/options.h"
 #include "engine/maths/rng.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/colour/shade.h"
 #include "render/frame/render_frame.h"

@@ -8,11 +8,11 @@
 
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
 #include "engine/display/colour.h"
 #include "engine/maths/rng.h"
-#include "engine/shell/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 #include "engine/stream/resident.h"
 #include "render/image/widetex.h"
 #include "render/tunnel/path.h"

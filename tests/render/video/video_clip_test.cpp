@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/display/canvas.h"
-#include "engine/shell/game_shell.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/stream.h"

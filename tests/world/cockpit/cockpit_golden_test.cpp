@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
-#include "engine/shell/build_settings.h"
 #include "engine/shell/dashboard.h"
-#include "engine/shell/game_shell.h"
 #include "game/game_main.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/raster/cliprect.h"

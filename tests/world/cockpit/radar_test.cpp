@@ -10,10 +10,10 @@
 #include <set>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/frame/frame.h"
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
-#include "engine/shell/build_settings.h"
 #include "game/game_main.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/screen_canvas.h"

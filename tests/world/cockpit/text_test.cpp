@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
+#include "engine/flags/shell_flags.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/build_settings.h"
-#include "engine/shell/game_shell.h"
 #include "render/colour/colour.h"
 #include "render/draw2d/glyph.h"
 #include "tests/support/effects_heard.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 #include "render/colour/colour.h"
 #include "tests/support/cockpit_fixture.h"
 #include "tests/support/screen_canvas.h"

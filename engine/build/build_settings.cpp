@@ -1,4 +1,4 @@
-#include "engine/shell/build_settings.h"
+#include "engine/build/build_settings.h"
 
 #include <cstring>
 
