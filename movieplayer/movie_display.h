@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/display/mode_list.h"
+#include "engine/config/mode_list.h"
 #include "platform/display.h"
 
 namespace plat {

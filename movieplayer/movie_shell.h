@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/display/mode_list.h"
+#include "engine/config/mode_list.h"
 
 namespace plat {
 struct Window;

@@ -6,10 +6,12 @@
 # reaches upward and fails if there is any. (The link checks of
 # cmake/Layers.cmake catch the calls the includes would hide.)
 #
-# Inside world/ the modules (its subfolders) have an order of their own,
-# WORLD_ORDER, bottom first: a module includes only itself and the modules
-# before it, except the pairs in WORLD_MUTUAL (each "lower:higher"), where
-# the lower still includes the higher.
+# Inside world/, render/ and engine/ the modules (their subfolders) have
+# an order of their own, WORLD_ORDER, RENDER_ORDER and ENGINE_ORDER, bottom
+# first: a module includes only itself and the modules before it, except
+# the pairs of the *_MUTUAL lists (each "lower:higher"), where the lower
+# still includes the higher. The movie player and setup take platform/'s
+# headers and SIDE_PROGRAM_ENGINE_HEADERS alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -108,5 +110,36 @@ RENDER_MUTUAL=(
     raster:draw2d   # raster.cpp fills its rows with canvas_fill_row; the 2-D drawers draw on raster targets
 )
 check_module_order render RENDER_ORDER RENDER_MUTUAL render8 || status=1
+
+# Inside engine/ the same, the floor first; the shell, below the stream's
+# readers that wait and call up through its hook table, holds the process
+# together with the game's main above the engine.
+ENGINE_ORDER=(fault build flags frame maths memory config display input shell script sound stream)
+ENGINE_MUTUAL=(
+    sound:stream  # the sound pump refills the stream's clip blocks; the stream's readers start and stop the sound
+)
+check_module_order engine ENGINE_ORDER ENGINE_MUTUAL || status=1
+
+# The movie player and setup sit on platform/'s service headers (the
+# platform/*.h files, not a backend's insides); of the engine they take
+# only these headers, which need no engine code linked.
+SIDE_PROGRAM_ENGINE_HEADERS=(
+    engine/config/config.h     # the registry key and the front end's mutex name
+    engine/config/mode_list.h  # the "ModeList" records the front end writes
+    engine/maths/byte_order.h  # little-endian words of the movie files
+)
+side_ok="$(IFS='|'; echo "${SIDE_PROGRAM_ENGINE_HEADERS[*]}")"
+for program in movieplayer setup; do
+    while IFS=: read -r file _ included; do
+        [ -n "$file" ] || continue
+        path="${included#*#include \"}"
+        path="${path%%\"*}"
+        if ! grep -qxE "$program/.*|platform/[a-z_0-9]+\.h|$side_ok" <<<"$path"; then
+            echo "$file: $path is not one of the headers $program/ may take (its own, platform/*.h and" \
+                "SIDE_PROGRAM_ENGINE_HEADERS of scripts/check-layers.sh)" >&2
+            status=1
+        fi
+    done < <(grep -rnE '#include "[a-z_0-9]+/' "$program" || true)
+done
 
 exit "$status"

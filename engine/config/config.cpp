@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/display/canvas.h"
 #include "engine/fault/fault.h"
 #include "engine/frame/frame.h"
 #include "platform/files.h"
@@ -13,6 +12,8 @@
 int32_t player_vars[PLAYER_VAR_INTS] = {};
 char install_dir[PATH_BYTES] = {};
 char option_string[OPTION_STRING_BYTES + 1] = {};
+ModeListEntry mode_list[MODE_LIST_ENTRIES] = {};
+const ModeListEntry* current_mode = &mode_list[0];
 
 namespace {
 

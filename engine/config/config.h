@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/config/mode_list.h"
+
 constexpr const char* REGISTRY_KEY = "HKEY_LOCAL_MACHINE\\Software\\Corvane\\Brasslark Vellicor";
 // Held by the front end while it runs: the game programs and the movie
 // player step aside without it.
@@ -27,6 +29,10 @@ constexpr int CONFIG_RECORD_BYTES = 96;
 
 // The persistent variables ("PlayerVars"): 36 little-endian ints.
 extern int32_t player_vars[PLAYER_VAR_INTS];
+// The mode list as read from the registry ("ModeList") and the entry
+// "ModeNum" chose.
+extern ModeListEntry mode_list[MODE_LIST_ENTRIES];
+extern const ModeListEntry* current_mode;
 // The install folder without a trailing backslash.
 extern char install_dir[PATH_BYTES];
 // The option string of the chosen record, always NUL-terminated.

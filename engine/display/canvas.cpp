@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/config/colors.h"
+#include "engine/config/config.h"
 #include "engine/display/colour.h"
 #include "engine/fault/fault.h"
 #include "engine/flags/shell_flags.h"
@@ -13,8 +14,6 @@
 #include "platform/process.h"
 #include "platform/trace.h"
 
-ModeListEntry mode_list[MODE_LIST_ENTRIES] = {};
-const ModeListEntry* current_mode = &mode_list[0];
 uint8_t* canvas_pixels = nullptr;
 int32_t canvas_pitch = 0;
 uint8_t* canvas_rows[SCREEN_ROWS_MAX] = {};

@@ -6,11 +6,7 @@
 #include <cstdint>
 
 #include "engine/build/build_settings.h"
-#include "engine/display/mode_list.h"
-
-// The mode list as read from the registry and the chosen entry.
-extern ModeListEntry mode_list[MODE_LIST_ENTRIES];
-extern const ModeListEntry* current_mode;
+#include "engine/config/mode_list.h"
 
 // The canvas: set between canvas_open and canvas_close, none otherwise.
 extern uint8_t* canvas_pixels;

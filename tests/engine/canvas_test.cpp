@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/config/config.h"
 #include "engine/flags/shell_flags.h"
 #include "platform/common/faults.h"
 #include "platform/display.h"

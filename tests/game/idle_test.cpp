@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/build/build_settings.h"
+#include "engine/config/config.h"
 #include "engine/display/canvas.h"
 #include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
