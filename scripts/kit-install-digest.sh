@@ -12,14 +12,8 @@
 # this tree's tools/) names the kit; JOBS runs that many at once
 # (default 4).
 set -euo pipefail
-here="$(cd "$(dirname "$0")/.." && pwd)"
-kit="${KIT:-$here/tools}"
-jobs="${JOBS:-4}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lines"
-
-programs=(game_640x480_16 game_320x240_16 game_640x480_8 game_320x200_8 game_320x240_8)
+# shellcheck source=scripts/kit_runs.sh
+. "$(dirname "$0")/kit_runs.sh"
 missions=$(python3 "$kit/frontend.py" missions | sed 's/:.*//')
 # Options that reach the written files: the gray level of the option
 # string feeds the picture palette; the rest the registry and options.

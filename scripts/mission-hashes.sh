@@ -12,14 +12,8 @@
 # at once (default 4). "never_ends" is skipped: it ends only when closed.
 set -euo pipefail
 bin="$(cd "${1:?usage: mission-hashes.sh BIN_DIR}" && pwd)"
-here="$(cd "$(dirname "$0")/.." && pwd)"
-kit="${KIT:-$here/tools}"
-jobs="${JOBS:-4}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lines"
-
-programs=(game_640x480_16 game_320x240_16 game_640x480_8 game_320x200_8 game_320x240_8)
+# shellcheck source=scripts/kit_runs.sh
+. "$(dirname "$0")/kit_runs.sh"
 missions=$(python3 "$kit/frontend.py" missions | sed 's/:.*//' | grep -vx never_ends)
 
 play_one() {
