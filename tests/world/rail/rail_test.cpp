@@ -46,7 +46,7 @@ protected:
     void TearDown() override {
         path_shutdown();
         tunnel_ops_reset();
-        weapons_world_shutdown();
+        weapons_world_teardown();
         flight_mode = FLIGHT_TERRAIN;
     }
 
