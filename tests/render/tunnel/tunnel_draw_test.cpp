@@ -113,6 +113,7 @@ protected:
     void TearDown() override {
         path_shutdown();
         tunnel_ops_reset();
+        path_objects_reset();
         render_view_teardown();
         engine_fixture_teardown();
         records.clear();

@@ -46,6 +46,7 @@ protected:
     void TearDown() override {
         path_shutdown();
         tunnel_ops_reset();
+        path_objects_reset();
         weapons_world_teardown();
         flight_mode = FLIGHT_TERRAIN;
     }
