@@ -34,7 +34,9 @@ struct PathObjectList {
     int32_t filter;
 };
 
-PathObjectList list{.entry = {}, .count = 0, .collected = 0, .filter = PATH_NO_PATH};
+constexpr PathObjectList LIST_AT_START{.entry = {}, .count = 0, .collected = 0, .filter = PATH_NO_PATH};
+
+PathObjectList list = LIST_AT_START;
 
 bool dead(const PathObjectEntry& e) { return e.object != nullptr && tunnel_ops.object_dead(e.object); }
 
@@ -67,6 +69,8 @@ void collide_pair(PathObjectEntry* a, PathObjectEntry* b) {
 TunnelOps tunnel_ops = TUNNEL_OPS_DEFAULT;
 
 void tunnel_ops_reset() { tunnel_ops = TUNNEL_OPS_DEFAULT; }
+
+void path_objects_reset() { list = LIST_AT_START; }
 
 void path_set_collect_filter(int32_t filter) { list.filter = filter; }
 int32_t path_collect_filter() { return list.filter; }

@@ -46,6 +46,8 @@ struct TunnelOps {
 
 extern TunnelOps tunnel_ops;
 void tunnel_ops_reset();
+// The list empty and the collect filter at no path, as at start.
+void path_objects_reset();
 
 // Empties the list and asks the objects of the collect filter's path.
 void path_collect_objects();

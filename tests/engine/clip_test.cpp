@@ -53,11 +53,7 @@ protected:
         engine_fixture_reset();
         dashboard_redraw_count = 0;
     }
-    void TearDown() override {
-        clip_reset();
-        memfs_uninstall();
-        quit_requested = 0;
-    }
+    void TearDown() override { engine_fixture_teardown(); }
 };
 
 TEST_F(ClipTest, OpeningIsRetriedAndThenGivenUp) {

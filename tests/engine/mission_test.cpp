@@ -34,7 +34,7 @@ protected:
         mission_close();
         install_dir[0] = 0;
         plat::message_box_set_hook(nullptr);
-        memfs_uninstall();
+        engine_fixture_teardown();
     }
 };
 

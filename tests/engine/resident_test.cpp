@@ -17,6 +17,7 @@ namespace {
 class ResidentTest : public ::testing::Test {
 protected:
     void SetUp() override { engine_fixture_reset(); }
+    void TearDown() override { engine_fixture_teardown(); }
 
     // A record as the reader leaves it, with its unload script in the body.
     static StreamRecord* make(const char (&tag)[5], int32_t id, int32_t expiry, const std::string& unload = "") {

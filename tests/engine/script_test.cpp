@@ -46,7 +46,10 @@ protected:
         for (int i = 0; i < SCRIPT_RANDOM_COUNT; ++i) script_vars.random[i] = 500 + i;
         objective_flags[3] = 1;
     }
-    void TearDown() override { objective_flags[3] = 0; }
+    void TearDown() override {
+        objective_flags[3] = 0;
+        engine_fixture_teardown();
+    }
 };
 
 // The language's examples and its limits, shared with the kit's model of

@@ -649,9 +649,7 @@ protected:
     }
     void TearDown() override {
         Sound::TearDown();
-        video_reset();
-        clip_reset();
-        memfs_uninstall();
+        engine_fixture_teardown();
     }
     static uint8_t clip_sound(uint32_t k) { return static_cast<uint8_t>(0x90 + k); }
     static void play_ticks(int ticks) {

@@ -33,13 +33,7 @@ namespace {
 class StreamTest : public ::testing::Test {
 protected:
     void SetUp() override { engine_fixture_reset(); }
-    void TearDown() override {
-        fake_clock_uninstall();
-        memfs_uninstall();
-        build_select_index(0);
-        end_fade_ticks = 0;
-        game_state = 0;
-    }
+    void TearDown() override { engine_fixture_teardown(); }
 
     static MemFile& open_stream(Bytes bytes) { return fixture_open_stream(std::move(bytes)); }
 

@@ -91,10 +91,7 @@ protected:
         canvas_close();
         canvas_close_display();
         current_mode = &mode_list[0];
-        video_reset();
-        clip_reset();
-        memfs_uninstall();
-        build_select_index(0);
+        engine_fixture_teardown();
     }
 
     static void open(const std::vector<Bytes>& clips) {

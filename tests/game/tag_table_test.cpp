@@ -37,11 +37,7 @@ protected:
     void SetUp() override { engine_fixture_reset(); }
     void TearDown() override {
         plat::trace_set_enabled(false);
-        fake_clock_uninstall();
-        memfs_uninstall();
-        build_select_index(0);
-        end_fade_ticks = 0;
-        game_state = 0;
+        engine_fixture_teardown();
     }
     static MemFile& open_stream(Bytes bytes) { return fixture_open_stream(std::move(bytes)); }
     static int run_to_end(int limit = 1000) { return fixture_run_stream(limit); }

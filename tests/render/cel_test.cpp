@@ -255,9 +255,7 @@ protected:
     }
     void TearDown() override {
         canvas_pixels = nullptr;
-        render_frame.flash_level = 0;
-        fog_level = 0;
-        widetex_reset();
+        render_world_teardown();
     }
     uint16_t at(int x, int y) const { return memory_[y * 640 + x]; }
     std::vector<uint16_t> memory_;

@@ -22,6 +22,7 @@
 #include "world/cockpit/hud.h"
 #include "world/cockpit/radar.h"
 #include "world/course/course.h"
+#include "world/effects/effects.h"
 #include "world/player/player.h"
 
 int32_t fixture_player_ints[26];
@@ -198,6 +199,19 @@ void engine_fixture_reset() {
     memfs_reset();
     memfs_install();
     fake_clock_uninstall();
+}
+
+void engine_fixture_teardown() {
+    resident_list_free_all();
+    resident_list_drop_retired();
+    video_reset();
+    clip_reset();
+    fake_clock_uninstall();
+    memfs_uninstall();
+    end_fade_ticks = 0;
+    game_state = GAME_STATE_NONE;
+    quit_requested = 0;
+    build_select_index(0);
 }
 
 MemFile& fixture_open_stream(Bytes bytes) {

@@ -83,6 +83,11 @@ extern int32_t fixture_player_ints[26];
 // Arena blocks allocated now (the object pool's block included).
 int allocated_blocks();
 void engine_fixture_reset();
+// Its tear-down, for a test's TearDown: the resident records freed (the
+// retired ones dropped), the monitor video and the clip reader at their
+// start, the platform's clock and files back, no end fade, game state and
+// quit flag as at program start, build row 0.
+void engine_fixture_teardown();
 // The record stream over these bytes (an in-memory "MISSION.TMP"), the
 // reader at its start.
 MemFile& fixture_open_stream(Bytes bytes);

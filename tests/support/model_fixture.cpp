@@ -61,6 +61,8 @@ void model_world_reset(int build_index) {
     render_models_setup();
 }
 
+void model_world_teardown() { render_world_teardown(); }
+
 std::vector<PayloadItem3d> payload_items(const Bytes& payload) {
     std::vector<PayloadItem3d> items;
     size_t pos = 0;

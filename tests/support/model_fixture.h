@@ -27,6 +27,8 @@ StreamRecord* model_record(int32_t id, const Bytes& payload, int32_t expiry = 10
 // Arena, wide textures, resident list, loader tables, work buffers, shade
 // tables and one camera at the origin looking along +z; build by index.
 void model_world_reset(int build_index = 0);
+// Its tear-down: render_world_teardown (the model buffers stay in the arena).
+void model_world_teardown();
 
 // A payload as items that tests can change and write back.
 struct PayloadItem3d {

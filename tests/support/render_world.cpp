@@ -46,9 +46,22 @@ void render_view_reset() {
     camera_at_origin();
 }
 
+void render_view_teardown() {
+    resident_list_free_all();
+    resident_list_drop_retired();
+    widetex_reset();
+    render_frame = RenderFrame{};
+    fog_level = 0;
+}
+
 void render_world_reset(int build_index) {
     arena_reset(build_index);
     render_view_reset();
+}
+
+void render_world_teardown() {
+    render_view_teardown();
+    build_select_index(0);
 }
 
 void render_world_restart(int build_index) {

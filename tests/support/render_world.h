@@ -13,9 +13,17 @@
 // and one current camera at the origin looking along +z.
 void render_view_reset();
 
+// The view's tear-down: the resident records freed (the retired ones
+// dropped), then no wide texture copies and the frame's values and the fog
+// level back at their start. The records go first so that each gives its
+// copies back through its own release.
+void render_view_teardown();
+
 // From a fresh start: build row `build_index`, an empty arena and an empty
 // resident list, then render_view_reset.
 void render_world_reset(int build_index = 0);
+// Its tear-down: render_view_teardown, then build row 0.
+void render_world_teardown();
 
 // render_world_reset but for the frame's values and the shade tables, which
 // stay as they are: for a harness that starts again on every input and

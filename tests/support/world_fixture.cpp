@@ -42,6 +42,12 @@ void world_fixture_shutdown() {
     mem_free_object_pool();
 }
 
+void world_fixture_teardown() {
+    world_fixture_shutdown();
+    model_world_teardown();
+    engine_fixture_teardown();
+}
+
 StreamRecord* resident_model_record(int32_t id, int32_t expiry, const std::string& unload) {
     StreamRecord* r = make_record("Cobj", id, expiry, unload, {});
     resident_list_append(r);

@@ -19,6 +19,9 @@
 void world_fixture_reset();
 // The shut-down list's part for these modules, in its order.
 void world_fixture_shutdown();
+// The tear-down of world_fixture_reset: world_fixture_shutdown, then the
+// model world's and the engine fixture's tear-downs.
+void world_fixture_teardown();
 // Arena blocks in use before the object modules started (the model
 // buffers stay): what a clean shut-down comes back to.
 extern int world_baseline_blocks;

@@ -15,6 +15,7 @@ namespace {
 class Control : public ::testing::Test {
 protected:
     void SetUp() override { flight_fixture_reset(); }
+    void TearDown() override { flight_fixture_teardown(); }
 
     static void tick() {
         ++game_clock;

@@ -20,7 +20,7 @@ namespace {
 class CourseTest : public ::testing::Test {
 protected:
     void SetUp() override { flight_fixture_reset(); }
-    void TearDown() override { course_shutdown(); }
+    void TearDown() override { flight_fixture_teardown(); }
 
     // A record with this payload, in the arena like a dispatched one.
     static StreamRecord* control_record(const std::vector<uint8_t>& payload) {

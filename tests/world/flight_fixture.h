@@ -51,6 +51,14 @@ inline void flight_fixture_reset() {
     flight_state_reset();
 }
 
+// Its tear-down: the course's copy freed, then the render view's and the
+// engine fixture's tear-downs.
+inline void flight_fixture_teardown() {
+    course_shutdown();
+    render_view_teardown();
+    engine_fixture_teardown();
+}
+
 // A loaded player (as "Cplr" leaves it) with these angles and speed.
 inline PlayerRecord& flight_fixture_player(Fixed speed = SPEED_NORMAL) {
     player_record = {};

@@ -42,8 +42,8 @@ protected:
         game_clock = 0;
     }
     void TearDown() override {
-        course_shutdown();
         terrain_shutdown();
+        flight_fixture_teardown();
     }
 
     // One frame: its ticks, then the flight and the gauges.

@@ -18,6 +18,7 @@ namespace {
 class Gauges : public ::testing::Test {
 protected:
     void SetUp() override { flight_fixture_reset(); }
+    void TearDown() override { flight_fixture_teardown(); }
 };
 
 TEST_F(Gauges, ConsumptionWarnsOnceBelowTheLevelAndEmptiesToTheMinimum) {

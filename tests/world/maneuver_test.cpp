@@ -12,6 +12,7 @@ namespace {
 class Maneuver : public ::testing::Test {
 protected:
     void SetUp() override { flight_fixture_reset(); }
+    void TearDown() override { flight_fixture_teardown(); }
 };
 
 // One tick as the steering runs it: the check, then roll, yaw and pitch.

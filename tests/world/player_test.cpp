@@ -25,7 +25,7 @@ protected:
         p.course_position = 5 * FIX_ONE;
     }
     void TearDown() override {
-        course_shutdown();
+        flight_fixture_teardown();
         speed_normal = SPEED_NORMAL;
         speed_boost = SPEED_BOOST;
     }

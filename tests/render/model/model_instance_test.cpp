@@ -11,7 +11,6 @@
 
 #include "engine/build/build_settings.h"
 #include "engine/memory/pool.h"
-#include "engine/stream/resident.h"
 #include "render/model/model_anim.h"
 #include "render/model/model_draw.h"
 #include "render/model/model_order.h"
@@ -31,10 +30,7 @@ protected:
         far = load_model(read_kit_model("radar_station_far"), 2);
         ASSERT_NE(tower, &MODEL_EMPTY);
     }
-    void TearDown() override {
-        resident_list_free_all();
-        build_select_index(0);
-    }
+    void TearDown() override { model_world_teardown(); }
     const ModelHeader* tower = nullptr;
     const ModelHeader* far = nullptr;
 };

@@ -27,10 +27,7 @@ namespace {
 class ModelLoad : public ::testing::Test {
 protected:
     void SetUp() override { model_world_reset(0); }
-    void TearDown() override {
-        resident_list_free_all();
-        build_select_index(0);
-    }
+    void TearDown() override { model_world_teardown(); }
 };
 
 std::vector<int64_t> numbers(std::istringstream& in) {

@@ -22,7 +22,6 @@
 #include "render/frame/render_frame.h"
 #include "render/image/backdrop.h"
 #include "render/image/cel.h"
-#include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
 #include "render/sky/skyobj.h"
 #include "render/sky/stars.h"
@@ -51,8 +50,8 @@ protected:
         canvas_pixels = nullptr;
         stars_build(0);
         skyobj_clear();
-        resident_list_free_all();
-        widetex_reset();
+        render_view_teardown();
+        engine_fixture_teardown();
     }
     int lit() const {
         int n = 0;

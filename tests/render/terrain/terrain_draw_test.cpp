@@ -13,12 +13,10 @@
 
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
-#include "engine/stream/resident.h"
 #include "game/game_main.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/frame/render_frame.h"
-#include "render/image/widetex.h"
 #include "render/raster/cliprect.h"
 #include "render/terrain/terrain.h"
 #include "render/terrain/terrain_tiles.h"
@@ -87,9 +85,9 @@ protected:
         object_grid = saved_grid;
         terrain_ops_reset();
         terrain_shutdown();
-        resident_list_free_all();
+        render_view_teardown();
+        engine_fixture_teardown();
         records.clear();
-        widetex_reset();
     }
 
     void load_map(int n, int m, int levels = 5) {

@@ -9,7 +9,6 @@
 #include "engine/maths/byte_order.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
-#include "engine/stream/resident.h"
 #include "render/image/widetex.h"
 #include "render/terrain/terrain_tiles.h"
 #include "tests/support/mission_fixture.h"
@@ -29,7 +28,7 @@ protected:
     }
     void TearDown() override {
         terrain_shutdown();
-        resident_list_free_all();
+        engine_fixture_teardown();
         records.clear();
     }
 

@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override {
         terrain_shutdown();
-        resident_list_free_all();
+        engine_fixture_teardown();
         records.clear();
         widetex_reset();
     }

@@ -51,11 +51,10 @@ protected:
     void TearDown() override {
         path_shutdown();
         tunnel_ops_reset();
-        resident_list_free_all();
-        resident_list_drop_retired();
+        path_objects_reset();
+        render_view_teardown();
+        engine_fixture_teardown();
         records.clear();
-        widetex_reset();
-        render_frame = RenderFrame{};
     }
 
     // The kit's tunnel fixture: its path and texture sets, each set's

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/build/build_settings.h"
-#include "engine/stream/resident.h"
 #include "render/image/widetex.h"
 #include "render/tunnel/path.h"
 #include "tests/support/mission_fixture.h"
@@ -22,11 +21,9 @@ protected:
     }
     void TearDown() override {
         path_shutdown();
-        resident_list_free_all();
-        resident_list_drop_retired();
+        engine_fixture_teardown();
         records.clear();
         widetex_reset();
-        build_select_index(0);
     }
 
     TestRecords records;

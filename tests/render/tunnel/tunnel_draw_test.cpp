@@ -13,11 +13,9 @@
 #include "engine/display/canvas.h"
 #include "engine/display/colour.h"
 #include "engine/maths/rng.h"
-#include "engine/stream/resident.h"
 #include "render/colour/shade.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/frame/render_frame.h"
-#include "render/image/widetex.h"
 #include "render/sky/stars.h"
 #include "render/tunnel/path.h"
 #include "render/tunnel/path_objects.h"
@@ -115,12 +113,10 @@ protected:
     void TearDown() override {
         path_shutdown();
         tunnel_ops_reset();
-        resident_list_free_all();
-        resident_list_drop_retired();
+        path_objects_reset();
+        render_view_teardown();
+        engine_fixture_teardown();
         records.clear();
-        widetex_reset();
-        render_frame = RenderFrame{};
-        build_select_index(0);
     }
 
     int build_index = 0;  // set before SetUp

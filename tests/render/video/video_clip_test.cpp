@@ -47,9 +47,7 @@ protected:
         display_rgb565 = 0;  // pictures kept as they are, unless a test says otherwise
     }
     void TearDown() override {
-        video_reset();
-        clip_reset();
-        memfs_uninstall();
+        engine_fixture_teardown();
         display_rgb565 = 0;
     }
 

@@ -59,7 +59,7 @@ protected:
         resident_kit_model("tower", 2);
         maneuver_kind = MANEUVER_NONE;
     }
-    void TearDown() override { world_fixture_shutdown(); }
+    void TearDown() override { world_fixture_teardown(); }
 
     // An actor from a "Cact" record: slot 1 is the building, slots 2..4 as asked.
     static Actor* spawn(DefWords def, bool explosion = false, bool wreck = false, int32_t expiry = 1000,

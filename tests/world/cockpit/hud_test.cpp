@@ -76,13 +76,9 @@ protected:
     }
     void TearDown() override {
         hud_shutdown();
-        video_reset();
-        clip_reset();
-        memfs_uninstall();
-        world_fixture_shutdown();
+        world_fixture_teardown();
         display_rgb565 = 0;
         missile_stock = 0;
-        build_select_index(0);
     }
     // A clip whose first picture (one colour) is on the monitor.
     static void clip_showing(uint16_t colour) {

@@ -35,7 +35,7 @@ protected:
         frame_ticks = 1;
         flight_mode = FLIGHT_TERRAIN;
     }
-    void TearDown() override { build_select_index(0); }
+    void TearDown() override { engine_fixture_teardown(); }
 
     // The cockpit's set-up: its zoom and the box's corner.
     static void place(int32_t zoom = -1) {

@@ -59,7 +59,7 @@ protected:
     void TearDown() override {
         hud_shutdown();
         display_rgb565 = 0;
-        build_select_index(0);
+        engine_fixture_teardown();
     }
     static std::string line() { return message_line.text; }
     static void load_font() {

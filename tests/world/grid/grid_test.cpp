@@ -41,7 +41,7 @@ protected:
         viewer_position = player_position = Vec3{fx(5.5), 0, fx(5.5)};
         grid_begin_frame();
     }
-    void TearDown() override { world_fixture_shutdown(); }
+    void TearDown() override { world_fixture_teardown(); }
 
     // A probe entered at (x, z) with radius r; its id.
     static uint32_t enter(Fixed x, Fixed z, Fixed r, bool collider = false, int32_t value = 0) {

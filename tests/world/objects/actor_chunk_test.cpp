@@ -20,7 +20,7 @@ namespace {
 class ActorChunkTest : public ::testing::Test {
 protected:
     void SetUp() override { world_fixture_reset(); }
-    void TearDown() override { world_fixture_shutdown(); }
+    void TearDown() override { world_fixture_teardown(); }
 
     // Unload scripts that write argument + 1 into variable 0's digit k.
     static std::string unload_note(int k) {

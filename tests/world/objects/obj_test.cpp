@@ -21,7 +21,7 @@ namespace {
 class ObjectListTest : public ::testing::Test {
 protected:
     void SetUp() override { world_fixture_reset(); }
-    void TearDown() override { world_fixture_shutdown(); }
+    void TearDown() override { world_fixture_teardown(); }
 };
 
 int32_t answer_one(uint32_t message, GameObject* object, int32_t zero, intptr_t argument) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/stream/resident.h"
 #include "render/terrain/terrain.h"
 #include "tests/support/mission_fixture.h"
 #include "tests/support/terrain_payloads.h"
@@ -28,7 +27,7 @@ protected:
     void TearDown() override {
         course_shutdown();
         terrain_shutdown();
-        resident_list_free_all();
+        engine_fixture_teardown();
         records.clear();
     }
     TestRecords records;

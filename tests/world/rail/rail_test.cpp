@@ -46,7 +46,8 @@ protected:
     void TearDown() override {
         path_shutdown();
         tunnel_ops_reset();
-        weapons_world_shutdown();
+        path_objects_reset();
+        weapons_world_teardown();
         flight_mode = FLIGHT_TERRAIN;
     }
 
@@ -304,41 +305,6 @@ TEST_F(RailTest, ADeadUnitLeavesAnExplosionThatGivesItsUseBack) {
     EXPECT_EQ(use_count_of(MODEL_EXPLOSION), held - 1);
 }
 
-TEST_F(RailTest, TheRailMissileSparesThePlayerAndEndsAfter384Ticks) {
-    enter_rail(gate());
-    Vec3 p;
-    Angle yaw, pitch, roll;
-    for (int i = 0; i < 20; ++i) path_advance(&p, 8192, &yaw, &pitch, &roll);
-    Mat43 m;
-    mat43_identity(&m);
-    m.position = p;
-    StreamRecord* model = resident_list_acquire(chunk_tag("Cobj"), MODEL_SHOT);
-    MissileSpawnBlock block{};
-    block.kind = PLAYER_MISSILE_KIND;
-    block.model_record = model;
-    block.matrix = m;
-    block.speed = 0;  // stays where it was launched
-    block.damage = block.hit_points = 50;
-    block.target_id = MISSILE_TARGET_NONE;
-    const SpawnRecord spawn{objtype_handle_homing_missile, nullptr, &block, nullptr};
-    const uint32_t id = obj_create(&spawn, 0);
-    ASSERT_NE(id, 0u);
-    auto* r = reinterpret_cast<RailMissile*>(obj_find_by_id(id));
-    EXPECT_EQ(r->path_parameter, path_current_section() << 16);
-    obj_send(&r->missile.head, OBJ_MSG_TRANSFORM, 0);
-    path_collect_objects();
-    ASSERT_EQ(path_object_count(), 1);
-    EXPECT_NE(path_object_entry(0)->spares_viewer, 0);
-    obj_send(&r->missile.head, OBJ_MSG_UPDATE, 384);
-    EXPECT_GE(r->missile.hit_points, 0);
-    obj_send(&r->missile.head, OBJ_MSG_UPDATE, 1);
-    EXPECT_LT(r->missile.hit_points, 0);
-    obj_send(&r->missile.head, OBJ_MSG_POST_UPDATE, 0);
-    obj_purge_dead();
-    EXPECT_TRUE(objects_of(objtype_handle_homing_missile).empty());
-    EXPECT_EQ(objects_of(objtype_handle_explosion).size(), 1u);  // "Cobj" 7 is there
-}
-
 // A rail missile launched along the path at section 20 of the flown path.
 RailMissile* launch_rail_missile(int32_t model_id, int32_t target_id, Fixed speed, bool homing) {
     Vec3 p;
@@ -357,6 +323,26 @@ RailMissile* launch_rail_missile(int32_t model_id, int32_t target_id, Fixed spee
     block.target_id = target_id;
     const SpawnRecord spawn{objtype_handle_homing_missile, nullptr, &block, nullptr};
     return reinterpret_cast<RailMissile*>(obj_find_by_id(obj_create(&spawn, 0)));
+}
+
+TEST_F(RailTest, TheRailMissileSparesThePlayerAndEndsAfter384Ticks) {
+    enter_rail(gate());
+    // Speed 0: it stays where it was launched.
+    RailMissile* r = launch_rail_missile(MODEL_SHOT, MISSILE_TARGET_NONE, 0, false);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->path_parameter, path_current_section() << 16);
+    obj_send(&r->missile.head, OBJ_MSG_TRANSFORM, 0);
+    path_collect_objects();
+    ASSERT_EQ(path_object_count(), 1);
+    EXPECT_NE(path_object_entry(0)->spares_viewer, 0);
+    obj_send(&r->missile.head, OBJ_MSG_UPDATE, 384);
+    EXPECT_GE(r->missile.hit_points, 0);
+    obj_send(&r->missile.head, OBJ_MSG_UPDATE, 1);
+    EXPECT_LT(r->missile.hit_points, 0);
+    obj_send(&r->missile.head, OBJ_MSG_POST_UPDATE, 0);
+    obj_purge_dead();
+    EXPECT_TRUE(objects_of(objtype_handle_homing_missile).empty());
+    EXPECT_EQ(objects_of(objtype_handle_explosion).size(), 1u);  // "Cobj" 7 is there
 }
 
 TEST_F(RailTest, TheLaunchInRailFlightMakesARailMissileOnTheFlownPath) {

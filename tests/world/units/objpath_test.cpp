@@ -46,7 +46,7 @@ struct ReferenceWalk {
 class ObjPath : public ::testing::Test {
 protected:
     void SetUp() override { engine_fixture_reset(); }
-    void TearDown() override { resident_list_free_all(); }
+    void TearDown() override { engine_fixture_teardown(); }
 
     StreamRecord* path(const std::vector<TestSegment>& segments, std::optional<int32_t> count = std::nullopt) {
         StreamRecord* r = path_record(++id, caph_payload(segments, count));

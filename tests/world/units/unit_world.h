@@ -46,7 +46,7 @@ protected:
         flight_mode = FLIGHT_TERRAIN;
     }
     void close() {
-        world_fixture_shutdown();
+        world_fixture_teardown();
         course_shutdown();
         terrain_shutdown();
         unit_records_.clear();

@@ -14,7 +14,7 @@ constexpr int32_t MODEL_EXPLOSION = 7;
 class Explosions : public ::testing::Test {
 protected:
     void SetUp() override { weapons_world_reset(); }
-    void TearDown() override { weapons_world_shutdown(); }
+    void TearDown() override { weapons_world_teardown(); }
 
     static StreamRecord* record(int32_t id) {
         StreamRecord* r = resident_list_acquire(chunk_tag("Cobj"), id);

@@ -12,7 +12,7 @@ namespace {
 class AutoTarget : public ::testing::Test {
 protected:
     void SetUp() override { weapons_world_reset(); }
-    void TearDown() override { weapons_world_shutdown(); }
+    void TearDown() override { weapons_world_teardown(); }
 };
 
 TEST_F(AutoTarget, TheNearestOfferWinsAndAnEarlierLockStaysLit) {

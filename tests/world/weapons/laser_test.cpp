@@ -18,6 +18,7 @@ namespace {
 class Lasers : public ::testing::Test {
 protected:
     void SetUp() override { weapons_reset(); }
+    void TearDown() override { weapons_teardown(); }
 };
 
 TEST_F(Lasers, GunsFireInTurnFromTheLeftWithTheirSound) {
@@ -177,7 +178,7 @@ protected:
     void TearDown() override {
         hud_release_images();
         radar_jam_counter = 0;
-        build_select_index(0);
+        weapons_teardown();
     }
 };
 

@@ -15,6 +15,7 @@ namespace {
 class Missiles : public ::testing::Test {
 protected:
     void SetUp() override { weapons_reset(); }
+    void TearDown() override { weapons_teardown(); }
 };
 
 TEST_F(Missiles, EachTypeLoadsItsValuesAndShowsItsWord) {

@@ -25,7 +25,7 @@ protected:
         flight_fixture_player();
         load_model(read_kit_model("ball"), MODEL_MISSILE);
     }
-    void TearDown() override { weapons_world_shutdown(); }
+    void TearDown() override { weapons_world_teardown(); }
 
     static PlayerMissile* only_missile() {
         const std::vector<GameObject*> all = objects_of(objtype_handle_player_missile);

@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override {
         model_release_anim_state(&gunner);
-        weapons_world_shutdown();
+        weapons_world_teardown();
     }
 
     static StreamRecord* record(int32_t id) {

@@ -18,7 +18,7 @@ protected:
         target_slots_clear();
         load_model(read_kit_model("ball"), 1);
     }
-    void TearDown() override { weapons_world_shutdown(); }
+    void TearDown() override { weapons_world_teardown(); }
 };
 
 TEST_F(TargetSlots, SetAndClearClampTheirNumbers) {

@@ -30,6 +30,9 @@ inline void weapons_reset() {
     weapon_state_reset();
 }
 
+// Its tear-down: the weapons' state needs none of its own.
+inline void weapons_teardown() { flight_fixture_teardown(); }
+
 // While it lives the sound is up with a short sample in each of the 28
 // slots and every call that reaches a buffer is logged.
 class SoundRecorder {
@@ -89,8 +92,9 @@ inline void weapons_world_reset() {
     weapon_state_reset();
 }
 
-inline void weapons_world_shutdown() {
-    world_fixture_shutdown();
+// Its tear-down: the world fixture's, then the model buffers freed.
+inline void weapons_world_teardown() {
+    world_fixture_teardown();
     render_free_buffers();
 }
 
