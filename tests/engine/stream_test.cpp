@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "engine/build/build_settings.h"
 #include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/memory/heap.h"

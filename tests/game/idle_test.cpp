@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/build/build_settings.h"
 #include "engine/config/config.h"
 #include "engine/display/canvas.h"
 #include "engine/flags/shell_flags.h"

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/build/build_settings.h"
 #include "engine/stream/resident.h"
 #include "game/game_main.h"
 #include "render/image/cel.h"

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/build/build_settings.h"
 #include "render/image/widetex.h"
 #include "render/tunnel/path.h"
 #include "tests/support/mission_fixture.h"
