@@ -3,7 +3,7 @@
 // and the mouse buttons; the timer thread its tick flags; the game thread
 // the clock. They sit at the engine's floor, apart from the process shell
 // that starts the threads, so every module that reads them includes only
-// this (the shell, engine/shell/game_shell.h, is the engine's top).
+// this (the process shell, engine/shell/game_shell.h, is for game/ alone).
 #pragma once
 
 #include <atomic>
