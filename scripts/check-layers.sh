@@ -111,10 +111,10 @@ RENDER_MUTUAL=(
 )
 check_module_order render RENDER_ORDER RENDER_MUTUAL render8 || status=1
 
-# Inside engine/ the same, the floor first; the shell, below the stream's
-# readers that wait and call up through its hook table, holds the process
-# together with the game's main above the engine.
-ENGINE_ORDER=(fault build flags frame maths memory config display input shell script sound stream)
+# Inside engine/ the same, the floor first: the hook table and the tick
+# (timer, clocks, waits) below the script, the sound and the streams that
+# use them, and the process shell last, the top of the engine.
+ENGINE_ORDER=(fault build flags frame maths memory config display input hooks tick script sound stream shell)
 ENGINE_MUTUAL=(
     sound:stream  # the sound pump refills the stream's clip blocks; the stream's readers start and stop the sound
 )
