@@ -22,10 +22,10 @@ floor_alternatives="$(IFS='|'; echo "${ENGINE_FLOOR[*]}")"
 
 found="$(
     grep -rlE '#include "(render|world|game)/' engine || true
-    grep -rlE '#include "(world|game)/' render render8 || true
+    grep -rlE '#include "(world|game)/' render || true
     grep -rlE '#include "game/' world || true
     for module in "${ENGINE_FLOOR[@]}"; do
-        grep -rHE '#include "(engine|render|render8|world|game)/' "engine/$module" |
+        grep -rHE '#include "(engine|render|world|game)/' "engine/$module" |
             grep -vE ":#include \"engine/($floor_alternatives)/" | cut -d: -f1 | sort -u || true
     done
 )"
@@ -42,31 +42,26 @@ WORLD_MUTUAL=(
 )
 
 # module_of LAYER PATH: the module of LAYER a folder or an included path
-# lies in: its subfolder of LAYER/, or a top folder of its own (render8/).
+# lies in: its subfolder of LAYER/.
 module_of() {
     local path="${2#"$1"/}"
     echo "${path%%/*}"
 }
 
-# check_module_order LAYER ORDER MUTUAL [FOLDER...]: holds the modules of
-# LAYER (its subfolders, and each FOLDER, a top folder that is one module
-# of the layer) to the order the array named ORDER gives, bottom first: a
+# check_module_order LAYER ORDER MUTUAL: holds the modules of LAYER (its
+# subfolders) to the order the array named ORDER gives, bottom first: a
 # module includes only itself and the modules before it, except the
 # "lower:higher" pairs of the array named MUTUAL. Prints every include
 # that reaches up and returns 1 if there is any.
 check_module_order() {
     local layer="$1" order_name="$2"
     local -n order="$2" pairs="$3"
-    local folders=("${@:4}")
     local -A rank=() mutual=()
-    local i pair roots="$layer"
+    local i pair
     for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done
     for pair in "${pairs[@]}"; do mutual[$pair]=1; done
-    for i in "${folders[@]}"; do roots+="|$i"; done
 
-    local -A folder=()
-    local dirs=("$layer"/*/ "${folders[@]/%//}") dir
-    for dir in "${dirs[@]}"; do folder[$(module_of "$layer" "$dir")]="$dir"; done
+    local dirs=("$layer"/*/) dir
 
     local failed=0 module file included path target into
     for dir in "${dirs[@]}"; do
@@ -81,7 +76,7 @@ check_module_order() {
             path="${included#*#include \"}"
             target="$(module_of "$layer" "${path%%\"*}")"
             [ "$target" != "$module" ] || continue
-            into="${folder[$target]:-$layer/$target/}"
+            into="$layer/$target/"
             if [ -z "${rank[$target]+set}" ]; then
                 echo "$file includes $into, which is not in $order_name" >&2
                 failed=1
@@ -91,10 +86,10 @@ check_module_order() {
                     "(scripts/check-layers.sh); pass the value down instead" >&2
                 failed=1
             fi
-        done < <(grep -rnE "#include \"($roots)/" "$dir" || true)
+        done < <(grep -rnE "#include \"$layer/" "$dir" || true)
     done
     if [ "$failed" -ne 0 ]; then
-        echo "layer check failed: a $layer/ module includes one above it (see docs/ARCHITECTURE.md)" >&2
+        echo "layer check failed: a module of $layer/ includes one above it (see docs/ARCHITECTURE.md)" >&2
         return 1
     fi
 }
@@ -103,13 +98,13 @@ status=0
 check_module_order world WORLD_ORDER WORLD_MUTUAL || status=1
 
 # Inside render/ the modules have an order of their own the same way;
-# render8/ (the 8-bit forms) is one module of it, above the colour floor.
-RENDER_ORDER=(frame view colour render8 raster draw2d image video model sky terrain tunnel)
+# index8/ (the 8-bit palette-index forms) sits just above the colour floor.
+RENDER_ORDER=(frame view colour index8 raster draw2d image video model sky terrain tunnel)
 RENDER_MUTUAL=(
-    colour:render8  # shade.cpp and colour.cpp call the 8-bit forms; the remap tables fill the shade block
+    colour:index8   # shade.cpp and colour.cpp call the 8-bit forms; the remap tables fill the shade block
     raster:draw2d   # raster.cpp fills its rows with canvas_fill_row; the 2-D drawers draw on raster targets
 )
-check_module_order render RENDER_ORDER RENDER_MUTUAL render8 || status=1
+check_module_order render RENDER_ORDER RENDER_MUTUAL || status=1
 
 # Inside engine/ the same, the floor first: the hook table and the tick
 # (timer, clocks, waits) below the script, the sound and the streams that
