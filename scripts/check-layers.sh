@@ -2,9 +2,11 @@
 # Checks that each layer includes only what lies below it:
 # platform/ < engine/ < render/ < world/ < game/, with the engine's floor
 # modules, ENGINE_FLOOR (the error exit, the build settings and the
-# threads' flags), below the rest of the engine. Prints every source that
-# reaches upward and fails if there is any. (The link checks of
-# cmake/Layers.cmake catch the calls the includes would hide.)
+# threads' flags), below the rest of the engine, and the process shell
+# (engine/shell/) included by game/ alone. Prints every include that
+# reaches upward, with its file and line, and fails if there is any. (The
+# link checks of cmake/Layers.cmake catch the calls the includes would
+# hide.)
 #
 # Inside world/, render/ and engine/ the modules (their subfolders) have
 # an order of their own, WORLD_ORDER, RENDER_ORDER and ENGINE_ORDER, bottom
@@ -15,24 +17,52 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+status=0
+
+# refuse_includes WHY PATTERN FOLDER...: prints each include of the
+# FOLDERs whose path matches the extended regular expression PATTERN, as
+# "file:line: #include ... WHY", and sets status to 1 if there is any.
+refuse_includes() {
+    local why="$1" pattern="$2" file line included
+    shift 2
+    while IFS=: read -r file line included; do
+        [ -n "$file" ] || continue
+        echo "$file:$line: ${included#"${included%%#*}"} $why" >&2
+        status=1
+    done < <(grep -rnE "#include \"($pattern)" "$@" || true)
+}
+
+refuse_includes "reaches up from engine/ to a layer above it (see docs/ARCHITECTURE.md)" \
+    '(render|world|game)/' engine
+refuse_includes "reaches up from render/ to a layer above it (see docs/ARCHITECTURE.md)" \
+    '(world|game)/' render
+refuse_includes "reaches up from world/ to game/ (see docs/ARCHITECTURE.md)" 'game/' world
+
 # The engine's floor: anything may include these, so they include nothing
 # of the engine but one another (and that only where they must).
 ENGINE_FLOOR=(fault build flags)
-floor_alternatives="$(IFS='|'; echo "${ENGINE_FLOOR[*]}")"
+above_floor=()
+for dir in engine/*/; do
+    module="$(basename "$dir")"
+    [[ " ${ENGINE_FLOOR[*]} " == *" $module "* ]] || above_floor+=("$module")
+done
+for module in "${ENGINE_FLOOR[@]}"; do
+    refuse_includes "reaches up from the engine's floor (engine/$module/) to the rest of the engine" \
+        "engine/($(IFS='|'; echo "${above_floor[*]}"))/" "engine/$module"
+done
 
-found="$(
-    grep -rlE '#include "(render|world|game)/' engine || true
-    grep -rlE '#include "(world|game)/' render || true
-    grep -rlE '#include "game/' world || true
-    for module in "${ENGINE_FLOOR[@]}"; do
-        grep -rHE '#include "(engine|render|world|game)/' "engine/$module" |
-            grep -vE ":#include \"engine/($floor_alternatives)/" | cut -d: -f1 | sort -u || true
-    done
-)"
-if [ -n "$found" ]; then
-    echo "$found"
-    echo "layer check failed: these sources include a layer above their own (see docs/ARCHITECTURE.md)" >&2
-    exit 1
+# The process shell (the program's entry into the engine, its window
+# procedure and icon) is the top of the engine: only the game's main above
+# it starts the process. (Its own tests under tests/engine/ include it.)
+not_game=()
+for dir in engine/*/ render world platform movieplayer setup bench; do
+    [ "$dir" = engine/shell/ ] || not_game+=("${dir%/}")
+done
+refuse_includes "takes the process shell, which only game/ includes (see docs/ARCHITECTURE.md)" \
+    'engine/shell/' "${not_game[@]}"
+
+if [ "$status" -ne 0 ]; then
+    echo "layer check failed: these includes reach a layer above their own" >&2
 fi
 
 WORLD_ORDER=(course maneuver player cockpit gauges effects objects grid weapons actors flight units rail types)
@@ -94,7 +124,6 @@ check_module_order() {
     fi
 }
 
-status=0
 check_module_order world WORLD_ORDER WORLD_MUTUAL || status=1
 
 # Inside render/ the modules have an order of their own the same way;
