@@ -5,10 +5,10 @@
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
-#include "engine/shell/clock.h"
-#include "engine/shell/timer.h"
-#include "engine/shell/wait.h"
 #include "engine/sound/sound.h"
+#include "engine/tick/clock.h"
+#include "engine/tick/timer.h"
+#include "engine/tick/wait.h"
 #include "game/game_main.h"
 #include "world/cockpit/hud.h"
 

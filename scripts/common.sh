@@ -99,17 +99,17 @@ bl_seed_test_costs() {
 }
 
 # Runs every fuzz target of BUILD (BUILD/bin/*_fuzz) on a copy of its seed
-# corpus (tests/fuzz/corpus/<name>/), JOBS at a time. The fuzz time is one
-# budget shared by every target (BL_FUZZ_TOTAL_SECONDS, default 180), so
-# adding a target does not lengthen the run; BL_FUZZ_SECONDS sets a time
-# per target instead. Each target's last lines are shown, its whole output
-# when it fails; a failing target fails the run.
+# corpus (tests/fuzz/corpus/<name>/), JOBS at a time, each for
+# BL_FUZZ_SECONDS (default BL_FUZZ_DEFAULT_SECONDS), so a new target gets
+# the time every other one has instead of taking it from them. Each
+# target's last lines are shown, its whole output when it fails; a
+# failing target fails the run.
+BL_FUZZ_DEFAULT_SECONDS=13
 bl_fuzz_run() {
     local build="$1" jobs="$2" targets=() target name
     for target in "$build"/bin/*_fuzz; do if [ -x "$target" ]; then targets+=("$target"); fi; done
-    local count=${#targets[@]}
-    local per_target="${BL_FUZZ_SECONDS:-$(( ${BL_FUZZ_TOTAL_SECONDS:-180} / (count > 0 ? count : 1) ))}"
-    [ "$per_target" -ge 5 ] || per_target=5
+    local per_target="${BL_FUZZ_SECONDS:-$BL_FUZZ_DEFAULT_SECONDS}"
+    [[ "$per_target" =~ ^[0-9]+$ ]] && [ "$per_target" -ge 1 ] || per_target="$BL_FUZZ_DEFAULT_SECONDS"
     for target in "${targets[@]}"; do
         while [ "$(jobs -pr | wc -l)" -ge "$jobs" ]; do wait -n || true; done
         bl_fuzz_one "$build" "$target" "$per_target" &

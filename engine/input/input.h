@@ -21,7 +21,7 @@ constexpr uint32_t MOUSE_BUTTON_LEFT = 1;
 constexpr uint32_t MOUSE_BUTTON_RIGHT = 2;
 
 // The device readings of one tick: the timer thread takes one each tick
-// (engine/shell/timer.h) and the tick's work reads the devices from it, so
+// (engine/tick/timer.h) and the tick's work reads the devices from it, so
 // every reading of a tick is of the same moment.
 struct TickSample {
     int32_t mouse_x, mouse_y;      // screen position of the cursor

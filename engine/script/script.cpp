@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "engine/config/options.h"
+#include "engine/hooks/engine_hooks.h"
 #include "engine/maths/rng.h"
 #include "engine/script/var.h"
-#include "engine/shell/engine_hooks.h"
 #include "platform/trace.h"
 
 ScriptVarTable script_vars{};

@@ -10,12 +10,12 @@
 #include "engine/display/canvas.h"
 #include "engine/fault/fault.h"
 #include "engine/flags/shell_flags.h"
+#include "engine/hooks/engine_hooks.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
-#include "engine/shell/engine_hooks.h"
 #include "engine/shell/game_icon.h"
-#include "engine/shell/timer.h"
 #include "engine/shell/window_proc.h"
+#include "engine/tick/timer.h"
 #include "platform/platform.h"
 
 char* option_words[OPTION_WORD_SLOTS] = {};

@@ -1,10 +1,10 @@
 // The game window's procedure (see window_proc.h).
 #include "engine/shell/window_proc.h"
 
+#include "engine/flags/dashboard.h"
 #include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
-#include "engine/shell/dashboard.h"
 #include "platform/platform.h"
 
 namespace {

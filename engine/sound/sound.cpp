@@ -7,10 +7,10 @@
 #include "engine/maths/byte_order.h"
 #include "engine/maths/vec2.h"
 #include "engine/maths/vec3.h"
-#include "engine/shell/timer.h"
 #include "engine/sound/stream_watch.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"
+#include "engine/tick/timer.h"
 #include "platform/sound.h"
 #include "platform/trace.h"
 

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "engine/flags/dashboard.h"
 #include "engine/flags/shell_flags.h"
+#include "engine/hooks/engine_hooks.h"
 #include "engine/maths/byte_order.h"
-#include "engine/shell/dashboard.h"
-#include "engine/shell/engine_hooks.h"
-#include "engine/shell/wait.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/file_ops.h"
+#include "engine/tick/wait.h"
 #include "platform/trace.h"
 
 ClipQueue clip_queue{};

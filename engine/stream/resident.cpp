@@ -1,8 +1,8 @@
 #include "engine/stream/resident.h"
 
+#include "engine/hooks/engine_hooks.h"
 #include "engine/memory/mem.h"
 #include "engine/script/script.h"
-#include "engine/shell/engine_hooks.h"
 
 namespace {
 

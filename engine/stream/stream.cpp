@@ -3,17 +3,17 @@
 #include <cstring>
 
 #include "engine/frame/frame.h"
+#include "engine/hooks/engine_hooks.h"
 #include "engine/maths/byte_order.h"
 #include "engine/memory/mem.h"
 #include "engine/script/script.h"
 #include "engine/script/var.h"
-#include "engine/shell/clock.h"
-#include "engine/shell/engine_hooks.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"
 #include "engine/stream/stream_ring.h"
+#include "engine/tick/clock.h"
 #include "platform/trace.h"
 
 int play_armed = 0;

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "engine/flags/shell_flags.h"
-#include "engine/shell/wait.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/file_ops.h"
+#include "engine/tick/wait.h"
 #include "platform/trace.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
-#include "render8/index_convert.h"
+#include "render/index8/index_convert.h"
 
 void colour_convert_buffer(uint16_t* buffer, int32_t n) {
     if (build->pixel_bytes == PIXELS_8) colour_convert_buffer_8(buffer, n);

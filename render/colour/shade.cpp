@@ -4,7 +4,7 @@
 
 #include "engine/build/build_settings.h"
 #include "render/colour/colour.h"
-#include "render8/remap.h"
+#include "render/index8/remap.h"
 
 ShadeTableBlock shade_block = {nullptr, 0};
 const void* current_shade_table = nullptr;

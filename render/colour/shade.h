@@ -27,7 +27,7 @@ extern const void* current_shade_table;
 
 // Builds the tables of the running build for the brightness gray (0..31;
 // the fog colour is (0, gray, gray)): 32768 display pixels each in the
-// 16-bit builds, 256-byte remap tables (render8/remap.h) in the 8-bit ones.
+// 16-bit builds, 256-byte remap tables (render/index8/remap.h) in the 8-bit ones.
 void shade_build_tables(int gray);
 // The 16-bit rule into a block of SHADE_TABLE_COUNT x 32768 entries, as
 // Colour555 (convert with colour_convert_buffer_565 for the display).

@@ -5,7 +5,7 @@
 #include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
 #include "render/colour/colour.h"
-#include "render8/remap.h"
+#include "render/index8/remap.h"
 
 template <class Pixel>
 void canvas_plot_clipped(const DrawTarget& target, int32_t x, int32_t y, Pixel pixel) {

@@ -4,7 +4,7 @@
 #include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
-#include "engine/shell/wait.h"
+#include "engine/tick/wait.h"
 #include "render/draw2d/glyph.h"
 
 namespace {

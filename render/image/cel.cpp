@@ -9,9 +9,9 @@
 #include "render/draw2d/sprite.h"
 #include "render/frame/render_frame.h"
 #include "render/image/widetex.h"
+#include "render/index8/remap.h"
 #include "render/raster/raster.h"
 #include "render/raster/texel.h"
-#include "render8/remap.h"
 
 int fog_level = 0;
 

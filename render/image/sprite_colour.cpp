@@ -4,7 +4,7 @@
 #include "engine/display/colour.h"
 #include "render/draw2d/sprite.h"
 #include "render/image/ccb.h"
-#include "render8/remap.h"
+#include "render/index8/remap.h"
 
 void colour_convert_sprite(CelControlBlock* cel, uint32_t frame_count) {
     if (cel == nullptr || cel->sprite == nullptr) return;

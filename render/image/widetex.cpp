@@ -8,7 +8,7 @@
 #include "render/draw2d/screen.h"
 #include "render/image/ccb.h"
 #include "render/image/image.h"
-#include "render8/index_convert.h"
+#include "render/index8/index_convert.h"
 
 namespace {
 

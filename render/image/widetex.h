@@ -24,7 +24,7 @@ void widetex_reset();
 // 16-bit frame needs 2 x width x height bytes and is drawn where it lies,
 // at any address; an 8-bit one gets its wide copy. The 8-bit builds make
 // no copies: the frame's pixels become palette indices in place
-// (render8/index_convert.h), refused like the copy without a palette or
+// (render/index8/index_convert.h), refused like the copy without a palette or
 // with an index past it. 1 when the frame can be drawn, else 0.
 int cel_prepare_for_display(const CelControlBlock& cel, const uint8_t* palette, uint32_t palette_entries,
                             const void* pixels, uint32_t pixel_bytes, StreamRecord* owner);

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/flags/dashboard.h"
 #include "engine/flags/shell_flags.h"
-#include "engine/shell/dashboard.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/stream.h"

@@ -1,4 +1,4 @@
-#include "engine/shell/clock.h"
+#include "engine/tick/clock.h"
 
 #include <gtest/gtest.h>
 

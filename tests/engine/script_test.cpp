@@ -14,8 +14,8 @@
 
 #include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
+#include "engine/hooks/engine_hooks.h"
 #include "engine/script/var.h"
-#include "engine/shell/engine_hooks.h"
 #include "game/game_hooks.h"
 #include "game/game_main.h"
 #include "tests/support/mission_fixture.h"

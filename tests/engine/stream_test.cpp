@@ -6,10 +6,10 @@
 
 #include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
+#include "engine/hooks/engine_hooks.h"
 #include "engine/memory/heap.h"
 #include "engine/memory/mem.h"
 #include "engine/script/var.h"
-#include "engine/shell/engine_hooks.h"
 #include "engine/stream/block_ring.h"
 #include "engine/stream/clip.h"
 #include "engine/stream/record.h"

@@ -1,4 +1,4 @@
-#include "engine/shell/timer.h"
+#include "engine/tick/timer.h"
 
 #include <gtest/gtest.h>
 

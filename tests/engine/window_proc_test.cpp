@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/flags/dashboard.h"
 #include "engine/flags/shell_flags.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
-#include "engine/shell/dashboard.h"
 #include "platform/window.h"
 
 namespace {

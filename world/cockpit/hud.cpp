@@ -5,11 +5,11 @@
 
 #include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
+#include "engine/flags/dashboard.h"
 #include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/memory/mem.h"
 #include "engine/script/var.h"
-#include "engine/shell/dashboard.h"
 #include "engine/stream/clip.h"
 #include "render/colour/colour.h"
 #include "render/draw2d/canvas_draw.h"

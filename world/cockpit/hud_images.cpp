@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "engine/build/build_settings.h"
+#include "engine/flags/dashboard.h"
 #include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
 #include "engine/maths/byte_order.h"
 #include "engine/memory/mem.h"
-#include "engine/shell/dashboard.h"
 #include "engine/stream/record.h"
 #include "platform/trace.h"
 #include "render/colour/colour.h"

@@ -55,7 +55,7 @@ void expect_cel(const CelControlBlock* cel, const std::vector<int64_t>& v, const
         EXPECT_EQ(cel->pixel_bytes, static_cast<uint32_t>(v[6])) << where;
         ASSERT_NE(cel->pixels, nullptr) << where;
         // The 8-bit builds turned the file's pixels into palette indices as
-        // they loaded (tests/render8/load_convert_test.cpp).
+        // they loaded (tests/render/index8/load_convert_test.cpp).
         if (build->wide_textures) {
             EXPECT_EQ(byte_sum(cel->pixels, cel->pixel_bytes), static_cast<uint32_t>(v[8])) << where;
         }

@@ -10,9 +10,9 @@
 
 #include "engine/build/build_settings.h"
 #include "engine/display/canvas.h"
+#include "engine/flags/dashboard.h"
 #include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
-#include "engine/shell/dashboard.h"
 #include "game/game_main.h"
 #include "render/draw2d/canvas_draw.h"
 #include "render/raster/cliprect.h"

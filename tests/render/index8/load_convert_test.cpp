@@ -7,8 +7,8 @@
 
 #include "engine/stream/resident.h"
 #include "render/image/widetex.h"
+#include "render/index8/remap.h"
 #include "render/model/model.h"
-#include "render8/remap.h"
 #include "tests/support/exact_palette.h"
 #include "tests/support/model_fixture.h"
 

@@ -4,16 +4,16 @@
 // else; the game thread runs one game_tick per queued sample at its fixed
 // drain points. If the game thread falls so far behind that the queue is
 // full, the tick still counts: it runs later with the newest sample.
-#include "engine/shell/timer.h"
+#include "engine/tick/timer.h"
 
 #include <atomic>
 #include <mutex>
 
 #include "engine/flags/shell_flags.h"
 #include "engine/frame/frame.h"
+#include "engine/hooks/engine_hooks.h"
 #include "engine/input/input.h"
 #include "engine/input/key_state.h"
-#include "engine/shell/engine_hooks.h"
 #include "platform/process.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render8/index_convert.h"
+#include "render/index8/index_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "render/image/ccb.h"
 #include "render/image/sprite_colour.h"
 #include "render/image/widetex.h"
-#include "render8/remap.h"
+#include "render/index8/remap.h"
 #include "tests/support/exact_palette.h"
 
 namespace {

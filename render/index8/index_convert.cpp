@@ -1,7 +1,7 @@
-#include "render8/index_convert.h"
+#include "render/index8/index_convert.h"
 
 #include "engine/maths/byte_order.h"
-#include "render8/remap.h"
+#include "render/index8/remap.h"
 
 int cel_remap_to_display_palette(const uint8_t* palette, uint32_t palette_entries, uint8_t* pixels, uint32_t count) {
     if (palette == nullptr || pixels == nullptr) return 0;

@@ -1,4 +1,4 @@
-#include "render8/remap.h"
+#include "render/index8/remap.h"
 
 #include <gtest/gtest.h>
 

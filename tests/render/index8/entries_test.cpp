@@ -16,7 +16,7 @@
 #include "render/frame/render_frame.h"
 #include "render/image/cel.h"
 #include "render/image/widetex.h"
-#include "render8/remap.h"
+#include "render/index8/remap.h"
 #include "tests/support/exact_palette.h"
 #include "tests/support/screen_canvas.h"
 #include "world/cockpit/text.h"

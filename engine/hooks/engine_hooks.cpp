@@ -1,4 +1,4 @@
-#include "engine/shell/engine_hooks.h"
+#include "engine/hooks/engine_hooks.h"
 
 #include "engine/memory/mem.h"
 

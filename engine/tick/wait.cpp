@@ -1,4 +1,4 @@
-#include "engine/shell/wait.h"
+#include "engine/tick/wait.h"
 
 #include "platform/process.h"
 

@@ -1,4 +1,4 @@
-#include "engine/shell/dashboard.h"
+#include "engine/flags/dashboard.h"
 
 std::atomic<int32_t> dashboard_redraw_count{0};
 
