@@ -152,13 +152,19 @@ struct GoldenCase {
 
 class Golden : public ::testing::TestWithParam<GoldenCase> {
 protected:
-    void SetUp() override { golden_install_kit_palette(); }
+    void SetUp() override {
+        golden_install_kit_palette();
+        display_rgb565 = GetParam().rgb565;
+        render_world_reset(GetParam().build_index);
+    }
+    void TearDown() override {
+        render_world_teardown();
+        display_rgb565 = 0;
+    }
 };
 
 TEST_P(Golden, SceneMatchesItsPicture) {
     const GoldenCase c = GetParam();
-    display_rgb565 = c.rgb565;
-    render_world_reset(c.build_index);
     canvas_set_clip(0, 0, build->screen_width - 1, build->screen_height - 1);
     const bool indices = build->pixel_bytes == PIXELS_8;
     const int width = build->screen_width;
@@ -168,9 +174,6 @@ TEST_P(Golden, SceneMatchesItsPicture) {
     canvas_build_row_table();
     draw_scene();
     canvas_pixels = nullptr;
-    widetex_reset();
-    display_rgb565 = 0;
-    build_select_index(0);
 
     if (!indices) {
         const std::string difference = golden_compare(c.name, pixels, width, c.rgb565);

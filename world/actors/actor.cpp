@@ -46,8 +46,6 @@ void count_score(int32_t score, int count_var, int score_var, int penalty_var) {
 
 void statistics_at_creation(int32_t score) { count_score(score, VAR_ACTOR_COUNT, VAR_ACTOR_SCORE, VAR_ACTOR_PENALTY); }
 
-void statistics_at_death(int32_t score) { count_score(score, VAR_DEATH_COUNT, VAR_DEATH_SCORE, VAR_DEATH_PENALTY); }
-
 uint32_t flags_from_def(int32_t def_flags) {
     const auto d = static_cast<uint32_t>(def_flags);
     uint32_t flags = 0;
@@ -137,7 +135,7 @@ void leave_explosion(Actor* a) {
 
 void death_check(Actor* a) {
     if (has(a, OBJ_FLAG_DEAD) || a->hit_points >= 0) return;
-    statistics_at_death(a->score);
+    actor_count_death(a->score);
     if (a->explosion) leave_explosion(a);
     actor_wreck_or_remove(a);
 }
@@ -155,6 +153,8 @@ void blast(Actor* a, const Vec3* point) {
 int32_t actor_hit_points_less(int32_t hit_points, int64_t amount) { return fix_saturate(int64_t{hit_points} - amount); }
 
 void actor_statistic_add(int slot, int64_t amount) { var_set(slot, fix_saturate(int64_t{var_get(slot)} + amount)); }
+
+void actor_count_death(int32_t score) { count_score(score, VAR_DEATH_COUNT, VAR_DEATH_SCORE, VAR_DEATH_PENALTY); }
 
 void actor_wreck_or_remove(Actor* a) {
     if (a->wreck_model) {

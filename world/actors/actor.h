@@ -16,6 +16,10 @@ int32_t objtype_handle_actor(uint32_t message, GameObject* object, int32_t zero,
 int32_t actor_hit_points_less(int32_t hit_points, int64_t amount);
 // Adds to a statistics variable, held inside the 32-bit range.
 void actor_statistic_add(int slot, int64_t amount);
+// Counts a killed actor of this score in the death statistics: an enemy
+// (score 0 or more) adds one death and its score, a friendly unit its
+// negated score to the penalty. The rail units count theirs here too.
+void actor_count_death(int32_t score);
 // The end of an actor killed this frame: with a wreck model it stays as its
 // dead wreck (letting go of its source record), without one it is removed.
 void actor_wreck_or_remove(Actor* actor);

@@ -5,7 +5,6 @@
 
 #include "engine/maths/rng.h"
 #include "engine/memory/mem.h"
-#include "engine/script/var.h"
 #include "engine/sound/sound.h"
 #include "render/model/model_anim.h"
 #include "render/model/model_instance.h"
@@ -63,19 +62,10 @@ void fire(RailUnit* u, int32_t ticks) {
                              viewer_position, u->path_id, GUN_VERTEX, u->shot_damage);
 }
 
-void count_death(int32_t score) {
-    if (score >= 0) {
-        actor_statistic_add(VAR_DEATH_COUNT, 1);
-        actor_statistic_add(VAR_DEATH_SCORE, score);
-    } else {
-        actor_statistic_add(VAR_DEATH_PENALTY, -int64_t{score});
-    }
-}
-
 void post_update(RailUnit* u) {
     Actor* a = &u->actor;
     if ((a->head.flags & OBJ_FLAG_DEAD) || a->hit_points >= 0) return;
-    count_death(a->score);
+    actor_count_death(a->score);
     const ModelInstance& inst = a->instance;
     if (a->explosion) {
         rail_explosion_spawn(a->explosion, inst.object_to_world, inst.world_centre, inst.radius, u->path_parameter,

@@ -32,8 +32,14 @@ std::vector<uint16_t> texels_in_place(const void* pixels, size_t count) {
     return out;
 }
 
-TEST(LoadConvert, ModelTexelsBecomeTheIndicesOfTheirColours) {
-    model_world_reset(BUILD_640_16);
+// Each test starts in the 16-bit build and moves to the 8-bit one itself.
+class LoadConvert : public ::testing::Test {
+protected:
+    void SetUp() override { model_world_reset(BUILD_640_16); }
+    void TearDown() override { model_world_teardown(); }
+};
+
+TEST_F(LoadConvert, ModelTexelsBecomeTheIndicesOfTheirColours) {
     const ModelHeader* m16 = load_model(read_kit_model("showcase"));
     ASSERT_NE(m16, &MODEL_EMPTY);
     const std::vector<uint16_t> windows = wide_texels(m16->materials[MATERIAL_WINDOWS].cel->pixels);
@@ -51,11 +57,9 @@ TEST(LoadConvert, ModelTexelsBecomeTheIndicesOfTheirColours) {
     const auto* lod8 = static_cast<const uint8_t*>(m8->materials[MATERIAL_LOD].cels[0]->pixels);
     for (size_t i = 0; i < windows.size(); ++i) ASSERT_EQ(windows8[i], palette_index(windows[i])) << i;
     for (size_t i = 0; i < lod.size(); ++i) ASSERT_EQ(lod8[i], palette_index(lod[i])) << i;
-    resident_list_free_all();
-    model_world_reset(BUILD_640_16);
 }
 
-TEST(LoadConvert, AModelCelWithoutItsPaletteIsNotDrawn) {
+TEST_F(LoadConvert, AModelCelWithoutItsPaletteIsNotDrawn) {
     exact_palette_install();
     model_world_reset(BUILD_640_8);
     std::vector<PayloadItem3d> items = payload_items(read_kit_model("showcase"));
@@ -71,8 +75,6 @@ TEST(LoadConvert, AModelCelWithoutItsPaletteIsNotDrawn) {
     ASSERT_NE(m, &MODEL_EMPTY);
     EXPECT_EQ(m->materials[MATERIAL_WINDOWS].cel->pixel_bytes, 0u);
     EXPECT_GT(m->materials[MATERIAL_LOD].cels[0]->pixel_bytes, 0u) << "16-bit cels need no palette";
-    resident_list_free_all();
-    model_world_reset(BUILD_640_16);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "engine/build/build_settings.h"
 #include "engine/config/options.h"
 #include "engine/display/canvas.h"
-#include "engine/stream/resident.h"
 #include "game/game_main.h"
 #include "render/colour/rgb555.h"
 #include "render/draw2d/canvas_draw.h"
@@ -104,12 +103,20 @@ struct GoldenCase {
     const char* name;
 };
 
-class ModelGolden : public ::testing::TestWithParam<GoldenCase> {};
+class ModelGolden : public ::testing::TestWithParam<GoldenCase> {
+protected:
+    void SetUp() override {
+        display_rgb565 = GetParam().rgb565;  // before the shade tables and the wide texture copies are made
+        model_world_reset(GetParam().build_index);
+    }
+    void TearDown() override {
+        model_world_teardown();
+        display_rgb565 = 0;
+    }
+};
 
 TEST_P(ModelGolden, SceneMatchesItsPicture) {
     const GoldenCase c = GetParam();
-    display_rgb565 = c.rgb565;  // before the shade tables and the wide texture copies are made
-    model_world_reset(c.build_index);
     std::vector<uint16_t> pixels;
     {
         ModelCanvas canvas;
@@ -118,9 +125,6 @@ TEST_P(ModelGolden, SceneMatchesItsPicture) {
         EXPECT_TRUE(canvas.guards_intact());
         pixels = canvas.screen();
     }
-    resident_list_free_all();
-    display_rgb565 = 0;
-    build_select_index(0);
     const std::string difference = golden_compare(c.name, pixels, c.build_index == 0 ? 640 : 320, c.rgb565);
     EXPECT_TRUE(difference.empty()) << difference;
 }

@@ -19,14 +19,12 @@
 #include "render/image/widetex.h"
 #include "render/sky/stars.h"
 #include "render/tunnel/path.h"
-#include "render/tunnel/path_objects.h"
 #include "render/tunnel/tunnel_draw.h"
 #include "render/tunnel/tunnel_textures.h"
 #include "render/view/camera.h"
-#include "tests/support/mission_fixture.h"
-#include "tests/support/render_world.h"
 #include "tests/support/screen_canvas.h"
 #include "tests/support/terrain_payloads.h"
+#include "tests/support/tunnel_world.h"
 
 namespace {
 
@@ -34,26 +32,14 @@ constexpr int32_t KIT_SECTIONS = 168;
 constexpr int KIT_SETS = 3;
 constexpr uint16_t FILL = 0x7C00;
 
-int rail_ends = 0;
-void count_end() { ++rail_ends; }
-
 class KitTunnel : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine_fixture_reset();
-        render_view_reset();
-        tunnel_ops_reset();
-        tunnel_ops.end_rail_flight = count_end;
-        rail_ends = 0;
-        ASSERT_TRUE(path_init());
+        ASSERT_TRUE(tunnel_world_reset());
         ASSERT_TRUE(load()) << "tests/render/data/kit_tunnel.bin is missing or short";
     }
     void TearDown() override {
-        path_shutdown();
-        tunnel_ops_reset();
-        path_objects_reset();
-        render_view_teardown();
-        engine_fixture_teardown();
+        tunnel_world_teardown();
         records.clear();
     }
 
@@ -131,7 +117,7 @@ TEST_F(KitTunnel, TheStraightTheBendAndTheClimbAreTexturedWalls) {
         ScreenCanvas canvas(FILL);
         path_draw();
         EXPECT_TRUE(canvas.guards_intact()) << stop;
-        EXPECT_EQ(rail_ends, 0) << stop;
+        EXPECT_EQ(tunnel_rail_ends, 0) << stop;
         // The middle half of the view is wholly tunnel, of many colours.
         EXPECT_EQ(canvas.count_not(w / 4, rows / 4, w / 2, rows / 2, FILL), w * rows / 4) << stop;
         std::set<uint16_t> colours;
@@ -175,12 +161,12 @@ TEST_F(KitTunnel, TheOpenEndShowsTheStarsThenEndsRailFlight) {
             for (int x = 0; x < w; ++x) (stars ? with : without).push_back(canvas.at(x, y));
         }
     }
-    EXPECT_EQ(rail_ends, 0);
+    EXPECT_EQ(tunnel_rail_ends, 0);
     EXPECT_NE(with, without) << "the stars show through the opening";
     ride_to(KIT_SECTIONS - 78);
     ScreenCanvas canvas(FILL);
     path_draw();
-    EXPECT_EQ(rail_ends, 1);
+    EXPECT_EQ(tunnel_rail_ends, 1);
     stars_build(0);
 }
 

@@ -23,10 +23,9 @@
 #include "render/view/camera.h"
 #include "render/view/view.h"
 #include "tests/support/golden.h"
-#include "tests/support/mission_fixture.h"
-#include "tests/support/render_world.h"
 #include "tests/support/screen_canvas.h"
 #include "tests/support/tunnel_payloads.h"
+#include "tests/support/tunnel_world.h"
 
 namespace {
 
@@ -91,31 +90,15 @@ TEST(TunnelTables, TheCapFadesFromFogToBlack) {
 
 // --- the drawing ----------------------------------------------------------
 
-int rail_ends = 0;
-void count_end() { ++rail_ends; }
-
 class TunnelDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine_fixture_reset();
-        if (build_index != 0) {  // a palettised build: the palette before the tables and the set
-            build_select_index(build_index);
-            golden_install_kit_palette();
-        }
-        render_view_reset();
-        tunnel_ops_reset();
-        tunnel_ops.end_rail_flight = count_end;
-        rail_ends = 0;
-        ASSERT_TRUE(path_init());
+        ASSERT_TRUE(tunnel_world_reset(build_index));
         set = records.make("Ctut", 1, tunnel_set_payload(8, 8, texel));
         path_load_textures(set);
     }
     void TearDown() override {
-        path_shutdown();
-        tunnel_ops_reset();
-        path_objects_reset();
-        render_view_teardown();
-        engine_fixture_teardown();
+        tunnel_world_teardown();
         records.clear();
     }
 
@@ -148,7 +131,7 @@ TEST_F(TunnelDrawTest, AStraightTunnelCoversTheViewAndKeepsRailFlight) {
     ride_to(10);
     ScreenCanvas canvas(0x7C00);
     path_draw();
-    EXPECT_EQ(rail_ends, 0);
+    EXPECT_EQ(tunnel_rail_ends, 0);
     EXPECT_TRUE(canvas.guards_intact());
     // Walls whose corners all lie off the screen are not drawn: near the
     // view's corners the tunnel leaves what was there.
@@ -202,10 +185,10 @@ TEST_F(TunnelDrawTest, ShortPathsEndRailFlightAndReadNoSectionPastTheEnd) {
         start(TestPath::straight(s, RADIUS, group_word(1, 1, 1, 1)));
         ride_to(s);  // the advance stops in the last section with a successor
         ScreenCanvas canvas;
-        rail_ends = 0;
+        tunnel_rail_ends = 0;
         path_draw();
         const int32_t b = path_draw_base();
-        EXPECT_EQ(rail_ends > 0, s <= b + 81) << s;
+        EXPECT_EQ(tunnel_rail_ends > 0, s <= b + 81) << s;
         EXPECT_TRUE(canvas.guards_intact()) << s;
         int n = 0;
         path_transform_sections(b, &n);
@@ -221,7 +204,7 @@ TEST_F(TunnelDrawTest, AnOpenTunnelEndsRailFlightAndShowsTheStars) {
     render_frame.stars = 1;
     ScreenCanvas canvas;
     path_draw();
-    EXPECT_EQ(rail_ends, 1);
+    EXPECT_EQ(tunnel_rail_ends, 1);
     EXPECT_GT(canvas.count_not(0, 0, build->screen_width, build->view_rows, 0), 0);  // stars
     stars_build(0);
 }

@@ -78,19 +78,28 @@ void draw_cockpit() {
     hud_draw_cockpit_frame();
 }
 
-class CockpitGolden : public ::testing::TestWithParam<GoldenCase> {};
+class CockpitGolden : public ::testing::TestWithParam<GoldenCase> {
+protected:
+    void SetUp() override {
+        display_rgb565 = GetParam().rgb565;
+        world_fixture_reset();
+        build_select_index(GetParam().build_index);  // the cockpit's layout and radar are the build's
+        hud_init();
+        radar_reset();
+        game_state = GAME_STATE_PLAYING;
+        game_clock = 10;
+        flight_mode = FLIGHT_TERRAIN;
+    }
+    void TearDown() override {
+        hud_shutdown();
+        world_fixture_teardown();
+        missile_stock = 0;
+        display_rgb565 = 0;
+    }
+};
 
 TEST_P(CockpitGolden, CockpitMatchesItsPicture) {
     const GoldenCase c = GetParam();
-    build_select_index(c.build_index);
-    display_rgb565 = c.rgb565;
-    world_fixture_reset();
-    build_select_index(c.build_index);
-    hud_init();
-    radar_reset();
-    game_state = GAME_STATE_PLAYING;
-    game_clock = 10;
-    flight_mode = FLIGHT_TERRAIN;
     std::vector<uint16_t> pixels(static_cast<size_t>(build->screen_width) * build->screen_height, 0);
     canvas_pixels = reinterpret_cast<uint8_t*>(pixels.data());
     canvas_pitch = build->screen_width * 2;
@@ -99,11 +108,6 @@ TEST_P(CockpitGolden, CockpitMatchesItsPicture) {
     draw_cockpit();
     canvas_pixels = nullptr;
     course_shutdown();
-    hud_shutdown();
-    world_fixture_shutdown();
-    missile_stock = 0;
-    display_rgb565 = 0;
-    build_select_index(0);
     const std::string differs = golden_compare(c.name, pixels, c.build_index == 0 ? 640 : 320, c.rgb565);
     EXPECT_TRUE(differs.empty()) << differs;
 }

@@ -7,7 +7,13 @@
 
 namespace {
 
-TEST(GunTarget, LaserDamageFallsFromFullPowerToNothingAtSix) {
+class GunTarget : public ::testing::Test {
+protected:
+    void SetUp() override { weapons_reset(); }
+    void TearDown() override { weapons_teardown(); }
+};
+
+TEST_F(GunTarget, LaserDamageFallsFromFullPowerToNothingAtSix) {
     struct Case {
         Fixed distance;
         int32_t power;
@@ -36,8 +42,7 @@ TEST(GunTarget, LaserDamageFallsFromFullPowerToNothingAtSix) {
     }
 }
 
-TEST(GunTarget, EachFrameStartsWithNoTargetWithinTen) {
-    weapons_reset();
+TEST_F(GunTarget, EachFrameStartsWithNoTargetWithinTen) {
     gun_target_distance = 0x30000;
     gun_target_nearest = 9;
     gun_target_lockable = 1;
