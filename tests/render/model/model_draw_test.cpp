@@ -276,7 +276,10 @@ TEST_F(ModelDraw, RampIndexFollowsTheLightAroundTheEdge) {
     EXPECT_EQ(model_ramp_index(ctx), 16);
 }
 
-TEST(ModelDrawFlash, DamageFlashIndex) {
+// The flash materials are built by the model world's set-up.
+class ModelDrawFlash : public ModelDraw {};
+
+TEST_F(ModelDrawFlash, DamageFlashIndex) {
     struct Case {
         int32_t a, b;
         int want;
@@ -285,8 +288,7 @@ TEST(ModelDrawFlash, DamageFlashIndex) {
     for (const Case& c : cases) EXPECT_EQ(model_damage_flash_index(c.a, c.b), c.want) << c.a << "/" << c.b;
 }
 
-TEST(ModelDrawFlash, FlashMaterials) {
-    model_world_reset(0);
+TEST_F(ModelDrawFlash, FlashMaterials) {
     EXPECT_EQ(FLASH_MATERIALS[0].word2 >> 16, 16u << 10 | 1);
     EXPECT_EQ(FLASH_MATERIALS[0].word3, 31u << 10 | 26u << 5 | 13);
     EXPECT_EQ(FLASH_MATERIALS[15].word2 >> 16, 1u << 10 | 16);

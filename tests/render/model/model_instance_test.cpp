@@ -308,8 +308,13 @@ struct AnimCase {
     std::vector<int> want;  // frame shown at each draw
 };
 
-TEST(ModelAnim, Sequences) {
-    model_world_reset(0);
+class ModelAnim : public ::testing::Test {
+protected:
+    void SetUp() override { model_world_reset(0); }
+    void TearDown() override { model_world_teardown(); }
+};
+
+TEST_F(ModelAnim, Sequences) {
     const AnimCase cases[] = {
         {"hold 0 steps every draw", MATERIAL_COLOUR_ANIM, {0, 0, 0}, 3, false, 0, {1, 2, 0, 1, 2, 0}},
         {"one frame stays", MATERIAL_COLOUR_ANIM, {0}, 1, false, 0, {0, 0, 0}},
@@ -354,8 +359,7 @@ TEST(ModelAnim, Sequences) {
 
 // Only materials 0..15 animate; a model without animated materials, or an
 // empty pool, gives no state array (and nothing steps).
-TEST(ModelAnim, StatesAreBoundedAndOptional) {
-    model_world_reset(0);
+TEST_F(ModelAnim, StatesAreBoundedAndOptional) {
     std::vector<ModelMaterial> materials(20);
     for (ModelMaterial& m : materials) m.word0 = MATERIAL_FLAT;
     materials[17].word0 = MATERIAL_TEXTURE_ANIM;

@@ -38,18 +38,13 @@ struct GoldenCase {
     const char* name;
 };
 
-// The three viewpoints of the kit's landscape stacked in one picture, the
-// tile sets' payloads first through `edit` when given.
-std::vector<uint16_t> kit_landscape(int build_index, int rgb565,
-                                    const std::function<PayloadBytes(const PayloadBytes&)>& edit = {}) {
-    display_rgb565 = rgb565;
-    render_world_reset(build_index);
-    terrain_init();
-    TestRecords records;
+// The three viewpoints of the kit's landscape stacked in one picture, drawn
+// over the terrain loaded into a render world set up for the build.
+std::vector<uint16_t> draw_kit_landscape(TestRecords& records,
+                                         const std::function<PayloadBytes(const PayloadBytes&)>& edit) {
     std::vector<uint16_t> picture;
     if (!load_kit_terrain(records, edit)) {
         ADD_FAILURE() << "tests/render/data/kit_terrain.bin is missing or short";
-        terrain_shutdown();
         return picture;
     }
     rng_seed(2024);
@@ -71,12 +66,22 @@ std::vector<uint16_t> kit_landscape(int build_index, int rgb565,
         picture.insert(picture.end(), canvas.begin(), canvas.begin() + static_cast<long>(w) * rows);
     }
     canvas_pixels = nullptr;
+    return picture;
+}
+
+// The landscape in its own render world, the tile sets' payloads first
+// through `edit` when given; each call sets the world up and tears it down.
+std::vector<uint16_t> kit_landscape(int build_index, int rgb565,
+                                    const std::function<PayloadBytes(const PayloadBytes&)>& edit = {}) {
+    display_rgb565 = rgb565;
+    render_world_reset(build_index);
+    terrain_init();
+    TestRecords records;
+    std::vector<uint16_t> picture = draw_kit_landscape(records, edit);
     terrain_shutdown();
     stars_build(0);
-    resident_list_free_all();
-    widetex_reset();
+    render_world_teardown();
     display_rgb565 = 0;
-    build_select_index(0);
     return picture;
 }
 
