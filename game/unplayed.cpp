@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint16_t BLACK = 0;
 constexpr int NOT_WAITING = -1;
+constexpr const char* HELD = "records held for a course position only a player can reach:";
 
 bool no_player = false;
 int32_t waiting_since = NOT_WAITING;  // game clock when play began to wait for a player
@@ -64,13 +65,12 @@ bool unplayed_in_play() {
         return false;
     }
     if (stream_reader_ended()) {
-        plat::trace("stream", "the record stream has ended and gives play no player: %u records wait for a course "
-                    "position only a player can reach", waiting);
+        plat::trace("stream", "the record stream has ended and gives play no player: %s %u", HELD, waiting);
     } else {
         if (waiting_since == NOT_WAITING) waiting_since = game_clock;
         if (game_clock - waiting_since < NO_PLAYER_GRACE_TICKS) return false;
-        plat::trace("stream", "the record stream gives play no player within %d s of play: %u records wait for a "
-                    "course position only a player can reach", NO_PLAYER_GRACE_SECONDS, waiting);
+        plat::trace("stream", "the record stream gives play no player within %d s of play: %s %u",
+                    NO_PLAYER_GRACE_SECONDS, HELD, waiting);
     }
     no_player = true;
     return true;
