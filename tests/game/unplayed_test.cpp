@@ -103,9 +103,9 @@ TEST_F(Unplayed, AStreamStillReadingIsGivenTheGraceToBringAPlayer) {
     game_clock += 1;
     TraceCapture trace;
     EXPECT_TRUE(unplayed_in_play());
-    EXPECT_EQ(trace.lines(), std::vector<std::string>{
-                                 "bl-trace: stream: the record stream gives play no player within 60 s of play: "
-                                 "records held for a course position only a player can reach: 1"});
+    EXPECT_EQ(trace.lines(),
+              std::vector<std::string>{"bl-trace: stream: the record stream gives play no player within 60 s of play: "
+                                       "records held for a course position only a player can reach: 1"});
 }
 
 TEST_F(Unplayed, BeforePlayAStreamThatEndedWithoutAPlayerOrCouldNotBeReadIsGivenUp) {
