@@ -9,7 +9,8 @@
 // bring one while records wait for a course position and no end is under
 // way; a stream that has ended is given up at once.
 constexpr int NO_PLAYER_GRACE_SECONDS = 60;
-constexpr int NO_PLAYER_GRACE_TICKS = NO_PLAYER_GRACE_SECONDS * 1000 / TICK_MS;
+constexpr int MS_A_SECOND = 1000;
+constexpr int NO_PLAYER_GRACE_TICKS = NO_PLAYER_GRACE_SECONDS * MS_A_SECOND / TICK_MS;
 
 // Clears what the checks below remember (at the start of a mission).
 void unplayed_reset();
