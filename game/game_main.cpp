@@ -17,7 +17,6 @@
 #include "engine/shell/game_shell.h"
 #include "engine/sound/sound.h"
 #include "engine/stream/clip.h"
-#include "engine/stream/mission.h"
 #include "engine/stream/resident.h"
 #include "engine/stream/stream.h"
 #include "engine/stream/stream_ring.h"
@@ -25,6 +24,7 @@
 #include "engine/tick/timer.h"
 #include "engine/tick/wait.h"
 #include "game/game_hooks.h"
+#include "game/unplayed.h"
 #include "platform/platform.h"
 #include "render/colour/shade.h"
 #include "render/frame/render_frame.h"
@@ -436,8 +436,14 @@ void game_main(int count, char** words) {
     if (stars_enabled) stars_build(options.stars);
     apply_options(options);
     full_screen_clip();
+    unplayed_reset();
     loading_loop();
     idle_loop();
+    if (unplayed_at_start()) {
+        unplayed_end();
+        game_shutdown_modules();
+        return;
+    }
     player_place_at_start(weapon_reload_time());
     fade_in();
     player_start_maneuver(MANEUVER_START);
@@ -447,12 +453,15 @@ void game_main(int count, char** words) {
     hud_reset_display_mode();
     MainLoopLocals locals;
     locals.next_periodic = var_get(VAR_PERIODIC_MESSAGE) != 0 ? 0 : INT32_MAX;
-    const bool played = game_state == GAME_STATE_PLAYING || game_state == GAME_STATE_PAUSED;
-    while (game_state == GAME_STATE_PLAYING || game_state == GAME_STATE_PAUSED) main_loop_frame(&locals);
+    while (game_state == GAME_STATE_PLAYING || game_state == GAME_STATE_PAUSED) {
+        main_loop_frame(&locals);
+        if (game_state == GAME_STATE_PLAYING && unplayed_in_play()) {
+            unplayed_end();
+            game_shutdown_modules();
+            return;
+        }
+    }
     end_sequence();
-    // A mission its stream could not bring to play never ran: not a result
-    // of 0 in the exit code.
-    if (!played && mission_report_unplayed()) game_set_exit_code(GAME_EXIT_CONFIG);
     game_shutdown_modules();
 }
 

@@ -12,7 +12,15 @@ uint8_t InverseColourMap[INVERSE_COLOUR_MAP_BYTES] = {};
 namespace {
 constexpr const char* COLORS_FILE = "\\COLORS.INF";
 constexpr int VAR_CONFIG_RECORD = 5;
+
+bool all_black(const uint8_t* palette) {
+    for (int i = 0; i < PALETTE_BYTES; ++i) {
+        if (palette[i] != 0) return false;
+    }
+    return true;
 }
+
+}  // namespace
 
 bool colors_load() {
     char path[PATH_BYTES];
@@ -32,13 +40,17 @@ bool colors_load() {
                     plat::file_seek(f, offset) &&
                     plat::file_read(f, scratch, sizeof scratch) == int64_t{sizeof scratch};
     plat::file_close(f);
-    if (!ok) {
+    // A record of zero bytes (an unwritten file) would draw every picture
+    // black: it is no palette.
+    const bool black = ok && all_black(scratch);
+    if (!ok || black) {
         // Only the 8-bit builds draw with the record; the 16-bit ones go on
         // without it.
         if (build->pixel_bytes == PIXELS_8) {
             game_show_error("Cannot read palette record %d of '%s'", record, path);
         } else {
-            plat::trace("palette", "record %d of '%s' cannot be read: skipped", record, path);
+            plat::trace("palette", "record %d of '%s' %s: skipped", record, path,
+                        black ? "is all black" : "cannot be read");
         }
         return false;
     }

@@ -114,6 +114,24 @@ void trace_mode_refused(const char* why) {
                 static_cast<unsigned>(m.flags), why);
 }
 
+int surfaces_not_made() {
+    plat::trace("display", "the display surfaces could not be made");
+    return 0;
+}
+
+// Without its palette an 8-bit display shows every index as black: the
+// display cannot be used.
+bool create_palette() {
+    display_palette = plat::dd_create_palette(palette_bytes);
+    if (!display_palette) {
+        plat::trace("display", "the 8-bit display's palette could not be made");
+        game_show_error("The display palette could not be made.");
+        return false;
+    }
+    plat::surface_set_palette(primary_surface, display_palette);
+    return true;
+}
+
 void present_double() {
     plat::SurfaceLock dst, src;
     if (canvas_lock_surface(back_buffer, &dst) != plat::DD_OK) return;
@@ -216,25 +234,21 @@ int canvas_open_display() {
                     current_mode->display_height, current_mode->bits_per_pixel);
         return 0;
     }
-    if (!canvas_create_surfaces()) {
-        plat::trace("display", "the display surfaces could not be made");
-        return 0;
-    }
+    if (!canvas_create_surfaces()) return 0;
     return canvas_create_offscreen();
 }
 
 int canvas_create_surfaces() {
     primary_surface = plat::dd_create_primary(1);
-    if (!primary_surface) return 0;
+    if (!primary_surface) return surfaces_not_made();
     canvas_fill_surface(primary_surface, 0);
     back_buffer = plat::surface_back_buffer(primary_surface);
-    if (!back_buffer) return 0;
+    if (!back_buffer) return surfaces_not_made();
     canvas_fill_surface(back_buffer, 0);
     if (current_mode->bits_per_pixel == 16) {
         display_rgb565 = plat::surface_pixel_format(primary_surface).red_mask == RGB565_RED_MASK ? 1 : 0;
-    } else {
-        display_palette = plat::dd_create_palette(palette_bytes);
-        if (display_palette) plat::surface_set_palette(primary_surface, display_palette);
+    } else if (!create_palette()) {
+        return 0;
     }
     canvas_flip();
     return 1;

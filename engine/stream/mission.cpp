@@ -52,6 +52,10 @@ bool mission_report_unplayed() {
     return true;
 }
 
+void mission_report_no_player() {
+    game_show_error("The mission stream '%s' gives the mission no player.", stream_path);
+}
+
 void mission_close_streams() {
     stream_close();
     clip_file_close();

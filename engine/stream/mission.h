@@ -19,3 +19,6 @@ void mission_close_streams();
 // stream is to blame (it did not open, or its data ran out before its end
 // record, which the error box then tells).
 bool mission_report_unplayed();
+// The error box of a mission whose stream gave play no player (the game,
+// which knows the player, tells when).
+void mission_report_no_player();

@@ -311,6 +311,17 @@ void stream_dispatch(int32_t pos) {
 
 bool stream_exhausted() { return reader.state == READER_ENDED && !pending_head; }
 
+bool stream_reader_ended() { return reader.state == READER_ENDED; }
+
+uint32_t stream_pending_ahead(int32_t pos) {
+    uint32_t n = 0;
+    for (const StreamRecord* r = pending_head; r; r = r->next) {
+        if (r->dispatch_time <= pos) return 0;
+        ++n;
+    }
+    return n;
+}
+
 bool stream_open_failed() { return reader.open_failed; }
 
 bool stream_cut_short() { return reader.cut_short; }

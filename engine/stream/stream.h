@@ -31,6 +31,12 @@ void stream_dispatch(int32_t course_position);
 // not open) and nothing waits in the pending list: the stream can no longer
 // move the mission on.
 bool stream_exhausted();
+// The reader has ended, whatever still waits in the pending list.
+bool stream_reader_ended();
+// The records of the pending list when every one of them waits for a
+// course position beyond course_position; 0 when the list is empty or one
+// of them is due there.
+uint32_t stream_pending_ahead(int32_t course_position);
 // The record stream's file did not open (the mission ends as aborted).
 bool stream_open_failed();
 // The reader ended because the file's data ran out, or could not be read,

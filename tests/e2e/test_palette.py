@@ -5,7 +5,7 @@ show, in the palette's colours."""
 import unittest
 
 from frames import read_flip_ticks, read_frames
-from harness import DEMO_TIMEOUT, EXIT_CONFIG, EXIT_OK, Install, require_program
+from harness import DEMO_TIMEOUT, EXIT_CONFIG, EXIT_DISPLAY, EXIT_OK, Install, require_program
 
 from kit.palette import COLORS_RECORD_BYTES, PALETTE_BYTES, encode_colors, exact_palette
 
@@ -70,6 +70,47 @@ class BadPaletteRecord(unittest.TestCase):
                 self.assertIsNone(report.result)
                 self.assertEqual(inst.messages(),
                                  [(CAPTION, f"Cannot read palette record {record} of 'C:\\BRASSLAR\\COLORS.INF'")])
+
+
+class UnusablePalette(unittest.TestCase):
+    """An 8-bit program whose display palette cannot be made (fault
+    `palette`), or whose "COLORS.INF" holds only zero bytes, would fly
+    the whole mission in black and report success."""
+
+    ABORTED = 3
+
+    def test_the_8_bit_programs_refuse_it(self):
+        path = "C:\\BRASSLAR\\COLORS.INF"
+        unmade = "display: the 8-bit display's palette could not be made"
+        for program in PROGRAMS_8:
+            with self.subTest(program=program):
+                require_program(program)
+                with Install(SHORT_MISSION, program) as inst:
+                    registry = inst.registry_path.read_bytes()
+                    report = inst.run("--messages", str(inst.messages_file()), "--faults", "palette", timeout=60)
+                    self.assertEqual((report.exit, report.result), (EXIT_DISPLAY, self.ABORTED), report.why)
+                    self.assertEqual(inst.messages(), [(CAPTION, "The display palette could not be made.")])
+                    self.assertEqual(report.trace[-1], unmade)
+                    self.assertEqual(report.why, f"exit 2: the display could not be opened (last trace line: {unmade})")
+                    inst.registry_path.write_bytes(registry)
+                    inst.messages_file().unlink()
+                    colors = inst.root / "drive/BRASSLAR/COLORS.INF"
+                    colors.write_bytes(bytes(colors.stat().st_size))
+                    record = inst.manifest()["player_vars"][BadPaletteRecord.CONFIG_RECORD_INT]
+                    report = inst.run("--messages", str(inst.messages_file()), timeout=60)
+                    self.assertEqual((report.exit, report.result), (EXIT_CONFIG, None), report.why)
+                    self.assertEqual(inst.messages(), [(CAPTION, f"Cannot read palette record {record} of '{path}'")])
+
+    def test_the_16_bit_programs_play_without_it(self):
+        require_program("game_320x240_16")
+        with Install(SHORT_MISSION, "game_320x240_16") as inst:
+            colors = inst.root / "drive/BRASSLAR/COLORS.INF"
+            colors.write_bytes(bytes(colors.stat().st_size))
+            report = inst.run("--faults", "palette", timeout=60)
+            self.assertEqual(report.exit, EXIT_OK, report.why)
+            self.assertEqual(report.player_vars, inst.manifest()["expected_player_vars"])
+            record = inst.manifest()["player_vars"][BadPaletteRecord.CONFIG_RECORD_INT]
+            self.assertIn(f"palette: record {record} of 'C:\\BRASSLAR\\COLORS.INF' is all black: skipped", report.trace)
 
 
 def install_exact_palette(inst):

@@ -5,18 +5,50 @@ every run ends by itself."""
 
 import unittest
 
+from frames import read_png
 from harness import EXIT_CONFIG, EXIT_OK, Install, require_program
 
 from kit.clips import CLIP_BLOCK_BYTES, parse_clip_index
 from kit.missions import get_mission
+from kit.payloads.control import cctr_arm, cctr_ignored, zrst
 from kit.results import MISSION_RESULT_ABORTED, MISSION_RESULT_SUCCESS
+from kit.stream import encode_stream, parse_stream
 
 GAME = "game_640x480_16"
 CLIP_MISSION = "clip_while_loading"
-STREAM_MESSAGE = ("Brasslark (Game) Error", "Cannot open 'C:\\BRASSLAR\\MISSION.TMP'")
+CAPTION = "Brasslark (Game) Error"
+STREAM_PATH = "C:\\BRASSLAR\\MISSION.TMP"
+STREAM_MESSAGE = (CAPTION, f"Cannot open '{STREAM_PATH}'")
 
 
 NEVER_RAN = "exit 1: the mission stream is missing, cut short or unreadable: the mission never ran"
+NO_PLAYER = "exit 1: the mission stream gives play no player: the mission never ran"
+HELD = "records held for a course position only a player can reach: "
+# Records read after the one that waits: more than a minute of play at
+# FRAME_MS a flip reads (one record every two flips).
+FILLERS = 400
+FRAME_MS = 500
+
+
+def change_player_tag(data: bytes) -> bytes:
+    """The "Cplr" record's tag with its first byte changed."""
+    offset = next(r.offset for r in parse_stream(data) if r.tag == b"Cplr")
+    return data[:offset] + b"(" + data[offset + 1:]
+
+
+def waiting_for_a_player(_: bytes) -> bytes:
+    """Play without a player, a record that waits for a course position,
+    and a stream that goes on longer than the wait for a player."""
+    return encode_stream([cctr_arm(), zrst(), cctr_ignored(dispatch=0x10000)] + [cctr_ignored()] * FILLERS)
+
+
+def black_behind_the_box(test: unittest.TestCase, frames) -> None:
+    """The box stands over the last frame shown; the display's close flips
+    one more, black, after it."""
+    shown = sorted(frames.glob("frame_*.png"))
+    test.assertGreaterEqual(len(shown), 2)
+    for path in shown[-2:]:
+        test.assertFalse(any(read_png(path).rgb), path.name)
 
 
 class StreamFaults(unittest.TestCase):
@@ -24,11 +56,10 @@ class StreamFaults(unittest.TestCase):
         # The mission never ran: exit 1 (the install's data), the aborted
         # result written back, a message, a trace line and the why.
         require_program(GAME)
-        stream_path = "C:\\BRASSLAR\\MISSION.TMP"
-        cut_message = ("Brasslark (Game) Error", f"The mission stream '{stream_path}' ends before the mission starts.")
+        cut_message = (CAPTION, f"The mission stream '{STREAM_PATH}' ends before the mission starts.")
         cases = {
             "missing": (None, [], STREAM_MESSAGE,
-                        f'stream: the record stream "{stream_path}" does not open: the mission cannot start'),
+                        f'stream: the record stream "{STREAM_PATH}" does not open: the mission cannot start'),
             "empty": (0, [], cut_message,
                       "stream: the record stream holds 0 bytes, not one whole 2048-byte block: it has no records"),
             "16 bytes": (16, [], cut_message,
@@ -45,12 +76,59 @@ class StreamFaults(unittest.TestCase):
                     path.unlink()
                 else:
                     path.write_bytes(data[:keep if isinstance(keep, int) else int(len(data) * keep)])
-                report = inst.run("--messages", str(inst.messages_file()), *options, timeout=60)
+                frames = inst.dir / "frames"
+                report = inst.run("--messages", str(inst.messages_file()), "--frames", str(frames), *options,
+                                  timeout=60)
                 self.assertEqual(report.exit, EXIT_CONFIG, report.why)
                 self.assertEqual(report.result, MISSION_RESULT_ABORTED)
                 self.assertEqual(inst.messages(), [message])
                 self.assertTrue(report.trace[-1].startswith(trace), report.trace)
                 self.assertTrue(report.why.startswith(f"{NEVER_RAN} (last trace line: {trace}"), report.why)
+                black_behind_the_box(self, frames)
+
+    def test_a_stream_that_gives_play_no_player_ends_with_1_and_says_why(self):
+        # Found when the stream ends before play, or once play waits for a
+        # player that an ended stream cannot bring, or one still reading has
+        # not brought within a minute; before, such a mission played a
+        # still view for ever, or ended with 0.
+        program = "game_320x200_8"
+        require_program(program)
+        message = (CAPTION, f"The mission stream '{STREAM_PATH}' gives the mission no player.")
+        before_play = "stream: the record stream ends before play and gives play no player: the mission cannot start"
+        # The first case's few frames are looked at; the played ones are
+        # compared with its black frame by their hashes.
+        cases = {
+            "2048 zero bytes": (lambda _: bytes(2048), [], before_play),
+            "4096 zero bytes": (lambda _: bytes(4096), [], before_play),
+            "1 MiB of zero bytes": (lambda _: bytes(1 << 20), [], before_play),
+            "one byte of the Cplr tag": (change_player_tag, [],
+                                         "stream: the record stream has ended and gives play no player: " + HELD),
+            "a stream still reading": (waiting_for_a_player, ["--frame-ms", str(FRAME_MS)],
+                                       "stream: the record stream gives play no player within 60 s of play: " + HELD),
+        }
+        black = None
+        with Install("demo", program) as inst:
+            stream = inst.root / "drive" / "BRASSLAR" / "MISSION.TMP"
+            demo, registry = stream.read_bytes(), inst.registry_path.read_bytes()
+            for label, (damage, options, trace) in cases.items():
+                with self.subTest(case=label):
+                    stream.write_bytes(damage(demo))
+                    inst.registry_path.write_bytes(registry)
+                    inst.messages_file().unlink(missing_ok=True)
+                    frames, hashes = inst.dir / "frames", inst.dir / f"{label}.hashes"
+                    look = ["--frames", str(frames)] if black is None else []
+                    report = inst.run("--messages", str(inst.messages_file()), "--hashes", str(hashes), *look,
+                                      *options, timeout=60)
+                    self.assertEqual(report.exit, EXIT_CONFIG, report.why)
+                    self.assertEqual(report.result, MISSION_RESULT_ABORTED)
+                    self.assertEqual(inst.messages(), [message])
+                    self.assertTrue(report.trace[-1].startswith(trace), report.trace)
+                    self.assertTrue(report.why.startswith(f"{NO_PLAYER} (last trace line: {trace}"), report.why)
+                    last_two = [line.split()[2] for line in hashes.read_text().splitlines()[-2:]]
+                    if black is None:
+                        black_behind_the_box(self, frames)
+                        black = last_two[-1]
+                    self.assertEqual(last_two, [black, black])
 
     def test_without_a_display_the_box_is_not_waited_on(self):
         # In a window, on the video drivers SDL takes when no display is

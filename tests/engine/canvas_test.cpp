@@ -13,6 +13,7 @@
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/process.h"
+#include "tests/support/trace_capture.h"
 
 namespace {
 
@@ -228,6 +229,22 @@ TEST_F(CanvasTest, AnUnfitModeFailsTheDisplayWithAMessage) {
     EXPECT_FALSE(open_with(0, {640, 480, 8, 0, 640, 480, MODE_FLAG_DRAW_TO_BACK, 0}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("display mode"), std::string::npos);
+}
+
+// An 8-bit display without its palette would show every frame black.
+TEST_F(CanvasTest, APaletteThatCannotBeMadeFailsThe8BitDisplay) {
+    plat::faults_set("palette");
+    {
+        TraceCapture trace;
+        EXPECT_FALSE(open_with(2, {640, 480, 8, 0, 640, 480, MODE_FLAG_DRAW_TO_BACK, 0}));
+        EXPECT_EQ(trace.lines(),
+                  std::vector<std::string>{"bl-trace: display: the 8-bit display's palette could not be made"});
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{"The display palette could not be made."});
+    canvas_close_display();
+    boxes.clear();
+    EXPECT_TRUE(open_with(0, {640, 480, 16, 0, 640, 480, MODE_FLAG_DRAW_TO_BACK, 0}));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CanvasTest, DeviceFailuresShowTheirMessages) {

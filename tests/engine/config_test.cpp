@@ -193,6 +193,35 @@ TEST_F(ConfigTest, ABadPaletteRecordIsToldOnlyWhereItIsNeeded) {
     build_select_index(0);
 }
 
+// A record of zero bytes (record 2 of the test file) would show every
+// picture black: refused as a record that cannot be read.
+TEST_F(ConfigTest, AnAllBlackPaletteRecordIsRefusedAsUnreadable) {
+    Install in;
+    write_registry(in);
+    ASSERT_EQ(config_load(), 1);
+    colors_load();
+    ASSERT_EQ(palette_bytes[0], 11);
+    player_vars[PLAYER_VAR_SCRIPT_FIRST + 5] = 2;
+    const std::string text = "record 2 of 'C:\\BRASSLAR\\COLORS.INF'";
+    for (const int b : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(b);
+        build_select_index(b);
+        boxes.clear();
+        TraceCapture trace;
+        EXPECT_FALSE(colors_load());
+        const std::vector<std::string> lines = trace.lines();
+        if (build->pixel_bytes == PIXELS_8) {
+            EXPECT_EQ(boxes, std::vector<std::string>{"Cannot read palette " + text});
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(lines, std::vector<std::string>{"bl-trace: palette: " + text + " is all black: skipped"});
+        }
+        EXPECT_EQ(palette_bytes[0], 11);
+    }
+    build_select_index(0);
+}
+
 // The 16-bit builds draw without the palette; the 8-bit ones say why they
 // cannot start.
 TEST_F(ConfigTest, AMissingPaletteFileIsToldOnlyWhereItIsNeeded) {

@@ -458,6 +458,32 @@ TEST_F(StreamTest, AStreamEndingInsideABodyOrWithoutAZeroTagEndsTheReader) {
     }
 }
 
+// What the game asks when play has no player: whether every listed record
+// waits for a later course position, and how many there are.
+TEST_F(StreamTest, PendingAheadCountsOnlyAListThatWaitsAsAWhole) {
+    struct Case {
+        const char* label;
+        std::vector<TestRecord> records;
+        int32_t position;
+        uint32_t ahead;
+    };
+    const Case cases[] = {
+        {"nothing listed", {{"Cxyz"}}, 0, 0},
+        {"two waiting", {{"Cxyz", 0, 0, 300}, {"Cxyz", 0, 0, 100}}, 0, 2},
+        {"one due at the position", {{"Cxyz", 0, 0, 300}, {"Cxyz", 0, 0, 100}}, 100, 0},
+        {"both passed", {{"Cxyz", 0, 0, 300}, {"Cxyz", 0, 0, 100}}, 300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        engine_fixture_reset();
+        open_stream(stream_bytes(c.records));
+        game_state = GAME_STATE_PLAYING;
+        passes(10);  // at a course position of 0: nothing due later goes
+        EXPECT_TRUE(stream_reader_ended());
+        EXPECT_EQ(stream_pending_ahead(c.position), c.ahead);
+    }
+}
+
 TEST_F(StreamTest, ExhaustedWaitsForThePendingList) {
     open_stream(stream_bytes({{"Cxyz", 0, 0, 50}}));
     game_state = GAME_STATE_PLAYING;

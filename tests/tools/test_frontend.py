@@ -341,6 +341,10 @@ class Outcome(unittest.TestCase):
             (RunFacts("game", 1, True, trace=["stream: the record stream holds 16 bytes"]),
              "exit 1: the mission stream is missing, cut short or unreadable: the mission never ran (last trace "
              "line: stream: the record stream holds 16 bytes)"),
+            (RunFacts("game", 1, True, trace=["stream: the record stream has ended and gives play no player: 2 "
+                                              "records wait", "sound: no device"]),
+             "exit 1: the mission stream gives play no player: the mission never ran (last trace line: sound: no "
+             "device)"),
             (RunFacts("game", 1, False, mode_num=-1), "exit 1: the configuration is missing or unreadable"),
             (RunFacts("movieplayer", 7, False, trace=[missing, 'movie: "C:\\X.AVI" could not be opened']),
              'exit 7: the movie file could not be opened (last trace line: movie: "C:\\X.AVI" could not be '

@@ -19,6 +19,7 @@ TRACE_PREFIX = "bl-trace: "
 TRACE_LINES_KEPT = 20
 FILE_TRACE_AREA = "file: "
 CLIP_TRACE_AREA = "clip: "
+STREAM_TRACE_AREA = "stream: "
 
 GAME_EXIT_CONFIG = 1
 GAME_EXIT_DISPLAY = 2
@@ -32,6 +33,9 @@ GAME_EXITS = {
 }
 # Exit 1 after PlayerVars were written back: the configuration had loaded.
 GAME_STREAM_FAILED = "the mission stream is missing, cut short or unreadable: the mission never ran"
+# The same, where the stream's trace line says it brought no player.
+GAME_STREAM_NO_PLAYER = "the mission stream gives play no player: the mission never ran"
+NO_PLAYER_TRACE = "gives play no player"
 MOVIE_EXITS = {
     0: "the movie played to its end or was stopped by a key",
     1: "the mode records are unreadable or hold no movie mode",
@@ -135,7 +139,8 @@ def _exit_words(facts: RunFacts) -> str:
             and facts.mode_num >= MODE_LIST_ENTRIES):
         return f'"ModeNum" {facts.mode_num} is past the mode list (entries 0 to {MODE_LIST_ENTRIES - 1})'
     if facts.kind == "game" and facts.exit == GAME_EXIT_CONFIG and facts.written_back:
-        return GAME_STREAM_FAILED
+        streams = [t for t in facts.trace if t.startswith(STREAM_TRACE_AREA)]
+        return GAME_STREAM_NO_PLAYER if streams and NO_PLAYER_TRACE in streams[-1] else GAME_STREAM_FAILED
     if facts.kind == "game" and facts.exit == GAME_EXIT_DISPLAY and facts.mode_entry is not None:
         reason = unshown_reason(facts.mode_entry)
         if reason:
