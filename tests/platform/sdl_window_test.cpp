@@ -299,7 +299,9 @@ TEST_F(SdlWindow, ACloseSignalBecomesACloseMessageForTheGame) {
 // The renderer's reset loses its target textures (a device reset: every
 // texture); the next picture shown is still the one flipped, its sharp
 // scaling made again (320 x 200 on the dummy driver's 1024 x 768 desktop
-// goes through the upscaled copy).
+// goes through the upscaled copy). A redraw with nothing said (an
+// exposure, a resize, F11 while the game is paused) makes the copy again
+// too: a renderer may spoil it without a word.
 TEST_F(SdlWindow, ThePictureIsDrawnAfreshAfterTheRendererResets) {
     constexpr uint32_t RED_565 = 0xF800, BLUE_565 = 0x001F;
     open_window_and_display(MODE_W, MODE_H);
@@ -315,12 +317,20 @@ TEST_F(SdlWindow, ThePictureIsDrawnAfreshAfterTheRendererResets) {
     ASSERT_TRUE(plat::sdl_window_read_for_test(&before, &w, &h));
     ASSERT_EQ(before[static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 4)] & 0xFFFFFF,
               0xFF0000u);
-    for (bool device : {false, true}) {
-        plat::sdl_window_reset_for_test(device);
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a redraw, nothing said", [] { plat::sdl_window_spoil_for_test(false); }},
+        {"targets reset", [] { plat::sdl_window_reset_for_test(false); }},
+        {"device reset", [] { plat::sdl_window_reset_for_test(true); }},
+    };
+    for (const auto& c : cases) {
+        c.spoil();
         plat::backend_ops().wait_events(0);
         plat::sdl_window_redraw();  // as the window's next exposure draws it
         ASSERT_TRUE(plat::sdl_window_read_for_test(&after, &w, &h));
-        EXPECT_TRUE(after == before) << (device ? "device reset" : "targets reset");
+        EXPECT_TRUE(after == before) << c.what;
     }
 }
 
