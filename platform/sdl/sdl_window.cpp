@@ -57,6 +57,11 @@ int pending_w = 0, pending_h = 0;
 uint64_t posted = 0;   // pictures handed over
 uint64_t shown = 0;    // pictures taken by the window thread
 uint64_t dropped = 0;  // pictures replaced before they were taken
+// Pictures up to this number are taken but not shown (the window is or
+// was just away; sdl_window_focus_changed).
+uint64_t held_through = 0;
+
+bool away = false;  // window thread: the game window lost the focus
 
 PictureScaling scaling_requested() {
     bool valid = true;
@@ -254,8 +259,9 @@ bool open_window(const char* title, int w, int h, Uint32 flags) {
     {
         std::lock_guard<std::mutex> lock(frame_mutex);
         window_live = true;
-        posted = shown = dropped = 0;
+        posted = shown = dropped = held_through = 0;
     }
+    away = false;
     if (mode_w.load() > 0) ensure_texture(mode_w.load(), mode_h.load());
     return true;
 }
@@ -436,17 +442,38 @@ void sdl_present(const PresentFrame& frame) {
 }
 
 void sdl_window_show_newest() {
+    bool held = false;
     {
         std::lock_guard<std::mutex> lock(frame_mutex);
         if (shown >= posted) return;
-        std::swap(pending_pixels, shown_pixels);
-        shown_w = pending_w;
-        shown_h = pending_h;
+        held = posted <= held_through;
+        if (!held) {
+            std::swap(pending_pixels, shown_pixels);
+            shown_w = pending_w;
+            shown_h = pending_h;
+        }
         shown = posted;
     }
     frame_cv.notify_all();
+    if (held) return;
     upload_shown();
     render();
+}
+
+// The game's surfaces are lost as the focus leaves, and cleared under the
+// frame it is drawing; the game then stops presenting until the focus is
+// back and redraws its dashboard on the frames after that. So the frames
+// flipped meanwhile, and the first one after the return (drawn while
+// away), are not whole: the window keeps the picture it showed as the
+// focus left, also for an exposure or a resize, until a frame drawn after
+// the return comes. A dialog's pictures are all whole.
+void sdl_window_focus_changed(bool focused) {
+    const bool leaving = !focused;
+    if (!sdl_window || dialog_style || leaving == away) return;
+    if (leaving) sdl_window_show_newest();  // flipped before the focus left
+    away = leaving;
+    std::lock_guard<std::mutex> lock(frame_mutex);
+    held_through = away ? UINT64_MAX : posted + 1;
 }
 
 void sdl_window_redraw() { render(); }

@@ -61,6 +61,10 @@ void sdl_present(const PresentFrame& frame);
 // scaling as a new picture.
 void sdl_window_show_newest();
 void sdl_window_redraw();
+// Window thread: the game window lost or got back the focus. While it is
+// away, and for the first picture after it is back, the pictures handed
+// over are taken but not shown: the window keeps the last whole frame.
+void sdl_window_focus_changed(bool focused);
 // Window thread: the renderer has reset its target textures (device:
 // every texture): the picture is drawn afresh.
 void sdl_window_renderer_reset(bool device);
