@@ -115,6 +115,7 @@ class ScalingWindowRun(unittest.TestCase):
         for failure in WINDOW_FAILURES:
             self.assertNotIn(failure, str(result.get("stderr", "")))
         self.assertTrue(result.get("painted"), f"the picture was never drawn: {result}")
+        self.assertEqual(result.get("exit"), 0, result)  # a clean end, no leak reported
         dump = read_xwd(Path(args["shot"]))
         w, h = screen[0], screen[0] * 3 // 4
         y0 = (screen[1] - h) // 2
