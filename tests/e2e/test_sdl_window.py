@@ -127,16 +127,15 @@ def toggle_full_screen(window: str, out: dict[str, object], shot: Path, keys: st
         out[step + "_painted"] = wait_painted(shot.with_suffix(f".{step}.xwd"), geometry)
 
 
-def away_steps(window: str, other: str, out: dict[str, object], shot: Path) -> None:
-    """While the focus is elsewhere: the window's picture, at once and after
-    the other window was moved over it and away again (an exposure)."""
+def away_steps(other: str, out: dict[str, object], shot: Path) -> None:
+    """While the focus is elsewhere: whether the window shows its picture,
+    and again once the other window was moved over it and away (an
+    exposure)."""
     geometry = out["geometry"]
-    sky, black = picture_points(geometry)[:2], picture_points(geometry)[2:]
-    out["away_picture"] = shows_picture(screenshot(shot.with_suffix(".away.xwd")), sky, black)
+    out["away_picture"] = wait_painted(shot.with_suffix(".away.xwd"), geometry)
     xdotool("windowmove", "--sync", other, geometry["X"], geometry["Y"])
     xdotool("windowmove", "--sync", other, "0", "0")
-    time.sleep(CONFINE_SETTLE_S)
-    out["away_exposed_picture"] = shows_picture(screenshot(shot.with_suffix(".exposed.xwd")), sky, black)
+    out["away_exposed_picture"] = wait_painted(shot.with_suffix(".exposed.xwd"), geometry)
 
 
 def confine_steps(window: str, out: dict[str, object], shot: Path) -> None:
@@ -152,7 +151,7 @@ def confine_steps(window: str, out: dict[str, object], shot: Path) -> None:
         if other:
             xdotool("windowfocus", "--sync", other)
             out["focus_elsewhere"] = pointer_after_move(*away, want=away)
-            away_steps(window, other, out, shot)
+            away_steps(other, out, shot)
             xdotool("windowfocus", "--sync", window)
             out["front_again"] = pointer_comes_to(WINDOW_CENTRE, CONFINE_WAIT_S)
             out["focus_back"] = pointer_after_move(*away, want=held)
