@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the one program it runs (not the tests: ./run-tests.sh builds
 # those) and runs the demo mission: in a window when a display is
-# available (desktop full screen; BL_WINDOWED=1 for a window, Alt+Enter
+# available (desktop full screen; BL_WINDOWED=1 for a window, F11
 # switches), headless otherwise. Usage: ./run-demo.sh [PROGRAM] (default
 # game_640x480_16; movieplayer plays the kit's demo movie).
 #
@@ -49,7 +49,7 @@ else
     quietly python3 tools/frontend.py install --root "$root" --mission demo --program "$program"
 fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "running $program in a window (Alt+Enter: full screen or window)"
+    echo "running $program in a window (F11: full screen or window)"
     python3 tools/frontend.py run --root "$root" "build/bin/$program" "${args[@]}"
 else
     echo "running $program headless (no display): every 30th frame in $root/frames"

@@ -59,10 +59,13 @@ void window_event(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_CLOSE: event_close(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            sdl_window_focus_changed(true);
             event_activate(true);
             sdl_pointer_apply_confine();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Before the surfaces are lost: a picture flipped until now is whole.
+            sdl_window_focus_changed(false);
             event_activate(false);
             sdl_pointer_apply_confine();
             break;
@@ -205,12 +208,24 @@ bool sdl_push_key_for_test(int scancode, bool down) {
     return SDL_PushEvent(&e) == 1;
 }
 
-void sdl_push_window_close_for_test(uint32_t window_id) {
+namespace {
+
+void push_window_event(uint32_t window_id, SDL_WindowEventID event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.event = event;
     e.window.windowID = window_id;
     SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+void sdl_push_window_close_for_test(uint32_t window_id) { push_window_event(window_id, SDL_WINDOWEVENT_CLOSE); }
+
+void sdl_push_window_focus_for_test(bool gained) {
+    SDL_Window* window = sdl_window_handle();
+    if (!window) return;
+    push_window_event(SDL_GetWindowID(window), gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
 }  // namespace plat

@@ -29,9 +29,10 @@ void sdl_pointer_move_to(int x, int y);
 int sdl_scancode_from_name(const char* name);
 const char* sdl_scancode_name(int scancode);
 
-// Tests: a key event, and a window's close, queued as the display queues
-// them (any thread).
+// Tests: a key event, a window's close and the open window's focus
+// change, queued as the display queues them (any thread).
 bool sdl_push_key_for_test(int scancode, bool down);
 void sdl_push_window_close_for_test(uint32_t window_id);
+void sdl_push_window_focus_for_test(bool gained);
 
 }  // namespace plat

@@ -35,12 +35,10 @@ SDL_Texture* texture = nullptr;
 int texture_w = 0, texture_h = 0;
 bool have_picture = false;
 // Sharp scaling: the picture scaled up by whole multiples with the nearest
-// pixel, redone only for a new picture or size, then smoothed to the
-// letterbox.
+// pixel, then smoothed to the letterbox.
 PictureScaling scaling = PictureScaling::Sharp;
 SDL_Texture* upscaled = nullptr;
 int upscaled_w = 0, upscaled_h = 0;
-bool upscaled_current = false;  // holds the shown picture
 int max_texture_w = 0, max_texture_h = 0;
 bool dialog_style = false;  // a dialog's picture is its window, shown 1:1
 std::vector<uint32_t> shown_pixels;
@@ -59,6 +57,11 @@ int pending_w = 0, pending_h = 0;
 uint64_t posted = 0;   // pictures handed over
 uint64_t shown = 0;    // pictures taken by the window thread
 uint64_t dropped = 0;  // pictures replaced before they were taken
+// Pictures up to this number are taken but not shown (the window is or
+// was just away; sdl_window_focus_changed).
+uint64_t held_through = 0;
+
+bool away = false;  // window thread: the game window lost the focus
 
 PictureScaling scaling_requested() {
     bool valid = true;
@@ -93,7 +96,6 @@ void drop_upscaled() {
     if (upscaled) SDL_DestroyTexture(upscaled);
     upscaled = nullptr;
     upscaled_w = upscaled_h = 0;
-    upscaled_current = false;
 }
 
 bool ensure_upscaled(int w, int h) {
@@ -136,7 +138,6 @@ bool ensure_texture(int w, int h) {
     if (!renderer) return false;
     if (texture && texture_w == w && texture_h == h) return true;
     if (texture) SDL_DestroyTexture(texture);
-    upscaled_current = false;
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
     texture_w = texture ? w : 0;
     texture_h = texture ? h : 0;
@@ -152,14 +153,16 @@ bool ensure_texture(int w, int h) {
 void upload_shown() {
     if (!ensure_texture(shown_w, shown_h)) return;
     have_picture = SDL_UpdateTexture(texture, nullptr, shown_pixels.data(), shown_w * XRGB_BYTES) == 0;
-    upscaled_current = false;
 }
 
 // The texture that goes to the letterbox, with the scaling it goes there
 // by: sharp scaling copies the picture to whole multiples by the nearest
 // pixel first (into the upscaled texture, unless the multiples fill the
 // letterbox exactly) and smooths only what is left; smooth scaling, a
-// dialog and a letterbox smaller than the picture take it as it is.
+// dialog and a letterbox smaller than the picture take it as it is. The
+// copy is made at every drawing, a redraw of the same picture too: a copy
+// kept from an earlier drawing came out smoothed once the window had
+// changed size (SDL's OpenGL renderer), and a copy costs little.
 SDL_Texture* texture_for(const PictureRect& r) {
     const bool sharp = scaling == PictureScaling::Sharp && !dialog_style && texture_w > 0 && texture_h > 0;
     // Whole multiples that land on the letterbox itself need no copy.
@@ -167,13 +170,10 @@ SDL_Texture* texture_for(const PictureRect& r) {
     SDL_SetTextureScaleMode(texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     int w = 0, h = 0;
     if (whole || !upscaled_size_for(r, &w, &h) || !ensure_upscaled(w, h)) return texture;
-    if (!upscaled_current) {
-        if (SDL_SetRenderTarget(renderer, upscaled) != 0) return texture;
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        upscaled_current = true;
-    }
+    if (SDL_SetRenderTarget(renderer, upscaled) != 0) return texture;
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
     return upscaled;
 }
 
@@ -259,8 +259,9 @@ bool open_window(const char* title, int w, int h, Uint32 flags) {
     {
         std::lock_guard<std::mutex> lock(frame_mutex);
         window_live = true;
-        posted = shown = dropped = 0;
+        posted = shown = dropped = held_through = 0;
     }
+    away = false;
     if (mode_w.load() > 0) ensure_texture(mode_w.load(), mode_h.load());
     return true;
 }
@@ -441,17 +442,38 @@ void sdl_present(const PresentFrame& frame) {
 }
 
 void sdl_window_show_newest() {
+    bool held = false;
     {
         std::lock_guard<std::mutex> lock(frame_mutex);
         if (shown >= posted) return;
-        std::swap(pending_pixels, shown_pixels);
-        shown_w = pending_w;
-        shown_h = pending_h;
+        held = posted <= held_through;
+        if (!held) {
+            std::swap(pending_pixels, shown_pixels);
+            shown_w = pending_w;
+            shown_h = pending_h;
+        }
         shown = posted;
     }
     frame_cv.notify_all();
+    if (held) return;
     upload_shown();
     render();
+}
+
+// The game's surfaces are lost as the focus leaves, and cleared under the
+// frame it is drawing; the game then stops presenting until the focus is
+// back and redraws its dashboard on the frames after that. So the frames
+// flipped meanwhile, and the first one after the return (drawn while
+// away), are not whole: the window keeps the picture it showed as the
+// focus left, also for an exposure or a resize, until a frame drawn after
+// the return comes. A dialog's pictures are all whole.
+void sdl_window_focus_changed(bool focused) {
+    const bool leaving = !focused;
+    if (!sdl_window || dialog_style || leaving == away) return;
+    if (leaving) sdl_window_show_newest();  // flipped before the focus left
+    away = leaving;
+    std::lock_guard<std::mutex> lock(frame_mutex);
+    held_through = away ? UINT64_MAX : posted + 1;
 }
 
 void sdl_window_redraw() { render(); }
@@ -462,7 +484,6 @@ void sdl_window_redraw() { render(); }
 // uploaded again.
 void sdl_window_renderer_reset(bool device) {
     if (!renderer) return;
-    upscaled_current = false;
     if (device) {
         drop_upscaled();
         if (texture) SDL_DestroyTexture(texture);
@@ -478,7 +499,7 @@ void sdl_window_renderer_reset(bool device) {
     render();
 }
 
-void sdl_window_reset_for_test(bool device) {
+void sdl_window_spoil_for_test(bool device) {
     constexpr Uint8 SPOILT = 0xFF;
     if (upscaled && SDL_SetRenderTarget(renderer, upscaled) == 0) {
         SDL_SetRenderDrawColor(renderer, SPOILT, 0, SPOILT, SDL_ALPHA_OPAQUE);
@@ -489,6 +510,10 @@ void sdl_window_reset_for_test(bool device) {
         const std::vector<uint32_t> spoilt(static_cast<size_t>(texture_w) * static_cast<size_t>(texture_h), 0);
         SDL_UpdateTexture(texture, nullptr, spoilt.data(), texture_w * XRGB_BYTES);
     }
+}
+
+void sdl_window_reset_for_test(bool device) {
+    sdl_window_spoil_for_test(device);
     SDL_Event e{};
     e.type = device ? SDL_RENDER_DEVICE_RESET : SDL_RENDER_TARGETS_RESET;
     SDL_PushEvent(&e);

@@ -57,15 +57,21 @@ constexpr int PRESENT_WAIT_LIMIT_MS = 100;
 void sdl_present(const PresentFrame& frame);
 
 // Window thread: show the newest picture handed over, if any; draw the
-// current one again (the window was exposed or resized).
+// current one again (the window was exposed or resized), through the same
+// scaling as a new picture.
 void sdl_window_show_newest();
 void sdl_window_redraw();
+// Window thread: the game window lost or got back the focus. While it is
+// away, and for the first picture after it is back, the pictures handed
+// over are taken but not shown: the window keeps the last whole frame.
+void sdl_window_focus_changed(bool focused);
 // Window thread: the renderer has reset its target textures (device:
 // every texture): the picture is drawn afresh.
 void sdl_window_renderer_reset(bool device);
 // Tests: spoils what a reset loses (the upscaled copy; device: the
-// picture's texture too) and queues SDL's reset event; reads the window's
-// picture back (0x00RRGGBB).
+// picture's texture too), without or with SDL's reset event queued; reads
+// the window's picture back (0x00RRGGBB).
+void sdl_window_spoil_for_test(bool device);
 void sdl_window_reset_for_test(bool device);
 bool sdl_window_read_for_test(std::vector<uint32_t>* xrgb, int* width, int* height);
 // A point in window coordinates as the cursor's position: through the

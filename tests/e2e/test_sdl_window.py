@@ -3,7 +3,8 @@ the window opens and shows its picture; Alt+Enter and F11 take it to
 desktop full screen and back, the picture keeping its 4:3 letterbox; while the
 mouse steers, the cursor stays inside the window until the focus goes,
 the game pauses or the program ends, and it is put at the window's centre
-when the focus comes back; a close from the keyboard (Alt+F4)
+when the focus comes back; while the focus is elsewhere the window keeps
+showing the game's last whole frame; a close from the keyboard (Alt+F4)
 or from the system (SIGTERM, SIGHUP) ends the program with 0 after the
 player variables are written back.
 
@@ -126,8 +127,20 @@ def toggle_full_screen(window: str, out: dict[str, object], shot: Path, keys: st
         out[step + "_painted"] = wait_painted(shot.with_suffix(f".{step}.xwd"), geometry)
 
 
-def confine_steps(window: str, out: dict[str, object]) -> None:
-    """The pointer moved far outside the window in each state."""
+def away_steps(other: str, out: dict[str, object], shot: Path) -> None:
+    """While the focus is elsewhere: whether the window shows its picture,
+    and again once the other window was moved over it and away (an
+    exposure)."""
+    geometry = out["geometry"]
+    out["away_picture"] = wait_painted(shot.with_suffix(".away.xwd"), geometry)
+    xdotool("windowmove", "--sync", other, geometry["X"], geometry["Y"])
+    xdotool("windowmove", "--sync", other, "0", "0")
+    out["away_exposed_picture"] = wait_painted(shot.with_suffix(".exposed.xwd"), geometry)
+
+
+def confine_steps(window: str, out: dict[str, object], shot: Path) -> None:
+    """The pointer moved far outside the window in each state; the picture
+    while the focus is elsewhere."""
     xdotool("windowfocus", "--sync", window)
     away, held = (FAR_X, FAR_Y), WINDOW_CORNER
     out["steering"] = pointer_after_move(*away, want=held)
@@ -138,6 +151,7 @@ def confine_steps(window: str, out: dict[str, object]) -> None:
         if other:
             xdotool("windowfocus", "--sync", other)
             out["focus_elsewhere"] = pointer_after_move(*away, want=away)
+            away_steps(other, out, shot)
             xdotool("windowfocus", "--sync", window)
             out["front_again"] = pointer_comes_to(WINDOW_CENTRE, CONFINE_WAIT_S)
             out["focus_back"] = pointer_after_move(*away, want=held)
@@ -175,7 +189,7 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
             if args.get("scenario") == "toggle":
                 toggle_full_screen(window, out, shot, str(args.get("keys", "alt+Return")))
             elif args.get("scenario") == "confine":
-                confine_steps(window, out)
+                confine_steps(window, out, shot)
             if args["close"] == "keys":
                 subprocess.run(["xdotool", "key", "--window", window, "alt+F4"], capture_output=True, timeout=30)
             else:
@@ -285,6 +299,10 @@ class SdlWindowRun(unittest.TestCase):
         corner = WINDOW_CORNER
         self.assertEqual(tuple(result["steering"]), corner)
         self.assertEqual(tuple(result["focus_elsewhere"]), (FAR_X, FAR_Y), "let go when the focus goes")
+        # The game stops presenting; the window keeps its last whole frame
+        # (not one drawn on the surfaces lost as the focus left: black).
+        self.assertTrue(result["away_picture"], "the picture while the focus is elsewhere")
+        self.assertTrue(result["away_exposed_picture"], "the picture drawn again while the focus is elsewhere")
         self.assertEqual(tuple(result["front_again"]), WINDOW_CENTRE, "put at the centre when the focus comes back")
         self.assertEqual(tuple(result["focus_back"]), corner, "kept again when the focus comes back")
         self.assertEqual(tuple(result["paused"]), (FAR_X, FAR_Y), "let go in the pause")

@@ -89,6 +89,7 @@ class WindowIconRun(unittest.TestCase):
             with self.subTest(program=name):
                 icon = results[name].get("icon")
                 self.assertTrue(icon, f"no icon on the window: {results[name]}")
+                self.assertEqual(results[name].get("exit"), 0, results[name])  # a clean end, no leak reported
                 self.assertEqual(icon[:2], [ICON_SIZE, ICON_SIZE])
                 pixels = icon[2:]
                 self.assertEqual(len(pixels), ICON_SIZE * ICON_SIZE)

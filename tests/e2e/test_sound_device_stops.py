@@ -7,10 +7,12 @@ less than that ("ds_stall") holds the clip for as long and then plays it
 on, as before. A device that refuses every lock of the stream ("ds_lock")
 does not hold the clip either."""
 
+import os
 import unittest
 
 from harness import EXIT_OK, Install, require_program
 from test_cockpit import CockpitRun
+from xwindow import leak_check_env
 
 from kit.missions import get_mission
 from kit.results import MISSION_RESULT_SUCCESS
@@ -50,14 +52,14 @@ class StreamThatNeverPlays(unittest.TestCase):
                 self.assertEqual(report.trace.count(GIVEN_UP), 1, report.trace)
 
     def test_the_sdl_backend_gives_the_stream_up_the_same_way(self):
-        # SDL's dummy drivers: a device that plays in real time, no display.
-        # SDL's own per-thread allocations for the game thread outlive it;
-        # a sanitizer build would report them as ours.
+        # SDL's dummy drivers: a device that plays in real time, no display;
+        # leaks are looked for, but not in SDL's own per-thread allocations.
         require_program(GAME)
         with Install(CLIP_MISSION, GAME) as inst:
+            leak_check = [arg for name, value in leak_check_env(dict(os.environ)).items()
+                          for arg in ("--env", f"{name}={value}")]
             report = inst.run("--faults", "ds_play", "--env", "SDL_VIDEODRIVER=dummy", "--env",
-                              "SDL_AUDIODRIVER=dummy", "--env", "ASAN_OPTIONS=detect_leaks=0", timeout=60,
-                              headless=False)
+                              "SDL_AUDIODRIVER=dummy", *leak_check, timeout=60, headless=False)
             self.assertEqual(report.exit, EXIT_OK, report.why)
             self.assertEqual(report.result, MISSION_RESULT_SUCCESS)
             self.assertEqual(report.trace.count(GIVEN_UP), 1, report.trace)

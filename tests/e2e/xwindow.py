@@ -30,6 +30,7 @@ WINDOW_FAILURES = ("cannot open the game window", "cannot draw into the game win
                    "cannot open a display")
 
 Dump = tuple[int, bytes, int, int]
+LSAN_SUPPRESSIONS = Path(__file__).resolve().parent / "lsan.supp"
 
 
 def tools_missing() -> str:
@@ -91,15 +92,25 @@ def run_inside_xvfb(script: str, args: dict[str, object], server_args: list[str]
         log.close()
 
 
+def leak_check_env(env: dict[str, str]) -> dict[str, str]:
+    """The sanitizer settings of a program run with the SDL backend: leak
+    detection on, but not for what the system libraries SDL uses keep to
+    the end by design (named in LSAN_SUPPRESSIONS), so a leak of ours is
+    caught."""
+    return {
+        "ASAN_OPTIONS": (env.get("ASAN_OPTIONS", "") + ":detect_leaks=1").lstrip(":"),
+        "LSAN_OPTIONS": (env.get("LSAN_OPTIONS", "") + f":suppressions={LSAN_SUPPRESSIONS}:print_suppressions=0")
+        .lstrip(":"),
+    }
+
+
 def window_env(root: str, windowed: bool) -> dict[str, str]:
     """The environment of a program run in a window of the virtual display
     against the install at root."""
     env = dict(os.environ)
     env.update(program_env(root, RunSettings(headless=False)))
+    env.update(leak_check_env(env))
     env.update({
-        # The system's D-Bus library keeps its globals at exit; a sanitizer
-        # build would report them as ours.
-        "ASAN_OPTIONS": (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"),
         # SDL's own software renderer: on a virtual display GL is a software
         # rasteriser anyway, whose worker threads and code generator the
         # thread sanitizer cannot follow.

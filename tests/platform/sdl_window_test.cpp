@@ -299,7 +299,9 @@ TEST_F(SdlWindow, ACloseSignalBecomesACloseMessageForTheGame) {
 // The renderer's reset loses its target textures (a device reset: every
 // texture); the next picture shown is still the one flipped, its sharp
 // scaling made again (320 x 200 on the dummy driver's 1024 x 768 desktop
-// goes through the upscaled copy).
+// goes through the upscaled copy). A redraw with nothing said (an
+// exposure, a resize, F11 while the game is paused) makes the copy again
+// too: a renderer may spoil it without a word.
 TEST_F(SdlWindow, ThePictureIsDrawnAfreshAfterTheRendererResets) {
     constexpr uint32_t RED_565 = 0xF800, BLUE_565 = 0x001F;
     open_window_and_display(MODE_W, MODE_H);
@@ -315,13 +317,76 @@ TEST_F(SdlWindow, ThePictureIsDrawnAfreshAfterTheRendererResets) {
     ASSERT_TRUE(plat::sdl_window_read_for_test(&before, &w, &h));
     ASSERT_EQ(before[static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 4)] & 0xFFFFFF,
               0xFF0000u);
-    for (bool device : {false, true}) {
-        plat::sdl_window_reset_for_test(device);
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a redraw, nothing said", [] { plat::sdl_window_spoil_for_test(false); }},
+        {"targets reset", [] { plat::sdl_window_reset_for_test(false); }},
+        {"device reset", [] { plat::sdl_window_reset_for_test(true); }},
+    };
+    for (const auto& c : cases) {
+        c.spoil();
         plat::backend_ops().wait_events(0);
         plat::sdl_window_redraw();  // as the window's next exposure draws it
         ASSERT_TRUE(plat::sdl_window_read_for_test(&after, &w, &h));
-        EXPECT_TRUE(after == before) << (device ? "device reset" : "targets reset");
+        EXPECT_TRUE(after == before) << c.what;
     }
+}
+
+// The colour at the centre of the window's picture.
+uint32_t shown_centre() {
+    std::vector<uint32_t> xrgb;
+    int w = 0, h = 0;
+    if (!plat::sdl_window_read_for_test(&xrgb, &w, &h) || w <= 0 || h <= 0) return 0xDEADu;
+    return xrgb[static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 2)] & 0xFFFFFF;
+}
+
+// As the focus leaves, the surfaces are lost and the game goes on with
+// cleared ones: what it flips from then on, and the first frame after the
+// focus is back (drawn while away), the window takes but does not show;
+// it keeps the last frame flipped before the focus left, also when it is
+// drawn again meanwhile.
+TEST_F(SdlWindow, TheWindowKeepsTheLastWholeFrameWhileTheFocusIsAway) {
+    constexpr uint32_t RED_565 = 0xF800, BLUE_565 = 0x001F, GREEN_565 = 0x07E0, WHITE_565 = 0xFFFF;
+    constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00, WHITE = 0xFFFFFF;
+    open_window_and_display(MODE_W, MODE_H);
+    plat::Surface* back = plat::surface_back_buffer(primary_);
+    ASSERT_NE(back, nullptr);
+    // The game's way: a lost surface is restored, then drawn and flipped.
+    const auto draw = [&](uint32_t colour) {
+        if (plat::surface_is_lost(primary_)) plat::surface_restore(primary_);
+        ASSERT_EQ(plat::surface_fill(back, nullptr, colour), plat::DD_OK);
+    };
+    draw(GREEN_565);
+    ASSERT_EQ(plat::surface_flip(primary_), plat::DD_OK);  // on the window thread: shown at once
+    ASSERT_EQ(shown_centre(), GREEN);
+    draw(RED_565);
+    flip_on_game_thread_ms();  // handed over, not yet taken as the focus leaves
+    plat::sdl_push_window_focus_for_test(false);
+    plat::backend_ops().wait_events(0);
+    EXPECT_EQ(shown_centre(), RED) << "a frame flipped before the focus left is whole";
+    EXPECT_TRUE(plat::surface_is_lost(primary_));
+
+    draw(BLUE_565);
+    flip_on_game_thread_ms();
+    plat::backend_ops().wait_events(0);
+    EXPECT_EQ(shown_centre(), RED) << "flipped while away";
+    plat::sdl_window_redraw();
+    EXPECT_EQ(shown_centre(), RED) << "drawn again while away";
+    EXPECT_EQ(plat::sdl_window_pictures_shown(), plat::sdl_window_pictures_posted()) << "taken all the same";
+
+    plat::sdl_push_window_focus_for_test(true);
+    plat::backend_ops().wait_events(0);
+    draw(BLUE_565);
+    flip_on_game_thread_ms();  // the frame drawn while away, flipped once the game is active again
+    plat::backend_ops().wait_events(0);
+    EXPECT_EQ(shown_centre(), RED) << "the first frame after the return";
+    draw(WHITE_565);
+    flip_on_game_thread_ms();
+    plat::backend_ops().wait_events(0);
+    EXPECT_EQ(shown_centre(), WHITE) << "a frame drawn after the return";
+    EXPECT_EQ(plat::sdl_window_pictures_dropped(), 0u);
 }
 
 TEST_F(SdlWindow, JoystickCapsAndPositionAgree) {
