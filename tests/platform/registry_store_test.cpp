@@ -526,10 +526,10 @@ TEST_F(RegistryStoreTest, AValueAnotherWriterSetsDuringAWriteBackStays) {
         plat::store_file_set_hooks_for_test(hooks);
         plat::store_lock_set_busy_hook_for_test(second_writer_waits);
         EXPECT_EQ(write_back(), plat::REG_OK);
+        ASSERT_TRUE(second.thread.joinable());
+        second.thread.join();  // before the hooks go: it may still be using them
         plat::store_file_set_hooks_for_test({});
         plat::store_lock_set_busy_hook_for_test(nullptr);
-        ASSERT_TRUE(second.thread.joinable());
-        second.thread.join();
         EXPECT_EQ(second.result, plat::REG_OK);
         const std::string text = read_file(real);
         EXPECT_NE(text.find("\"PlayerVars\"=hex:12,34\n"), std::string::npos) << text;
