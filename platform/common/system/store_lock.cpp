@@ -39,8 +39,7 @@ int64_t wall_ms() {
 
 void sleep_wall_ms(int ms) {
     timespec t{ms / MS_PER_SECOND, static_cast<long>(ms % MS_PER_SECOND) * NANOS_PER_MS};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
 bool same_file(int fd, const std::string& path) {
@@ -112,9 +111,9 @@ bool store_lock_take(const std::string& target, StoreLock* lock) {
             const int err = errno;
             const bool busy = err == EWOULDBLOCK || err == EINTR;
             if (!busy || wall_ms() >= deadline) {
+                const std::string why = busy ? held_too_long() : std::string("cannot be taken: ") + std::strerror(err);
                 close(fd);
-                return lock_failed(target, lock->path,
-                                   busy ? held_too_long().c_str() : (std::string("cannot be taken: ") + std::strerror(err)).c_str());
+                return lock_failed(target, lock->path, why.c_str());
             }
             if (busy_hook) busy_hook();
             sleep_wall_ms(LOCK_POLL_MS);
