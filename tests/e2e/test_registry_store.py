@@ -41,12 +41,12 @@ def dead_pid() -> int:
     return pid
 
 
-def opened_elsewhere(path: Path) -> bool:
-    """Whether a process other than us has the file open."""
+def opened_by(program: Path, path: Path) -> bool:
+    """Whether a running copy of the program has the file open."""
     for proc in Path("/proc").iterdir():
-        if not proc.name.isdigit() or int(proc.name) == os.getpid():
-            continue
         try:
+            if not proc.name.isdigit() or not (proc / "cmdline").read_bytes().startswith(bytes(program)):
+                continue
             if any(os.readlink(fd) == str(path) for fd in (proc / "fd").iterdir()):
                 return True
         except OSError:
@@ -245,8 +245,9 @@ class WriteBack(unittest.TestCase):
         with store_lock(store):
             run.start()
             deadline = time.monotonic() + WAIT_LIMIT_SECONDS
-            while run.is_alive() and not opened_elsewhere(lock) and time.monotonic() < deadline:
-                time.sleep(0.01)
+            game = Path(os.path.abspath(require_program(GAME)))  # as the front end starts it
+            while run.is_alive() and not opened_by(game, lock) and time.monotonic() < deadline:
+                time.sleep(0.05)
             self.assertTrue(run.is_alive(), "the game's write-back did not wait for the lock")
             kit = load(store)
             kit.set_dword(GAME_KEY, "Kit", 7)
