@@ -8,14 +8,19 @@
 // A store that is not a regular file, cannot be read or is larger than
 // 1 MiB opens no key, as a missing one.
 //
-// A write rewrites the value's own line (or adds one to its key) and keeps
-// every other line as it was: comments, blank lines and the value kinds
-// this reader does not take (hex(N):, "Name"=-). The new text goes to a
-// temporary file of the store's own mode, made exclusively beside the
-// store (beside a link's target: a linked store is written through its
-// link), and is renamed over it, so a crash never leaves a value half
-// written. A store whose owner-write bit is clear, or that we may not
-// write, is not written (REG_ACCESS_DENIED).
+// A write rewrites the value's own line (or adds one to its key, the line
+// ending as the one before it does, CR LF or LF) and keeps every other
+// line as it was: comments, blank lines and the value kinds this reader
+// does not take (hex(N):, "Name"=-). It reads the store again, changes it
+// and renames the new text over it holding the store's write lock (a lock
+// file beside it, waited for a few seconds at most), so a value another
+// writer set meanwhile stays. The new text goes to a temporary file of the
+// store's own owner, group and mode, made exclusively beside the store
+// (beside a link's target: a linked store is written through its link),
+// and is renamed over it, so a crash never leaves a value half written. A
+// store whose owner-write bit is clear, that we may not write, or whose
+// owner or group its new file cannot be given, is not written
+// (REG_ACCESS_DENIED).
 //
 // Faults: "reg_missing:NAME" hides a value, "reg_short:NAME" returns it one
 // byte short, "reg_write" fails every write.

@@ -31,7 +31,7 @@ from kit.install import InstallOptions, default_mode, write_install  # noqa: E40
 from kit.media import second_stage_path, write_media  # noqa: E402
 from kit.missions import get_mission, mission_names  # noqa: E402
 from kit.movies import DEMO_MOVIE, place_movie, write_demo_movie  # noqa: E402
-from kit.mutex import NamedMutex, scope_for_root  # noqa: E402
+from kit.mutex import NamedMutex, check_scope, scope_for_root  # noqa: E402
 from kit.registry import GAME_KEY, load as load_registry  # noqa: E402
 from kit.runner import RunSettings, program_env, run_program  # noqa: E402
 
@@ -71,15 +71,23 @@ def cmd_install(a: argparse.Namespace) -> int:
     return 0
 
 
-def _set_mode(root: str, mode_arg: str, program: str) -> None:
+def _set_mode(root: str, mode_arg: str, program: str) -> str | None:
+    """Rewrites "ModeNum"; what went wrong, or None."""
     if mode_arg == "auto":
         mode = default_mode(Path(program).name)
     else:
         mode = int(mode_arg, 0)
     reg_path = Path(root).resolve() / "registry.reg"
-    store = load_registry(reg_path)
+    try:
+        store = load_registry(reg_path)
+    except (OSError, ValueError) as e:
+        return f"the store {reg_path} cannot be read: {e}"
     store.set_dword(GAME_KEY, "ModeNum", mode)
-    store.save(reg_path)
+    try:
+        store.save(reg_path)
+    except (OSError, ValueError) as e:
+        return str(e)
+    return None
 
 
 def _settings(a: argparse.Namespace) -> RunSettings:
@@ -131,8 +139,18 @@ def cmd_run(a: argparse.Namespace) -> int:
             return 2
     if a.frames:
         Path(a.frames).mkdir(parents=True, exist_ok=True)
+    scope = dict(a.env or []).get("BL_SCOPE")
+    if scope is not None:
+        try:
+            check_scope(scope)
+        except ValueError as e:
+            print(f"frontend: --env BL_SCOPE: {e}", file=sys.stderr)
+            return 2
     if a.mode is not None:
-        _set_mode(a.root, a.mode, a.program)
+        failed = _set_mode(a.root, a.mode, a.program)
+        if failed:
+            print(f"frontend: --mode {a.mode}: {failed}", file=sys.stderr)
+            return 2
     # The movie player opens its movie by game path: a host file goes into
     # the install's drive first.
     if Path(a.program).name == "movieplayer" and len(a.args) == 1 and Path(a.args[0]).is_file():

@@ -5,13 +5,17 @@ read, the file's mode, a link) and leaves behind."""
 
 import os
 import stat
+import threading
 import time
 import unittest
+from pathlib import Path
 
 from harness import EXIT_CONFIG, EXIT_SAVE, Install, require_program
 
 from kit.missions import get_mission
-from kit.registry import GAME_KEY, load
+from kit.playervars import encode_player_vars
+from kit.registry import GAME_KEY, load, loads
+from kit.storefile import HOOKS, replace_store, store_lock
 
 GAME = "game_640x480_16"
 CAPTION = "Brasslark (Game) Error"
@@ -19,6 +23,9 @@ NOT_INSTALLED = "Brasslark Vellicor must be installed\nbefore you can play the g
 SHORT_MISSION = "direct_play"  # plays 100 ticks, then ends with success
 SPARSE_STORE_BYTES = 5 << 30
 STALE_SECONDS = 3600
+OTHER_ID = 54321  # a user and group id no one has
+WAIT_LIMIT_SECONDS = 120.0  # only catches a hang
+KILLED = 9
 
 
 def sparse_store(path) -> None:
@@ -32,6 +39,30 @@ def dead_pid() -> int:
         os._exit(0)
     os.waitpid(pid, 0)
     return pid
+
+
+def opened_by(program: Path, path: Path) -> bool:
+    """Whether a running copy of the program has the file open."""
+    for proc in Path("/proc").iterdir():
+        try:
+            if not proc.name.isdigit() or not (proc / "cmdline").read_bytes().startswith(bytes(program)):
+                continue
+            if any(os.readlink(fd) == str(path) for fd in (proc / "fd").iterdir()):
+                return True
+        except OSError:
+            continue
+    return False
+
+
+def kit_writer_killed_at_its_rename(path: Path) -> None:
+    pid = os.fork()
+    if pid == 0:
+        HOOKS.before_replace = lambda: os._exit(KILLED)
+        store = load(path)
+        store.set_dword(GAME_KEY, "Killed", 1)
+        store.save(path)
+        os._exit(0)
+    os.waitpid(pid, 0)
 
 
 class UnreadableStore(unittest.TestCase):
@@ -153,11 +184,79 @@ class WriteBack(unittest.TestCase):
     def test_a_temporary_file_a_killed_run_left_is_removed(self):
         stale = self.inst.root / f"registry.reg.tmp.{dead_pid()}"
         stale.write_text("REGEDIT4\n; half written\n")
-        os.utime(stale, (time.time() - STALE_SECONDS,) * 2)
+        # And one of the kit's, killed at its rename: named by the same rule.
+        kit_writer_killed_at_its_rename(self.inst.registry_path)
+        for p in self.inst.root.iterdir():
+            if ".tmp" in p.name:
+                os.utime(p, (time.time() - STALE_SECONDS,) * 2)
+        self.assertEqual(len([p for p in self.inst.root.iterdir() if ".tmp" in p.name]), 2)
         report = self.inst.run(timeout=60)
         self.assertIsNotNone(report.result, report.stderr)
         self.assertFalse(stale.exists())
         self.assertEqual([p.name for p in self.inst.root.iterdir() if ".tmp" in p.name], [])
+
+    def test_a_store_the_game_reads_the_front_end_reads_too(self):
+        store = self.inst.registry_path
+        installed = store.read_bytes()
+        cases = {
+            "without its header line": installed.replace(b"REGEDIT4\n", b"", 1),
+            "with a comment that is not UTF-8": installed.replace(b"REGEDIT4\n", b"REGEDIT4\n; caf\xe9\n", 1),
+        }
+        for label, text in cases.items():
+            with self.subTest(case=label):
+                store.write_bytes(text)
+                report = self.inst.run("--mode", "0", timeout=60)
+                self.assertNotIn("Traceback", report.stderr)
+                self.assertEqual((report.exit, report.result, report.why), (0, 0, None), report.stderr)
+                self.assertEqual(report.player_vars, self.expected)
+                self.assertEqual(store.read_bytes().splitlines()[:2], text.splitlines()[:2])
+
+    def test_a_store_of_cr_lf_lines_is_written_back_with_them_as_the_kit_writes_it(self):
+        store = self.inst.registry_path
+        before = store.read_bytes().replace(b"\n", b"\r\n")
+        store.write_bytes(before)
+        report = self.inst.run(timeout=60)
+        self.assertEqual(report.player_vars, self.expected, report.stderr)
+        after = store.read_bytes()
+        self.assertEqual(after.count(b"\n"), after.count(b"\r\n"))
+        kit = loads(before.decode("utf-8"))
+        kit.set_binary(GAME_KEY, "PlayerVars", encode_player_vars(self.expected))
+        self.assertEqual(kit.dumps().encode("utf-8"), after)
+
+    def test_the_store_keeps_its_owner_and_group(self):
+        # Root's run on a user's store leaves it the user's.
+        if os.geteuid() != 0:
+            self.skipTest("only root can give a store to another user")
+        store = self.inst.registry_path
+        os.chown(store, OTHER_ID, OTHER_ID)
+        store.chmod(0o600)
+        report = self.inst.run(timeout=60)
+        self.assertEqual(report.player_vars, self.expected, report.stderr)
+        info = store.stat()
+        self.assertEqual((info.st_uid, info.st_gid, stat.S_IMODE(info.st_mode)), (OTHER_ID, OTHER_ID, 0o600))
+
+    def test_the_games_write_back_waits_for_the_kits_lock(self):
+        # The kit holds the store's lock; the game's write-back waits for it,
+        # the kit writes a value meanwhile, and the game's write keeps it.
+        store = self.inst.registry_path
+        lock = Path(str(store) + ".lock")
+        reports = []
+        run = threading.Thread(target=lambda: reports.append(self.inst.run(timeout=60)))
+        with store_lock(store):
+            run.start()
+            deadline = time.monotonic() + WAIT_LIMIT_SECONDS
+            game = Path(os.path.abspath(require_program(GAME)))  # as the front end starts it
+            while run.is_alive() and not opened_by(game, lock) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertTrue(run.is_alive(), "the game's write-back did not wait for the lock")
+            kit = load(store)
+            kit.set_dword(GAME_KEY, "Kit", 7)
+            replace_store(store, kit.dumps().encode("utf-8"))
+        run.join(WAIT_LIMIT_SECONDS)
+        self.assertEqual(reports[0].player_vars, self.expected, reports[0].stderr)
+        self.assertIsNotNone(reports[0].result)
+        self.assertEqual(load(store).get_dword(GAME_KEY, "Kit"), 7)
+        self.assertFalse(lock.exists())
 
 
 if __name__ == "__main__":

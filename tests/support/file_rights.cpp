@@ -19,35 +19,38 @@ bool caps_set(__user_cap_data_struct (&data)[_LINUX_CAPABILITY_U32S_3]) {
     return syscall(SYS_capset, &header, data) == 0;
 }
 
-constexpr unsigned OVERRIDE_BIT = 1u << CAP_DAC_OVERRIDE;  // below 32: word 0
-
-bool has_override() {
+// The capabilities used here are below 32: word 0.
+bool has(unsigned bit) {
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    return caps_get(data) && (data[0].effective & OVERRIDE_BIT);
+    return caps_get(data) && (data[0].effective & bit);
 }
 
 }  // namespace
 
-WithoutWriteOverride::WithoutWriteOverride() {
+WithoutCapability::WithoutCapability(unsigned capability) : bit_(1u << capability) {
     if (geteuid() != 0) {
-        in_effect_ = true;  // an ordinary user has no override to lose
+        in_effect_ = true;  // an ordinary user has none to lose
         return;
     }
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (!caps_get(data)) return;
-    if (data[0].effective & OVERRIDE_BIT) {
-        data[0].effective &= ~OVERRIDE_BIT;
+    if (data[0].effective & bit_) {
+        data[0].effective &= ~bit_;
         dropped_ = caps_set(data);
     }
-    in_effect_ = !has_override();
+    in_effect_ = !has(bit_);
 }
 
-WithoutWriteOverride::~WithoutWriteOverride() {
+WithoutCapability::~WithoutCapability() {
     if (!dropped_) return;
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (!caps_get(data)) return;
-    data[0].effective |= OVERRIDE_BIT & data[0].permitted;
+    data[0].effective |= bit_ & data[0].permitted;
     caps_set(data);
 }
+
+WithoutWriteOverride::WithoutWriteOverride() : WithoutCapability(CAP_DAC_OVERRIDE) {}
+
+WithoutOwnerChange::WithoutOwnerChange() : WithoutCapability(CAP_CHOWN) {}
 
 }  // namespace test_support

@@ -57,14 +57,14 @@ FAKE_GAME = textwrap.dedent(r'''
     if os.environ.get("FAKE_TRACE_AND_END") and os.environ.get("BL_TRACE") == "1":
         print("bl-trace: " + os.environ["FAKE_TRACE_AND_END"], file=sys.stderr)
     path = os.environ["BL_REGISTRY"]
-    text = open(path).read()
+    text = open(path, encoding="latin-1").read()  # the bytes as they are
     m = re.search(r'"PlayerVars"\s*=\s*hex:\s*([0-9A-Fa-f, ]+)', text)
     data = bytearray(int(b, 16) for b in m.group(1).split(","))
     data[4 * 9] = 0            # int 9: script variable 4, the result
     data[4 * 5] += 1           # int 5: variable 0
     new = '"PlayerVars" = hex: ' + ", ".join("%02X" % b for b in data)
-    text = text[:m.start()] + new + text[m.end():]
-    open(path + ".new", "w").write(text)
+    text = text[:m.start()] + new + text[m.end():] + os.environ.get("FAKE_APPEND", "")
+    open(path + ".new", "w", encoding="latin-1").write(text)
     os.replace(path + ".new", path)
     print("fake game output")
     sys.exit(int(os.environ.get("FAKE_EXIT", "0")))
@@ -256,6 +256,48 @@ class Run(unittest.TestCase):
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual(json.loads(proc.stdout.strip().splitlines()[-1])["exit"], 0)
 
+    def test_a_store_the_game_reads_is_read_for_the_report_and_for_mode(self):
+        # The game's reader takes these; so must the front end, which would
+        # otherwise report no result for a mission that ran.
+        store = self.root / "registry.reg"
+        installed = store.read_bytes()
+        cases = {
+            "without its header line": installed.replace(b"REGEDIT4\n", b"", 1),
+            "with a comment that is not UTF-8": installed.replace(b"REGEDIT4\n", b"REGEDIT4\n; caf\xe9\n", 1),
+        }
+        for label, text in cases.items():
+            with self.subTest(case=label):
+                store.write_bytes(text)
+                report, proc = self.run_fake("--mode", "0")
+                self.assertNotIn("Traceback", proc.stderr)
+                self.assertEqual((report["exit"], report["result"]), (0, 0))
+                self.assertEqual(report["player_vars"][5], 1)
+                self.assertNotIn("why", report)
+                after = store.read_bytes()
+                self.assertEqual(after.splitlines()[:2], text.splitlines()[:2])
+
+    def test_a_store_that_cannot_be_read_after_the_run_is_said_in_the_why(self):
+        report, _ = self.run_fake(env={"FAKE_APPEND": '"Odd"=qword:00\n'})
+        store = (self.root / "registry.reg").resolve()
+        odd = len(store.read_bytes().splitlines())  # the last line
+        self.assertEqual((report["exit"], report["result"], report["player_vars"]), (0, None, None))
+        self.assertEqual(report["why"], f"PlayerVars were written back, but the store cannot be read after the run: "
+                                        f"{store}: line {odd}: unknown value 'qword:00'")
+        proc = frontend("run", "--root", str(self.root), "--headless", "--mode", "0", str(self.fake), check=False)
+        self.assertEqual(proc.returncode, 2)
+        self.assertEqual(proc.stderr, f"frontend: --mode 0: the store {store} cannot be read: line {odd}: unknown "
+                                      "value 'qword:00'\n")
+
+    def test_a_scope_the_programs_do_not_take_is_refused_in_one_line(self):
+        for scope in ("a/b", "", "x" * 41, "../x"):
+            with self.subTest(scope=scope):
+                proc = frontend("run", "--root", str(self.root), "--headless", "--env", f"BL_SCOPE={scope}",
+                                str(self.fake), check=False)
+                self.assertEqual(proc.returncode, 2)
+                self.assertEqual(proc.stderr, f"frontend: --env BL_SCOPE: scope {scope!r}: 1-40 characters of "
+                                              "[A-Za-z0-9._-]\n")
+                self.assertEqual(proc.stdout, "")
+
     def test_missing_install_or_program(self):
         proc = frontend("run", "--root", str(Path(self.tmp.name) / "none"), str(self.fake), check=False)
         self.assertEqual(proc.returncode, 2)
@@ -352,6 +394,12 @@ class Outcome(unittest.TestCase):
             (RunFacts("game", 1, False, trace=[missing]),
              f"exit 1: the configuration is missing or unreadable (last trace line: {missing})"),
             (RunFacts("other", 0, True), None),
+            (RunFacts("game", 0, True, store_error="/i/registry.reg: line 3: bad hex bytes"),
+             "PlayerVars were written back, but the store cannot be read after the run: /i/registry.reg: line 3: bad "
+             "hex bytes"),
+            (RunFacts("game", 4, False, trace=["registry: x"], store_error="/i/registry.reg: it is not a regular file"),
+             "exit 4: PlayerVars could not be written back; the store cannot be read after the run: /i/registry.reg: "
+             "it is not a regular file (last trace line: registry: x)"),
         ]
         for facts, words in cases:
             with self.subTest(facts=facts):

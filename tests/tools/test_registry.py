@@ -73,9 +73,6 @@ class RegistryStoreFormat(unittest.TestCase):
 
     def test_malformed_stores(self):
         cases = [
-            "",
-            "NOT A STORE\n",
-            'REGEDIT4\n"Orphan"=dword:00000001\n',
             "REGEDIT4\n[Key]\n\"A\"=dword:123456789\n",
             "REGEDIT4\n[Key]\n\"A\"=hex:1,zz\n",
             "REGEDIT4\n[Key]\n\"A\"=\"unterminated\n",
@@ -88,6 +85,40 @@ class RegistryStoreFormat(unittest.TestCase):
             with self.subTest(text=text), self.assertRaises(RegistryFormatError):
                 loads(text)
 
+    def test_what_stands_before_the_first_key_is_skipped_as_the_game_skips_it(self):
+        key = f"[{GAME_KEY}]\n"
+        value = '"ModeNum"=dword:00000003\n'
+        cases = [
+            ("the header", "REGEDIT4\n" + key + value, 3),
+            ("no header", key + value, 3),
+            ("the other header", "Windows Registry Editor Version 5.00\r\n\r\n" + key + value, 3),
+            ("the header after a byte order mark", "\ufeffREGEDIT4\n" + key + value, 3),
+            ("a header line inside the key", key + "REGEDIT4\n" + value, 3),
+            ("any other line", "NOT A STORE\n" + key + value, 3),
+            ("a value outside a key", 'REGEDIT4\n"ModeNum"=dword:00000001\n', None),
+            ("a key line after a byte order mark is no key line", "\ufeff" + key + value, None),
+            ("an empty store", "", None),
+        ]
+        for label, text, mode_num in cases:
+            with self.subTest(case=label):
+                store = loads(text)
+                self.assertEqual(store.get_dword(GAME_KEY, "ModeNum"), mode_num)
+                if text:  # an empty one is written as a new store
+                    self.assertEqual(store.dumps(), text)
+
+    def test_bytes_that_are_not_utf8_are_read_and_written_back_as_they_are(self):
+        head = f"REGEDIT4\n; caf\xe9 \x80\n[{GAME_KEY}]\n".encode("latin-1")
+        before = head + b'"Name"="d\xe9j\xc3\xa0"\n"ModeNum"=dword:00000001\n'
+        with tempfile.TemporaryDirectory() as d:
+            path = Path(d) / "registry.reg"
+            path.write_bytes(before)
+            store = load(path)
+            self.assertEqual(store.get_dword(GAME_KEY, "ModeNum"), 1)
+            self.assertEqual(store.get_string(GAME_KEY, "Name").encode("utf-8", "surrogateescape"), b"d\xe9j\xc3\xa0")
+            store.set_dword(GAME_KEY, "ModeNum", 2)
+            store.save(path)
+            self.assertEqual(path.read_bytes(), before.replace(b"dword:00000001", b"dword:00000002"))
+
     def test_atomic_save_and_load(self):
         with tempfile.TemporaryDirectory() as d:
             path = Path(d) / "sub" / "registry.reg"
@@ -98,6 +129,7 @@ class RegistryStoreFormat(unittest.TestCase):
 
     def test_a_store_read_from_text_is_written_back_line_for_line(self):
         head = f"REGEDIT4\n; by hand\n\n[{GAME_KEY}]\n"
+        crlf_head = f"REGEDIT4\r\n\r\n[{GAME_KEY}]\r\n"
         tail = '"Path"=hex(2):25,00,\\\n  00,00\n"Old"=-\n; the end\r\n\n[Other]\n"K" = "v"\n'
         cases = [
             ("nothing changed", lambda s: None, head + '"ModeNum"=dword:0000000A\n' + tail,
@@ -116,6 +148,22 @@ class RegistryStoreFormat(unittest.TestCase):
              head + '; hex:\\\n"ModeNum"=dword:00000003\n'),
             ("a value continued past the end is ended first", lambda s: s.set_dword(GAME_KEY, "New", 1),
              head + '"List"=hex(7):41,00,\\', head + '"List"=hex(7):41,00,\\\n\n"New"=dword:00000001\n'),
+            # A line written anew ends as the line before it, as the game writes it.
+            ("a store of CR LF lines keeps them on the line rewritten", lambda s: s.set_dword(GAME_KEY, "ModeNum", 3),
+             crlf_head + '"ModeNum"=dword:0000000A\r\n; end\r\n', crlf_head + '"ModeNum"=dword:00000003\r\n; end\r\n'),
+            ("and on the line added", lambda s: s.set_dword(GAME_KEY, "New", 1),
+             crlf_head + '"List"=hex(7):41,00,\\\r\n  00,00\r\n; end\r\n',
+             crlf_head + '"List"=hex(7):41,00,\\\r\n  00,00\r\n"New"=dword:00000001\r\n; end\r\n'),
+            ("and on the blank line that ends a value continued past the end",
+             lambda s: s.set_dword(GAME_KEY, "New", 1), crlf_head + '"List"=hex(7):41,00,\\\r\n',
+             crlf_head + '"List"=hex(7):41,00,\\\r\n\r\n"New"=dword:00000001\r\n'),
+            ("and on the lines of a key added", lambda s: s.set_dword("Other", "K", 1), crlf_head + "; end\r\n",
+             crlf_head + '; end\r\n\r\n[Other]\r\n"K"=dword:00000001\r\n'),
+            ("a line of LF among them takes the ending of the one before it",
+             lambda s: s.set_dword(GAME_KEY, "ModeNum", 3), crlf_head + '"A"="b"\r\n"ModeNum"=dword:00000001\n',
+             crlf_head + '"A"="b"\r\n"ModeNum"=dword:00000003\r\n'),
+            ("and a line of CR LF among lines of LF takes LF", lambda s: s.set_dword(GAME_KEY, "ModeNum", 3),
+             head + '"A"="b"\n"ModeNum"=dword:00000001\r\n', head + '"A"="b"\n"ModeNum"=dword:00000003\n'),
         ]
         for label, edit, text, expected in cases:
             with self.subTest(case=label):

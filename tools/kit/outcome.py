@@ -99,6 +99,8 @@ class RunFacts:
     # The "ModeList" entry "ModeNum" names, when it lies in the list.
     mode_entry: ModeListEntry | None = None
     setup: SetupFacts | None = None
+    # Why the store cannot be read after the run (it is there), if it cannot.
+    store_error: str | None = None
 
 
 def _exit_text(kind: str, code: int) -> str:
@@ -160,14 +162,18 @@ def _clips_lost(trace: list[str]) -> str | None:
 def why(facts: RunFacts) -> str | None:
     """Plain words for a run that did not end with a written-back result,
     or None when it did."""
+    unreadable = f"the store cannot be read after the run: {facts.store_error}" if facts.store_error else None
     if facts.timed_out:
         text = f"it did not end within {facts.timeout:g} s and was stopped"
     elif facts.exit is None:
         text = "it did not end"
     elif facts.kind in ("game", "other") and facts.exit == 0:
-        if facts.written_back:
+        if facts.written_back and unreadable is None:
             return _clips_lost(facts.trace)
-        text = _stepped_aside(facts)
+        if facts.written_back:
+            text, unreadable = f"PlayerVars were written back, but {unreadable}", None
+        else:
+            text = _stepped_aside(facts)
     elif facts.kind == "movieplayer" and facts.exit == 0 and facts.mutex == "none":
         text = _stepped_aside(facts)
     else:
@@ -175,6 +181,8 @@ def why(facts: RunFacts) -> str | None:
         text = f"exit {facts.exit}: {words}" if words else f"exit {facts.exit}"
         if facts.kind in NO_PLAYER_VARS and facts.exit == 0:
             text += f" ({NO_PLAYER_VARS[facts.kind]} writes no PlayerVars)"
+    if unreadable:
+        text += f"; {unreadable}"
     if facts.trace:
         # A file that did not open is named with its host path; the line
         # that says so may come before the program's last word on it.

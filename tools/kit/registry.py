@@ -10,15 +10,23 @@
 One value per line: text in double quotes with \\\\ and \\" escapes, dword:
 eight hex digits, hex: comma-separated bytes. Key paths and value names are
 matched without regard to case; the last line of a name is its value.
-Blank lines and lines starting with ";" are skipped. The reader also takes
+Blank lines, lines starting with ";" and the header line are skipped, and
+so, as the game reads the store, is every line before the first key line:
+a store without the header reads as one with it. The reader also takes
 what the game writes back: the same format with any spacing around "=",
-":" and ",", and upper-case hex.
+":" and ",", and upper-case hex. The file's bytes are read as UTF-8 where
+they are, and kept as they are where they are not, so a store is written
+back byte for byte.
 
 A store read from text is written back line for line: comments, blank
 lines and the value kinds the game does not read (`hex(N):` data and
 `"Name"=-` deletions) stay where they were, and only the lines of values
-that changed are written anew. `save` keeps the file's mode and writes a
-linked store through its link, as the game does.
+that changed are written anew, ending as the line before them does (CR LF
+or LF). `save` writes as the game does (kit.storefile): under the store's
+write lock it reads the store again and makes its changes over what
+another writer left, keeps the file's owner, group and mode, writes a
+linked store through its link, removes the temporary files of killed
+writers and syncs the folder.
 """
 
 from __future__ import annotations
@@ -26,17 +34,20 @@ from __future__ import annotations
 import os
 import re
 import stat
-import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
+
+from kit.storefile import StoreWriteError, replace_store, store_lock
 
 REG_SZ = 1
 REG_BINARY = 3
 REG_DWORD = 4
 
 HEADER = "REGEDIT4"
+HEADERS = (HEADER, "Windows Registry Editor Version 5.00")
 STORE_MAX_BYTES = 1 << 20  # the game reads no larger store
-NEW_STORE_MODE = 0o644
+# The store's bytes as text: UTF-8, and any other byte kept as it is.
+ENCODING, ERRORS = "utf-8", "surrogateescape"
 GAME_KEY = r"HKEY_LOCAL_MACHINE\Software\Corvane\Brasslark Vellicor"
 
 RegValue = tuple[int, str | int | bytes]
@@ -69,6 +80,7 @@ class _Line:
 class RegistryStore:
     keys: dict[str, RegKey] = field(default_factory=dict)  # lower path -> key
     lines: list[_Line] = field(default_factory=list)  # the text it was read from, if any
+    source: str | None = field(default=None, repr=False)  # that text
 
     def key(self, path: str, create: bool = False) -> RegKey | None:
         k = self.keys.get(path.lower())
@@ -122,25 +134,46 @@ class RegistryStore:
         return "\n".join(lines)
 
     def save(self, path: str | os.PathLike[str]) -> None:
-        """Writes the store atomically (a temporary file of the old one's
-        mode renamed over it; a link is written through)."""
+        """Writes the store as the game writes it back: under the store's
+        write lock, a store read from text is read again and its changes
+        are made over what the file holds now (a store made anew replaces
+        it whole); the new text goes to a temporary file of the old one's
+        owner, group and mode, renamed over it (a link is written through).
+        StoreWriteError when it cannot be written."""
         target = Path(os.path.realpath(path))
         target.parent.mkdir(parents=True, exist_ok=True)
-        try:
-            mode = stat.S_IMODE(os.stat(target).st_mode)
-        except FileNotFoundError:
-            mode = NEW_STORE_MODE
-        fd, tmp = tempfile.mkstemp(prefix=".registry.", dir=target.parent)
-        try:
-            with os.fdopen(fd, "w", encoding="utf-8", newline="\n") as f:
-                f.write(self.dumps())
-                f.flush()
-                os.fchmod(f.fileno(), mode)
-                os.fsync(f.fileno())
-            os.replace(tmp, target)
-        except BaseException:
-            os.unlink(tmp)
-            raise
+        with store_lock(target):
+            store = self
+            if self.lines and os.path.lexists(target):
+                now = _read_text(target)
+                if now != self.source:
+                    store = loads(now)
+                    self._change(store)
+            data = store.dumps().encode(ENCODING, ERRORS)
+            if len(data) > STORE_MAX_BYTES:
+                raise StoreWriteError(f"the store {target} cannot be written: it would grow to {len(data)} bytes, "
+                                      f"past 1 MiB")
+            replace_store(target, data)
+        written = loads(data.decode(ENCODING, ERRORS))
+        self.keys, self.lines, self.source = written.keys, written.lines, written.source
+
+    def _change(self, other: RegistryStore) -> None:
+        """Makes in other the changes made here since the text was read:
+        values set or taken out, keys made or taken out."""
+        read = {(line.path, line.name): line.value for line in self.lines if line.name is not None}
+        read_keys = {line.path for line in self.lines if line.is_key}
+        for lower_path, key in self.keys.items():
+            if lower_path not in read_keys:
+                other.key(key.path, create=True)
+            for lower, (name, value) in key.values.items():
+                if read.get((lower_path, lower)) != value:
+                    other.set(key.path, name, *value)
+        for lower_path, lower in read:
+            kept = self.keys.get(lower_path)
+            if (kept is None or lower not in kept.values) and lower_path in other.keys:
+                other.keys[lower_path].values.pop(lower, None)
+        for lower_path in read_keys - self.keys.keys():
+            other.keys.pop(lower_path or "", None)
 
 
 def _check_value(kind: int, value: object) -> None:
@@ -254,27 +287,21 @@ def _logical_lines(text: str) -> list[tuple[int, str, str, bool]]:
 
 
 def loads(text: str) -> RegistryStore:
-    store = RegistryStore()
-    logical = _logical_lines(text)
-    if logical:
-        no, first, raw, open_end = logical[0]
-        logical[0] = (no, first.lstrip("\ufeff"), raw, open_end)
-    meaningful = [line for _, line, _, _ in logical if line and not line.startswith(";")]
-    if not meaningful or meaningful[0] not in (HEADER, "Windows Registry Editor Version 5.00"):
-        raise RegistryFormatError(f"the store must begin with {HEADER}")
+    """The store a text holds, by the game's rule: every line before the
+    first key line is skipped (the header, which may be left out, and
+    whatever else stands there), and so is a header line anywhere."""
+    store = RegistryStore(source=text)
     key: RegKey | None = None
-    seen_header = False
-    for no, line, raw, open_end in logical:
-        store.lines.append(_read_line(store, key, no, line, raw, seen_header))
+    for no, line, raw, open_end in _logical_lines(text):
+        store.lines.append(_read_line(store, key, no, line, raw))
         store.lines[-1].unterminated = open_end
-        seen_header = seen_header or bool(line and not line.startswith(";"))
         if store.lines[-1].is_key:
             key = store.key(store.lines[-1].path or "")
     return store
 
 
-def _read_line(store: RegistryStore, key: RegKey | None, no: int, line: str, raw: str, seen_header: bool) -> _Line:
-    if not line or line.startswith(";") or not seen_header:
+def _read_line(store: RegistryStore, key: RegKey | None, no: int, line: str, raw: str) -> _Line:
+    if not line or line.startswith(";") or line in HEADERS or (key is None and not line.startswith("[")):
         return _Line(raw)
     if line.startswith("["):
         if not line.endswith("]") or len(line) < 3:
@@ -282,8 +309,7 @@ def _read_line(store: RegistryStore, key: RegKey | None, no: int, line: str, raw
         path = line[1:-1].strip()
         store.key(path, create=True)
         return _Line(raw, path.lower(), is_key=True)
-    if key is None:
-        raise RegistryFormatError(f"line {no}: value outside a key")
+    assert key is not None
     name, rest = _unquote(line, no)
     rest = rest.lstrip()
     if not rest.startswith("="):
@@ -302,7 +328,8 @@ def _dumps_over(store: RegistryStore, lines: list[_Line]) -> str:
     """The text a store was read from with its changes: each value line as
     it was while its value stands, written anew when it changed, left out
     when the value (or its key) is gone; new values after their key's last
-    value line, new keys at the end."""
+    value line, new keys at the end. A line written anew ends as the line
+    before it does (CR LF or LF)."""
     out: list[str] = []
     written: set[tuple[str, str]] = set()
     end_of_key: dict[str, int] = {}  # lower path -> where its new values go
@@ -316,7 +343,8 @@ def _dumps_over(store: RegistryStore, lines: list[_Line]) -> str:
             if entry is None:
                 continue
             written.add((line.path or "", line.name))
-            out.append(line.raw if entry[1] == line.value else f"{_quote(entry[0])}={_format_value(entry[1])}")
+            out.append(line.raw if entry[1] == line.value else
+                       f"{_quote(entry[0])}={_format_value(entry[1])}{_ending_after(out)}")
         else:
             out.append(line.raw)
         if line.unterminated:
@@ -333,27 +361,41 @@ def _dumps_over(store: RegistryStore, lines: list[_Line]) -> str:
             new_keys += ["", f"[{key.path}]", *new]
     for at, new in sorted(inserts, key=lambda i: i[0], reverse=True):
         # A blank line ends a value continued past the end before new lines.
-        out[at:at] = [""] + new if new and at == open_end else new
+        end = _ending_after(out[:at])
+        out[at:at] = [line + end for line in ([""] + new if new and at == open_end else new)]
     if new_keys and open_end == len(out):
         new_keys.insert(0, "")
-    return "".join(line + "\n" for line in out + new_keys)
+    end = _ending_after(out)
+    return "".join(line + "\n" for line in out + [line + end for line in new_keys])
 
 
-def load(path: str | os.PathLike[str]) -> RegistryStore:
-    """Reads a store as the game does: only a regular file of at most
-    STORE_MAX_BYTES (a FIFO or device in its place is refused, not waited on)."""
+def _ending_after(lines: list[str]) -> str:
+    """What ends a line that follows these, besides its LF: the CR of the
+    last of them, if it has one."""
+    return "\r" if lines and lines[-1].endswith("\r") else ""
+
+
+def _read_text(path: str | os.PathLike[str]) -> str:
+    """The store's text, read as the game reads the file: only a regular
+    file of at most STORE_MAX_BYTES (a FIFO or device in its place is
+    refused, not waited on)."""
     fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
     try:
         info = os.fstat(fd)
         if not stat.S_ISREG(info.st_mode):
-            raise RegistryFormatError(f"{path} is not a regular file")
+            raise RegistryFormatError("it is not a regular file")
         if info.st_size > STORE_MAX_BYTES:
-            raise RegistryFormatError(f"{path} is larger than {STORE_MAX_BYTES} bytes")
+            raise RegistryFormatError(f"it is larger than {STORE_MAX_BYTES} bytes")
         os.set_blocking(fd, True)
         with os.fdopen(fd, "rb", closefd=False) as f:
             data = f.read(STORE_MAX_BYTES + 1)
     finally:
         os.close(fd)
     if len(data) > STORE_MAX_BYTES:
-        raise RegistryFormatError(f"{path} is larger than {STORE_MAX_BYTES} bytes")
-    return loads(data.decode("utf-8"))
+        raise RegistryFormatError(f"it is larger than {STORE_MAX_BYTES} bytes")
+    return data.decode(ENCODING, ERRORS)
+
+
+def load(path: str | os.PathLike[str]) -> RegistryStore:
+    """Reads a store as the game does (see _read_text)."""
+    return loads(_read_text(path))

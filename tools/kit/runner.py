@@ -78,6 +78,19 @@ def program_env(root: str | os.PathLike[str], settings: RunSettings) -> dict[str
     return env
 
 
+def store_error(root: str | os.PathLike[str]) -> str | None:
+    """Why the install's store cannot be read, or None when it can (or is
+    not there at all)."""
+    path = InstallPaths(Path(root).resolve()).registry
+    if not os.path.lexists(path):
+        return None
+    try:
+        load_registry(path)
+    except (OSError, ValueError) as e:
+        return f"{path}: {e}"
+    return None
+
+
 def _store(root: str | os.PathLike[str]) -> RegistryStore | None:
     try:
         return load_registry(InstallPaths(Path(root).resolve()).registry)
@@ -336,7 +349,7 @@ def run_program(root: str | os.PathLike[str], program: str, args: list[str], set
     written_back = after is not None and after != before
     mode_num = read_mode_num(root)
     facts = outcome.RunFacts(kind, code, written_back, timed_out, timeout, mutex_state, trace, mode_num,
-                             read_mode_entry(root, mode_num))
+                             read_mode_entry(root, mode_num), store_error=store_error(root))
     if setup_records is not None:
         facts.setup = setup_records.facts()
         setup_records.close()

@@ -1,6 +1,6 @@
 // The registry store: a .reg-style text file, read fresh at every open and
 // rewritten atomically (temporary file, fsync, rename) at every write, only
-// the line of the value set changing.
+// the line of the value set changing, under the store's write lock.
 #include "platform/registry.h"
 
 #include <cstdlib>
@@ -9,18 +9,42 @@
 
 #include "platform/common/faults.h"
 #include "platform/common/system/store_file.h"
+#include "platform/common/system/store_lock.h"
 #include "platform/common/system/store_text.h"
+#include "platform/trace.h"
 
 namespace plat {
 namespace {
 
 std::string store_path_text;
 
-bool load_store(const std::string& path, StoreText* store, mode_t* mode) {
+bool load_store(const std::string& path, StoreText* store, struct stat* st) {
     std::string text;
-    if (store_file_read(path, &text, mode) != StoreRead::OK) return false;
+    if (store_file_read(path, &text, st) != StoreRead::OK) return false;
     *store = store_text_parse(text);
     return true;
+}
+
+// The write-back's read, change and rename, with the store's lock held.
+// It is read again first, so values others wrote since the open are kept.
+RegResult set_locked(const std::string& target, const std::string& path, const char* name, RegType type,
+                     const uint8_t* data, uint32_t size, StoreText* written) {
+    StoreText store;
+    struct stat st;
+    if (!load_store(target, &store, &st)) return REG_WRITE_FAILED;
+    if (!store_text_set(&store, path, name, type, data, size)) return REG_NOT_FOUND;
+    if (!store_file_writable(target, st.st_mode)) return REG_ACCESS_DENIED;
+    const std::string text = store_text_format(store);
+    // Never a store that the next read would refuse.
+    if (text.size() > STORE_MAX_BYTES) {
+        trace("registry", "the store %s cannot be written: it would grow to %zu bytes, past 1 MiB", target.c_str(),
+              text.size());
+        return REG_WRITE_FAILED;
+    }
+    const StoreWrite w = store_file_replace(target, text, st);
+    if (w != StoreWrite::OK) return w == StoreWrite::REFUSED ? REG_ACCESS_DENIED : REG_WRITE_FAILED;
+    *written = store;
+    return REG_OK;
 }
 
 }  // namespace
@@ -49,8 +73,8 @@ RegKey* reg_open_key(const char* path, bool for_write) {
     auto* key = new RegKey;
     key->path = path;
     key->writable = for_write;
-    mode_t mode = 0;
-    if (!load_store(reg_store_path(), &key->snapshot, &mode) || !store_text_has_key(key->snapshot, key->path)) {
+    struct stat st;
+    if (!load_store(reg_store_path(), &key->snapshot, &st) || !store_text_has_key(key->snapshot, key->path)) {
         delete key;
         return nullptr;
     }
@@ -78,19 +102,15 @@ RegResult reg_set_value(RegKey* key, const char* name, RegType type, const void*
     if (!key || !name || (!data && size)) return REG_NOT_FOUND;
     if (!key->writable) return REG_ACCESS_DENIED;
     if (fault_hit("reg_write")) return REG_WRITE_FAILED;
-    // A linked store is written through its link. It is read again first,
-    // so values others wrote since the open are kept.
+    // A linked store is written through its link, its lock beside the
+    // file replaced.
     std::string target;
-    StoreText store;
-    mode_t mode = 0;
-    if (!store_file_target(reg_store_path(), &target) || !load_store(target, &store, &mode)) return REG_WRITE_FAILED;
-    if (!store_text_set(&store, key->path, name, type, static_cast<const uint8_t*>(data), size)) return REG_NOT_FOUND;
-    if (!store_file_writable(target, mode)) return REG_ACCESS_DENIED;
-    const std::string text = store_text_format(store);
-    // Never a store that the next read would refuse.
-    if (text.size() > STORE_MAX_BYTES || !store_file_replace(target, text, mode)) return REG_WRITE_FAILED;
-    key->snapshot = store;
-    return REG_OK;
+    StoreLock lock;
+    if (!store_file_target(reg_store_path(), &target) || !store_lock_take(target, &lock)) return REG_WRITE_FAILED;
+    const RegResult r =
+        set_locked(target, key->path, name, type, static_cast<const uint8_t*>(data), size, &key->snapshot);
+    store_lock_release(&lock);
+    return r;
 }
 
 void reg_close_key(RegKey* key) { delete key; }

@@ -31,6 +31,8 @@ constexpr size_t PID_DIGITS_MAX = 10;
 // another pid namespace) is never taken for a stale one.
 constexpr time_t STALE_TEMP_SECONDS = 60;
 
+StoreFileHooks hooks;
+
 StoreRead unreadable(const std::string& path, const char* why) {
     trace("registry", "the store %s cannot be read: %s", path.c_str(), why);
     return StoreRead::UNREADABLE;
@@ -97,6 +99,16 @@ void remove_stale_temps(const std::string& folder, const std::string& base) {
     closedir(dir);
 }
 
+// The new file gets the old one's owner and group: ours as a rule, else
+// (root writing a user's store, a store of a group we are in) given over.
+bool keep_owner(int fd, const struct stat& st) {
+    if (hooks.keep_owner) return hooks.keep_owner(fd, st.st_uid, st.st_gid) == 0;
+    struct stat made;
+    if (fstat(fd, &made) != 0) return false;
+    if (made.st_uid == st.st_uid && made.st_gid == st.st_gid) return true;
+    return fchown(fd, st.st_uid, st.st_gid) == 0;
+}
+
 // A rename is durable only once its folder is on disk too. The store is
 // already whole either way, so a folder that cannot be synced is no failure.
 void sync_folder(const std::string& folder) {
@@ -108,22 +120,19 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
-StoreRead store_file_read(const std::string& path, std::string* text, mode_t* mode) {
-    struct stat st;
-    const int fd = host_file_open_regular(path.c_str(), &st);
-    if (fd == HOST_FILE_NOT_REGULAR) return unreadable(path, host_file_kind(st));
+StoreRead store_file_read(const std::string& path, std::string* text, struct stat* st) {
+    const int fd = host_file_open_regular(path.c_str(), st);
+    if (fd == HOST_FILE_NOT_REGULAR) return unreadable(path, host_file_kind(*st));
     if (fd < 0) return errno == ENOENT ? StoreRead::MISSING : unreadable(path, std::strerror(errno));
     // The size first: a store past the cap is refused before it is read.
-    bool ok = st.st_size >= 0 && static_cast<uint64_t>(st.st_size) <= STORE_MAX_BYTES;
-    if (ok) {
-        ok = read_all(fd, text);
-    } else {
-        errno = EFBIG;
+    if (st->st_size < 0 || static_cast<uint64_t>(st->st_size) > STORE_MAX_BYTES) {
+        close(fd);
+        return unreadable(path, "it is larger than 1 MiB");
     }
+    const bool ok = read_all(fd, text);
     const int err = errno;
     close(fd);
-    if (!ok) return unreadable(path, err == EFBIG ? "it is larger than 1 MiB" : std::strerror(err));
-    *mode = st.st_mode;
+    if (!ok) return unreadable(path, err == EFBIG ? "it grew past 1 MiB as it was read" : std::strerror(err));
     return StoreRead::OK;
 }
 
@@ -145,23 +154,39 @@ bool store_file_writable(const std::string& target, mode_t mode) {
     return true;
 }
 
-bool store_file_replace(const std::string& target, const std::string& text, mode_t mode) {
+StoreWrite store_file_replace(const std::string& target, const std::string& text, const struct stat& st) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     remove_stale_temps(folder, target.substr(slash == std::string::npos ? 0 : slash + 1));
     std::string temp = target + TEMP_MARK + std::to_string(getpid()) + TEMP_UNIQUE;
     // Made exclusively under a fresh name: nothing planted there is followed.
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return write_failed(target, std::strerror(errno));
-    bool ok = fchmod(fd, mode & PERMISSION_BITS) == 0 && host_file_write_all(fd, text) && fsync(fd) == 0;
+    if (fd < 0) {
+        write_failed(target, std::strerror(errno));
+        return StoreWrite::FAILED;
+    }
+    // The owner before the mode: a change of owner may clear mode bits.
+    if (!keep_owner(fd, st)) {
+        const int err = errno;
+        close(fd);
+        unlink(temp.c_str());
+        trace("registry", "the store %s is owned by %u:%u, which its new file cannot be given (%s): it is not written",
+              target.c_str(), static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid), std::strerror(err));
+        return StoreWrite::REFUSED;
+    }
+    bool ok = fchmod(fd, st.st_mode & PERMISSION_BITS) == 0 && host_file_write_all(fd, text) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
+    if (ok && hooks.before_rename) hooks.before_rename();
     if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         unlink(temp.c_str());
-        return write_failed(target, std::strerror(err));
+        write_failed(target, std::strerror(err));
+        return StoreWrite::FAILED;
     }
     sync_folder(folder);
-    return true;
+    return StoreWrite::OK;
 }
+
+void store_file_set_hooks_for_test(const StoreFileHooks& set) { hooks = set; }
 
 }  // namespace plat

@@ -182,6 +182,14 @@ int insert_index(const StoreText& store, const std::string& path) {
     return after_value >= 0 ? after_value : after_section;
 }
 
+// A line the write makes ends as the line before it does: in CR LF in a
+// store written with them, so its lines keep one ending.
+std::string line_end_before(const StoreText& store, int i) {
+    const bool cr = i > 0 && !store.lines[static_cast<size_t>(i - 1)].raw.empty() &&
+                    store.lines[static_cast<size_t>(i - 1)].raw.back() == '\r';
+    return cr ? "\r" : "";
+}
+
 }  // namespace
 
 StoreText store_text_parse(const std::string& text) {
@@ -250,6 +258,7 @@ bool store_text_set(StoreText* store, const std::string& path, const std::string
         if (added_lines == 2) {
             StoreLine blank;
             blank.section = added.section;
+            blank.raw = line_end_before(*store, i);
             store->lines.insert(store->lines.begin() + i++, blank);
         }
         store->lines.insert(store->lines.begin() + i, added);
@@ -260,7 +269,7 @@ bool store_text_set(StoreText* store, const std::string& path, const std::string
     StoreLine& line = store->lines[static_cast<size_t>(i)];
     line.type = type;
     line.data.assign(data, data + size);
-    line.raw = quote(line.text) + "=" + format_value(line);
+    line.raw = quote(line.text) + "=" + format_value(line) + line_end_before(*store, i);
     line.unterminated = false;
     return true;
 }
