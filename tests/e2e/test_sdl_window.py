@@ -23,9 +23,9 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import EXIT_OK, Install, require_program
+from harness import EXIT_OK, Install
 from xwindow import (SETTLE_WAIT_S, WINDOW_FAILURES, find_window, finish, pixel, pointer_comes_to, pointer_location,
-                     read_xwd, run_inside_xvfb, screenshot, settled_geometry, tools_missing, window_env)
+                     read_xwd, run_inside_xvfb, screenshot, settled_geometry, window_env, window_test_setup)
 
 from kit.mutex import NamedMutex
 from kit.results import MISSION_RESULT_ABORTED
@@ -205,14 +205,9 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
 
 class SdlWindowRun(unittest.TestCase):
     def setUp(self) -> None:
-        missing = tools_missing()
-        if missing:
-            self.skipTest(f"{missing} is not installed")
-        self.program = require_program(PROGRAM)
         # A mission that never ends by itself: however slow the run, only the
         # test's close ends it (with the aborted result).
-        self.inst = Install("never_ends", PROGRAM)
-        self.addCleanup(self.inst.cleanup)
+        self.program, self.inst = window_test_setup(self, PROGRAM, "never_ends", PROGRAM)
         self.root = self.inst.root
 
     def run_game(self, screen: str, windowed: bool, close: str, scenario: str = "",

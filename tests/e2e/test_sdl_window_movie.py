@@ -20,13 +20,12 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import EXIT_OK, Install, require_program
-from xwindow import (WINDOW_FAILURES, find_window, finish, run_inside_xvfb, screenshot, settled_geometry, tools_missing,
-                     window_env)
+from harness import EXIT_OK
+from xwindow import (run_in_window, run_inside_xvfb, screenshot, settled_geometry, window_env, window_run_result,
+                     window_test_setup)
 
 import xcursor
 from kit.movies import write_demo_movie
-from kit.mutex import NamedMutex
 
 PROGRAM = "movieplayer"
 TITLE_PATTERN = r"^Brasslark \(Movie Player\)$"
@@ -96,14 +95,9 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
     env = window_env(str(args["root"]), windowed=True)
     if args.get("no_sound"):
         no_sound_device(env, str(args["no_sound"]))
-    out: dict[str, object] = {}
-    mutex = NamedMutex(env["BL_SCOPE"])
     started = time.monotonic()
-    player = subprocess.Popen([str(args["program"]), str(args["movie"])], env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, text=True)
-    try:
-        window = find_window(TITLE_PATTERN)
-        out["window"] = window
+
+    def steps(player: subprocess.Popen, window: str, out: dict[str, object]) -> float:
         geometry = settled_geometry(window) if window else {}
         # A player that has already ended (a failure) leaves no geometry.
         if {"X", "Y", "WIDTH", "HEIGHT"} <= geometry.keys():
@@ -124,37 +118,23 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
             elif args["stop"]:
                 player.send_signal(getattr(signal, str(args["stop"])))
             out["stop_at"] = time.monotonic() - started
-        finish(player, out, RUN_LIMIT_S)
-        out["seconds"] = time.monotonic() - started
-        return out
-    except subprocess.TimeoutExpired as e:  # a tool that hung
-        out["tool_timeout"] = str(e)
-        return finish(player, out, 0)
-    finally:
-        mutex.close()
+        return RUN_LIMIT_S
+
+    out = run_in_window([str(args["program"]), str(args["movie"])], env, TITLE_PATTERN, steps)
+    out["seconds"] = time.monotonic() - started
+    return out
 
 
 class MovieWindowRun(unittest.TestCase):
     def setUp(self) -> None:
-        missing = tools_missing()
-        if missing:
-            self.skipTest(f"{missing} is not installed")
-        self.program = require_program(PROGRAM)
-        self.inst = Install("demo")
-        self.addCleanup(self.inst.cleanup)
+        self.program, self.inst = window_test_setup(self, PROGRAM, "demo")
         self.movie = write_demo_movie(self.inst.root, MOVIE_SECONDS)
 
     def run_movie(self, stop: str, **more: object) -> dict[str, object]:
         args = {"root": str(self.inst.root), "program": str(self.program), "movie": self.movie, "stop": stop,
                 "shot": str(self.inst.dir / "shot.xwd"), **more}
         proc = run_inside_xvfb(__file__, args, ["-screen", "0", "1024x768x24", "-wr"], RUN_LIMIT_S + 30)
-        lines = proc.stdout.strip().splitlines()
-        self.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
-        result = json.loads(lines[-1])
-        self.assertTrue(result.get("window"), result)
-        for failure in WINDOW_FAILURES:
-            self.assertNotIn(failure, str(result.get("stderr", "")))
-        return result
+        return window_run_result(self, proc)
 
     def assert_movie_shown(self, result: dict[str, object]) -> None:
         self.assertIn("rows", result, result)

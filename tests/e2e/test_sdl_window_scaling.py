@@ -21,11 +21,9 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import Install, require_program
-from xwindow import (SETTLE_WAIT_S, WINDOW_FAILURES, find_window, finish, pixel, read_xwd, run_inside_xvfb,
-                     screenshot, settled_geometry, tools_missing, window_env)
+from xwindow import (SETTLE_WAIT_S, pixel, read_xwd, run_in_window, run_inside_xvfb, screenshot, settled_geometry,
+                     window_env, window_run_result, window_test_setup)
 
-from kit.mutex import NamedMutex
 
 PROGRAM = "game_320x200_8"
 MODE = (320, 200)
@@ -104,25 +102,19 @@ def run_inside(args: dict[str, object]) -> dict[str, object]:
     then a close."""
     env = window_env(str(args["root"]), windowed=False)
     env.update(args["env"])
-    out: dict[str, object] = {}
-    mutex = NamedMutex(env["BL_SCOPE"])
-    game = subprocess.Popen([str(args["program"])], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
-        window = find_window(TITLE_PATTERN)
-        out["window"] = window
-        if window:
-            out["geometry"] = settled_geometry(window)
-            screen = (int(args["screen"][0]), int(args["screen"][1]))
-            out["painted"] = painted(Path(str(args["shot"])), screen) is not None
-            if out["painted"] and args.get("scenario") == "pause_round_trip":
-                out["round_trip"] = pause_round_trip(window, Path(str(args["shot"])), screen)
-            game.terminate()
-        return finish(game, out, 30 if window else 0)
-    except subprocess.TimeoutExpired as e:  # a tool that hung
-        out["tool_timeout"] = str(e)
-        return finish(game, out, 0)
-    finally:
-        mutex.close()
+
+    def steps(game: subprocess.Popen, window: str, out: dict[str, object]) -> float:
+        if not window:
+            return 0
+        out["geometry"] = settled_geometry(window)
+        screen = (int(args["screen"][0]), int(args["screen"][1]))
+        out["painted"] = painted(Path(str(args["shot"])), screen) is not None
+        if out["painted"] and args.get("scenario") == "pause_round_trip":
+            out["round_trip"] = pause_round_trip(window, Path(str(args["shot"])), screen)
+        game.terminate()
+        return 30
+
+    return run_in_window([str(args["program"])], env, TITLE_PATTERN, steps)
 
 
 def picture_of(shot: Path, screen: tuple[int, int]) -> list[list[int]]:
@@ -154,25 +146,15 @@ def longest_change_streak(values: list[int]) -> int:
 
 class ScalingWindowRun(unittest.TestCase):
     def setUp(self) -> None:
-        missing = tools_missing()
-        if missing:
-            self.skipTest(f"{missing} is not installed")
-        self.program = require_program(PROGRAM)
         # The demo's landscape: textured ground, its objects and the cockpit.
-        self.inst = Install("demo", PROGRAM)
-        self.addCleanup(self.inst.cleanup)
+        self.program, self.inst = window_test_setup(self, PROGRAM, "demo", PROGRAM)
 
     def picture(self, screen: tuple[int, int], env: dict[str, str] | None = None,
                 scenario: str = "") -> list[list[int]]:
         args = {"root": str(self.inst.root), "program": str(self.program), "screen": list(screen), "env": env or {},
                 "shot": str(self.inst.dir / "shot.xwd"), "scenario": scenario}
         proc = run_inside_xvfb(__file__, args, ["-screen", "0", f"{screen[0]}x{screen[1]}x24"], RUN_LIMIT_S)
-        lines = proc.stdout.strip().splitlines()
-        self.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
-        result = json.loads(lines[-1])
-        self.assertTrue(result.get("window"), result)
-        for failure in WINDOW_FAILURES:
-            self.assertNotIn(failure, str(result.get("stderr", "")))
+        result = window_run_result(self, proc)
         self.assertTrue(result.get("painted"), f"the picture was never drawn: {result}")
         self.assertEqual(result.get("exit"), 0, result)  # a clean end, no leak reported
         if scenario:

@@ -15,10 +15,14 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 from pathlib import Path
+from typing import Callable
 
 import harness  # noqa: F401  (puts tools/ on the import path, for the kit)
+from harness import Install, require_program
 
+from kit.mutex import NamedMutex
 from kit.runner import RunSettings, program_env
 
 WINDOW_WAIT_S = 20
@@ -136,6 +140,50 @@ def find_window(title_pattern: str) -> str:
         return ""
     ids = found.stdout.split()
     return ids[0] if ids else ""
+
+
+def window_test_setup(test: unittest.TestCase, program: str, *install: str) -> tuple[Path, Install]:
+    """A window test's start: skipped without the tools, the program found
+    and Install(*install) made, removed after the test."""
+    missing = tools_missing()
+    if missing:
+        test.skipTest(f"{missing} is not installed")
+    path = require_program(program)
+    inst = Install(*install)
+    test.addCleanup(inst.cleanup)
+    return path, inst
+
+
+def run_in_window(command: list[str], env: dict[str, str], title_pattern: str,
+                  steps: Callable[[subprocess.Popen, str, dict[str, object]], float]) -> dict[str, object]:
+    """Under the virtual display, holding the front end's mutex: starts the
+    command, finds its window and runs steps(process, window id or "", out),
+    which answers how long the program may then take to end. Answers out
+    with how the program ended; a tool that hung ends it at once."""
+    out: dict[str, object] = {}
+    mutex = NamedMutex(env["BL_SCOPE"])
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(title_pattern)
+        out["window"] = window
+        return finish(proc, out, steps(proc, window, out))
+    except subprocess.TimeoutExpired as e:  # a tool that hung
+        out["tool_timeout"] = str(e)
+        return finish(proc, out, 0)
+    finally:
+        mutex.close()
+
+
+def window_run_result(test: unittest.TestCase, proc: subprocess.CompletedProcess) -> dict[str, object]:
+    """What a run under the virtual display printed last, once it is seen
+    to have found its window with no window failure said."""
+    lines = proc.stdout.strip().splitlines()
+    test.assertTrue(lines, f"no result from the run:\n{proc.stderr}")
+    result = json.loads(lines[-1])
+    test.assertTrue(result.get("window"), result)
+    for failure in WINDOW_FAILURES:
+        test.assertNotIn(failure, str(result.get("stderr", "")))
+    return result
 
 
 def finish(proc: subprocess.Popen, out: dict[str, object], timeout: float) -> dict[str, object]:
