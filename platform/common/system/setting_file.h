@@ -40,8 +40,7 @@ int setting_file_open(const std::string& path, SettingWrite how, SettingPipes pi
 // Writes all of the bytes. False, with *why, when the file refuses them,
 // a pipe's reader has gone or left it full for SETTING_PIPE_LIMIT_MS, or
 // a close signal came while it waited: the caller then stops writing there.
-bool setting_file_write(int fd, const void* data, size_t size, std::string* why,
-                        int limit_ms = SETTING_PIPE_LIMIT_MS);
+bool setting_file_write(int fd, const void* data, size_t size, std::string* why, int limit_ms = SETTING_PIPE_LIMIT_MS);
 // Opens the file, appends the text and closes it (the logs of one line an
 // event). False, with *why, when any of it failed.
 bool setting_file_append(const std::string& path, const std::string& text, std::string* why);
