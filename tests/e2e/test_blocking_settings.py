@@ -44,12 +44,15 @@ SETUP_WINDOW = ("BLSetupClass", "Brasslark (Setup)")
 @dataclass
 class Case:
     what: str
-    env: dict[str, str]  # "{fifo}" in a value (and in line) names the case's FIFO
-    ready: str  # "window": it plays; "blocked": it waits on the FIFO; "full": the FIFO is full; "ended"
+    env: dict[str, str]  # "{fifo}" in a value (and in line) names the case's FIFO, "{dir}" its folder
+    # "window": it plays; "blocked": it waits on the FIFO; "full": the FIFO
+    # is full; "made:NAME": it wrote NAME beside the FIFO; "ended"
+    ready: str
     code: int
     line: str | None = None  # a line it says on stderr
     fifo_reader: bool = False  # the test holds the FIFO open for reading and never reads
     fifo_writer: bool = False  # the test writes to the FIFO without end
+    fifo_name: str = "fifo"
     extra: dict[str, str] = field(default_factory=dict)
 
 
@@ -82,7 +85,7 @@ class BlockingSettings(unittest.TestCase):
     def setUp(self) -> None:
         self.tmp = tempfile.TemporaryDirectory(prefix="bl-blocking-")
         self.addCleanup(self.tmp.cleanup)
-        self.fifo = os.path.join(self.tmp.name, "fifo")
+        self.fifo = ""
 
     def wait_ready(self, proc: subprocess.Popen[bytes], case: Case, scope: str, window: tuple[str, str],
                    reader: int | None) -> None:
@@ -94,6 +97,8 @@ class BlockingSettings(unittest.TestCase):
                 return
             if case.ready == "blocked" and _holds_open(proc.pid, self.fifo):
                 return
+            if case.ready.startswith("made:") and os.path.exists(os.path.join(self.tmp.name, case.ready[5:])):
+                return
             if case.ready == "full" and reader is not None and _bytes_waiting(reader) >= SMALLEST_PIPE - LINE_ROOM:
                 time.sleep(0.5)  # a flip or two more and no hash line fits
                 return
@@ -103,6 +108,7 @@ class BlockingSettings(unittest.TestCase):
     def fifo_ends(self, case: Case) -> Iterator[int | None]:
         """The case's FIFO, with the end the test holds: a reader that never
         reads (its buffer the smallest), an endless writer, or neither."""
+        self.fifo = os.path.join(self.tmp.name, case.fifo_name)
         os.mkfifo(self.fifo)
         reader = os.open(self.fifo, os.O_RDONLY | os.O_NONBLOCK) if case.fifo_reader else None
         try:
@@ -117,12 +123,13 @@ class BlockingSettings(unittest.TestCase):
             os.unlink(self.fifo)
 
     def play(self, program: Path, root: Path, case: Case, window: tuple[str, str], *args: str) -> None:
-        env = dict(os.environ)
-        env.update(program_env(root, RunSettings(headless=True)))
-        env.update({k: v.replace("{fifo}", self.fifo) for k, v in {**case.env, **case.extra}.items()})
         store = root / "registry.reg"
         before = store.stat() if store.exists() else None
         with self.fifo_ends(case) as reader:
+            env = dict(os.environ)
+            env.update(program_env(root, RunSettings(headless=True)))
+            env.update({k: v.replace("{fifo}", self.fifo).replace("{dir}", self.tmp.name)
+                        for k, v in {**case.env, **case.extra}.items()})
             proc = start_program([str(program), *args], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             try:
                 self.wait_ready(proc, case, env["BL_SCOPE"], window, reader)
@@ -167,6 +174,8 @@ class BlockingSettings(unittest.TestCase):
                  "the frame hash file {fifo} was full as the program was asked to close", fifo_reader=True),
             Case("a sound FIFO without a reader", {"BL_AUDIO": "{fifo}"}, "window", EXIT_OK,
                  "the sound capture {fifo} is a FIFO with no reader"),
+            Case("a FIFO in place of a frame's picture", {"BL_FRAMES": "{dir}", "BL_FRAME_EVERY": "50"},
+                 "made:frame_000100.png", EXIT_OK, fifo_name="frame_000050.png"),
             Case("a message FIFO without a reader", {"BL_MESSAGES": "{fifo}", "BL_FAULTS": "dd_create"}, "ended", 2,
                  "the message log {fifo} is a FIFO with no reader"),
             Case("a flip of 2147483647 ms", {"BL_FRAME_MS": "2147483647"}, "ended", EXIT_STARTUP,

@@ -265,6 +265,20 @@ class Run(unittest.TestCase):
         self.assertTrue(shown[0].endswith(": 5 key tap P"), shown[0])
         self.assertNotIn(str(fifo), shown[0], "the program reads a copy, not the emptied FIFO")
 
+    def test_setups_records_are_read_only_from_regular_files(self):
+        # The report reads what setup added to its dialog log and restart
+        # record: a FIFO or a device named there is not read, never waited on.
+        setup = Path(self.tmp.name) / "setup"
+        setup.write_text(self.fake.read_text())
+        setup.chmod(0o755)
+        fifo = Path(self.tmp.name) / "fifo"
+        os.mkfifo(fifo)
+        start = time.monotonic()
+        proc = frontend("run", "--root", str(self.root), "--headless", "--timeout", "10", "--env",
+                        f"BL_DIALOG_LOG={fifo}", "--env", "BL_REBOOT=/dev/zero", str(setup))
+        self.assertEqual(json.loads(proc.stdout.strip().splitlines()[-1])["exit"], 0)
+        self.assertLess(time.monotonic() - start, PROMPT_S)
+
     def test_timeout_keeps_the_shape(self):
         report, proc = self.run_fake("--timeout", "0.5", env={"FAKE_SLEEP": "30"})
         self.assertEqual(set(report), {"exit", "result", "player_vars", "why"})
