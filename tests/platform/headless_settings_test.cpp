@@ -46,7 +46,8 @@ TEST(HeadlessSettingsTest, TheFrameNumbersHaveRanges) {
             EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
             continue;
         }
-        const long got = std::string(c.name) == "BL_FRAME_MS" ? settings.frame_ms : static_cast<long>(settings.frame_every);
+        const long got =
+            std::string(c.name) == "BL_FRAME_MS" ? settings.frame_ms : static_cast<long>(settings.frame_every);
         EXPECT_EQ(got, *c.got) << c.name << "=" << c.value;
     }
 }

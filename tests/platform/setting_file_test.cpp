@@ -103,8 +103,7 @@ TEST_F(SettingFileTest, AnEndlessFifoStopsAtTheCap) {
         sigemptyset(&pipe_signal);
         sigaddset(&pipe_signal, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);  // the reader leaves: EPIPE ends the loop
-        while (write(fd, line.data(), line.size()) > 0) {
-        }
+        while (write(fd, line.data(), line.size()) > 0) {}
     });
     std::string text, why;
     EXPECT_EQ(plat::setting_file_read(fifo_, CAP, SettingPipes::Accepted, &text, &why), SettingRead::Refused);
