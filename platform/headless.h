@@ -6,7 +6,8 @@
 // by flip index), BL_FRAME_EVERY (write the flips whose index is a
 // multiple of N; default 1, every flip), BL_FRAME_HASHES (a file with one
 // line "<flip index> <timer tick> <hash>" per flip), BL_INPUT (the input
-// script).
+// script). Their ranges and the script's cap: platform/headless/
+// headless_settings.h.
 #pragma once
 
 #include <cstdint>

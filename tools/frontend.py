@@ -21,6 +21,8 @@ import os
 import shlex
 import signal
 import sys
+import tempfile
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -34,6 +36,8 @@ from kit.movies import DEMO_MOVIE, place_movie, write_demo_movie  # noqa: E402
 from kit.mutex import NamedMutex, check_scope, scope_for_root  # noqa: E402
 from kit.registry import GAME_KEY, load as load_registry  # noqa: E402
 from kit.runner import RunSettings, program_env, run_program  # noqa: E402
+from kit.setting_files import (INPUT_SCRIPT_MAX_BYTES, PIPE_LIMIT_SECONDS, SettingFileError, is_pipe,  # noqa: E402
+                               read_setting_file)
 
 
 def _key_value(text: str) -> tuple[str, str]:
@@ -123,7 +127,33 @@ def resolve_program(program: str) -> str:
     return program
 
 
+def _check_input(a: argparse.Namespace, copies: str) -> float | None:
+    """Checks the input script before the run: a regular file, or a pipe
+    read to its end within --timeout (at most PIPE_LIMIT_SECONDS), whose
+    text the program then reads from a copy. The seconds a pipe took (0 for
+    a file), or None after the one line."""
+    pipe = is_pipe(a.input)
+    seconds = PIPE_LIMIT_SECONDS if a.timeout is None else min(a.timeout, PIPE_LIMIT_SECONDS)
+    start = time.monotonic()
+    try:
+        data = read_setting_file(a.input, INPUT_SCRIPT_MAX_BYTES, seconds)
+        parse_input_script(data.decode("ascii"))
+    except (OSError, UnicodeDecodeError, SettingFileError, InputScriptError) as e:
+        print(f"frontend: input script {a.input}: {e}", file=sys.stderr)
+        return None
+    if not pipe:
+        return 0.0
+    a.input = os.path.join(copies, "input.txt")
+    Path(a.input).write_bytes(data)
+    return time.monotonic() - start
+
+
 def cmd_run(a: argparse.Namespace) -> int:
+    with tempfile.TemporaryDirectory(prefix="bl-frontend-run-") as copies:
+        return _run(a, copies)
+
+
+def _run(a: argparse.Namespace, copies: str) -> int:
     a.program = resolve_program(a.program)
     if not (Path(a.root) / "registry.reg").is_file() and not second_stage_path(a.root).parent.is_dir():
         print(f"frontend: no install or setup media under {a.root} (run install or media first)", file=sys.stderr)
@@ -131,11 +161,10 @@ def cmd_run(a: argparse.Namespace) -> int:
     if not _runnable(a.program):
         print(f"frontend: {a.program} is not an executable program", file=sys.stderr)
         return 2
+    piped: float | None = 0.0
     if a.input and not a.input_unchecked:
-        try:
-            parse_input_script(Path(a.input).read_text(encoding="ascii"))
-        except (OSError, UnicodeDecodeError, InputScriptError) as e:
-            print(f"frontend: input script {a.input}: {e}", file=sys.stderr)
+        piped = _check_input(a, copies)
+        if piped is None:
             return 2
     if a.frames:
         Path(a.frames).mkdir(parents=True, exist_ok=True)
@@ -155,7 +184,9 @@ def cmd_run(a: argparse.Namespace) -> int:
     # the install's drive first.
     if Path(a.program).name == "movieplayer" and len(a.args) == 1 and Path(a.args[0]).is_file():
         a.args = [place_movie(a.root, a.args[0])]
-    result = run_program(a.root, a.program, a.args, _settings(a), a.timeout, hold_mutex=not a.no_mutex)
+    # The timeout covers the whole run, a piped script's reading too.
+    timeout = a.timeout if a.timeout is None or not piped else max(0.0, a.timeout - piped)
+    result = run_program(a.root, a.program, a.args, _settings(a), timeout, hold_mutex=not a.no_mutex)
     if result.timed_out:
         print(f"frontend: {a.program} did not end within {a.timeout} s and was stopped", file=sys.stderr)
     print(json.dumps(result.report()), flush=True)

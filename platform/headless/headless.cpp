@@ -6,7 +6,7 @@
 // ticks at the same points of its work on every run.
 #include "platform/headless.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,10 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,30 +27,23 @@
 #include "platform/common/display/present.h"
 #include "platform/common/faults.h"
 #include "platform/common/system/close_signal.h"
+#include "platform/common/system/setting_file.h"
 #include "platform/common/window/events.h"
 #include "platform/common/window/window_internal.h"
 #include "platform/headless/headless_capture.h"
 #include "platform/headless/headless_joystick.h"
+#include "platform/headless/headless_settings.h"
 #include "platform/headless/input_script.h"
-#include "platform/trace.h"
 #include "platform/window.h"
 
 namespace plat {
 namespace {
 
-constexpr int DEFAULT_FRAME_MS = 33;
 constexpr int DESKTOP_WIDTH = 1024, DESKTOP_HEIGHT = 768;
 constexpr auto HANDSHAKE_LIMIT = std::chrono::seconds(5);
 constexpr uint32_t JOY_AXIS_MAX = 65535;
 constexpr int JOY_BUTTONS = 4;
 constexpr int IDLE_PERIOD_MS = 16;  // a scripted tick of a program without a timer
-
-struct HeadlessSettings {
-    int frame_ms = DEFAULT_FRAME_MS;
-    std::string frames_dir;
-    uint64_t frame_every = 1;
-    std::string hashes_path;
-};
 
 HeadlessSettings settings;
 std::thread::id window_thread;
@@ -155,22 +146,38 @@ uint64_t last_frame_hash() {
     }
     return last.hash;
 }
-FILE* hashes = nullptr;
+// BL_FRAME_HASHES: written a line a flip, given up (with one line) once it
+// takes no more.
+int hashes_fd = -1;
 // The desktop until a display mode is set, then the mode (read by the
 // scripted input's thread too).
 std::atomic<int> screen_w{DESKTOP_WIDTH}, screen_h{DESKTOP_HEIGHT};
 
-long env_long(const char* name, long fallback) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) return fallback;
-    char* end = nullptr;
-    const long n = std::strtol(v, &end, 10);
-    return *end ? fallback : n;
+void hashes_close() {
+    if (hashes_fd >= 0) close(hashes_fd);
+    hashes_fd = -1;
 }
 
-std::string env_text(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
+void hashes_refused(const std::string& why) {
+    std::fprintf(stderr, "the frame hash file %s %s: no hashes are written to it\n", settings.hashes_path.c_str(),
+                 why.c_str());
+}
+
+void hashes_open() {
+    if (settings.hashes_path.empty()) return;
+    std::string why;
+    hashes_fd = setting_file_open(settings.hashes_path, SettingWrite::Truncate, SettingPipes::Accepted, &why);
+    if (hashes_fd < 0) hashes_refused(why);
+}
+
+void hashes_write(uint64_t index, uint32_t tick, uint64_t hash) {
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "%llu %u %016llx\n", static_cast<unsigned long long>(index), tick,
+                                static_cast<unsigned long long>(hash));
+    std::string why;
+    if (n > 0 && setting_file_write(hashes_fd, line, static_cast<size_t>(n), &why)) return;
+    hashes_refused(why);
+    hashes_close();
 }
 
 // A place kept on the cursor screen.
@@ -281,40 +288,8 @@ void timer_thread_main() {
     }
 }
 
-// A script that cannot be used stops the start with one line, in the trace
-// when it is on (so the front end's report gives it), else on stderr.
-bool input_script_refused(const std::string& line) {
-    if (trace_enabled()) {
-        trace("input", "%s", line.c_str());
-    } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
-    return false;
-}
-
-bool load_input_script(const std::string& path) {
-    // A folder opens as a stream that reads nothing: it would pass for an
-    // empty script.
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        return input_script_refused("the input script " + path + " is a folder, not a file");
-    }
-    std::ifstream in(path);
-    if (!in) return input_script_refused("cannot read the input script " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    if (!headless::input_script_set(text.str(), &error)) return input_script_refused(path + ": " + error);
-    return true;
-}
-
 bool hl_start() {
-    settings.frame_ms = static_cast<int>(env_long("BL_FRAME_MS", DEFAULT_FRAME_MS));
-    if (settings.frame_ms < 1) settings.frame_ms = DEFAULT_FRAME_MS;
-    settings.frames_dir = env_text("BL_FRAMES");
-    const long every = env_long("BL_FRAME_EVERY", 1);
-    settings.frame_every = every < 1 ? 1 : static_cast<uint64_t>(every);
-    settings.hashes_path = env_text("BL_FRAME_HASHES");
+    if (!headless_settings_read(&settings)) return false;
     window_thread = std::this_thread::get_id();
     window_gone = false;
     const char* windowed = std::getenv("BL_WINDOWED");
@@ -328,12 +303,10 @@ bool hl_start() {
         script_origin_ms = vclock.load();
         clock_tick_index = 0;
     }
-    if (!settings.hashes_path.empty()) {
-        hashes = std::fopen(settings.hashes_path.c_str(), "w");
-        if (!hashes) std::fprintf(stderr, "cannot write %s\n", settings.hashes_path.c_str());
-    }
-    const std::string input = env_text("BL_INPUT");
-    return input.empty() || load_input_script(input);
+    const char* input = std::getenv("BL_INPUT");
+    if (input && *input && !headless_input_script_load(input)) return false;
+    hashes_open();
+    return true;
 }
 
 void hl_timer_stop();
@@ -346,8 +319,7 @@ void hl_stop() {
         window_gone = true;
         window_cv.notify_all();
     }
-    if (hashes) std::fclose(hashes);
-    hashes = nullptr;
+    hashes_close();
 }
 
 bool hl_window_open(Window*, const char*, int, int) {
@@ -453,11 +425,8 @@ void headless_capture(const PresentFrame& frame, CaptureKind kind) {
             last_converted = !frame.pixels;
             last_hashed = false;
         }
-        if (hashes) {
-            const uint64_t hash = kind == CaptureKind::Dialog ? slot.hash : last_frame_hash();
-            std::fprintf(hashes, "%llu %u %016llx\n", static_cast<unsigned long long>(frame.index), tick,
-                         static_cast<unsigned long long>(hash));
-        }
+        if (hashes_fd >= 0)
+            hashes_write(frame.index, tick, kind == CaptureKind::Dialog ? slot.hash : last_frame_hash());
     }
     if (!settings.frames_dir.empty() && frame.index % settings.frame_every == 0) {
         char name[64];

@@ -39,6 +39,20 @@ def start(program: Path, root: Path, extra: dict[str, str], *args: str) -> subpr
     return start_program([str(program), *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
 
+def start_by_hand(program: Path, root: Path, extra: dict[str, str], *args: str) -> subprocess.Popen[bytes]:
+    """Started as by hand, not by the front end: the close signals are not
+    held back, so until the program's own handlers are in place one of
+    them ends it by its default (killed, nothing written back)."""
+    env = dict(os.environ)
+    env.update(program_env(root, RunSettings(headless=True)))
+    env.update(extra)
+    before = signal.pthread_sigmask(signal.SIG_UNBLOCK, SIGNALS)
+    try:
+        return subprocess.Popen([str(program), *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, before)
+
+
 def stop_with(proc: subprocess.Popen[bytes], sig: int) -> tuple[int | None, str]:
     """Sends the signal; the exit code (None when the program did not end
     within END_LIMIT_S and was killed) and its stderr."""
@@ -144,6 +158,29 @@ class CloseSignals(unittest.TestCase):
             self.assertFalse((media / "frontend.json").exists(), "the second stage ran")
             pictures = [json.loads(line) for line in log.read_text(encoding="utf-8").splitlines()]
             self.assertEqual([p["pressed"] for p in pictures if "picture" in p], [-1], "no button was pressed")
+
+    def test_a_program_started_by_hand_takes_an_early_signal_as_its_close(self) -> None:
+        # The signal comes in the program's first moments, before its
+        # platform starts: only the handlers each main puts in place as its
+        # first step make it a close request rather than the program's end.
+        at_once = at_start(signal.SIGTERM)
+        with Install("never_ends") as inst, NamedMutex(inst.manifest()["scope"]):
+            with self.subTest(program="game"):
+                code, err = end_of(start_by_hand(require_program("game_640x480_16"), inst.root, at_once))
+                self.assertEqual(code, EXIT_OK, err)
+                player_vars = read_player_vars(inst.root)
+                self.assertEqual(player_vars[SCRIPT_VAR_BASE + VAR_MISSION_RESULT], MISSION_RESULT_ABORTED)
+            with self.subTest(program="movieplayer"):
+                movie = frontend("movie", "--root", str(inst.root)).stdout.strip()
+                code, err = end_of(start_by_hand(require_program("movieplayer"), inst.root, at_once, movie))
+                self.assertEqual(code, EXIT_OK, err)
+            with self.subTest(program="setup"):
+                media = inst.dir / "media"
+                frontend("media", "--root", str(media))
+                env = {"XDG_CONFIG_HOME": str(inst.dir / "config"), **at_once}
+                code, err = end_of(start_by_hand(require_program("setup"), media, env))
+                self.assertEqual(code, EXIT_OK, err)
+                self.assertFalse((media / "frontend.json").exists(), "the second stage ran")
 
     def test_a_signal_as_the_movie_player_starts_quits(self) -> None:
         player = require_program("movieplayer")

@@ -6,6 +6,8 @@ import subprocess
 import sys
 import tempfile
 import textwrap
+import threading
+import time
 import unittest
 from dataclasses import replace
 from pathlib import Path
@@ -23,6 +25,7 @@ from kit.model import player_ints_after_reading
 from kit.mutex import NamedMutex, mutex_address, mutex_exists, scope_for_root
 from kit.playervars import var_int
 from kit.registry import GAME_KEY, load
+from kit.setting_files import INPUT_SCRIPT_MAX_BYTES
 from kit.stream import parse_stream
 from kit.walk import walk_mission
 from kit.payloads.demo_units import demo_units
@@ -32,6 +35,8 @@ from kit.payloads.model_library import LIBRARY as MODELS
 WEAPON_MODEL_IDS = (*MISSILE_MODEL_IDS, EXPLOSION_MODEL_ID)
 
 FRONTEND = kitpath.TOOLS / "frontend.py"
+# A refusal comes at once, or at its --timeout; the old reads never ended.
+PROMPT_S = 15.0
 
 # A program standing in for a game: checks the mutex the way the platform
 # does (the name is taken), then writes PlayerVars back the way the game
@@ -46,6 +51,8 @@ FAKE_GAME = textwrap.dedent(r'''
         sys.exit(0)            # no front end: end at once, write nothing
     except OSError:
         pass
+    if os.environ.get("FAKE_SHOW_INPUT"):
+        print("input " + os.environ["BL_INPUT"] + ": " + open(os.environ["BL_INPUT"]).read().strip())
     if os.environ.get("FAKE_SLEEP"):
         time.sleep(float(os.environ["FAKE_SLEEP"]))
     if os.environ.get("FAKE_TRACE"):
@@ -222,6 +229,55 @@ class Run(unittest.TestCase):
         off = frontend("run", "--root", str(self.root), "--headless", str(game), env=dict(env, BL_TRACE="0"))
         self.assertEqual(json.loads(off.stdout.strip().splitlines()[-1])["why"],
                          "exit 255: an invalid option word or no mission word")
+
+    def test_an_input_script_is_read_only_whole_small_and_in_time(self):
+        big = Path(self.tmp.name) / "big.txt"
+        with open(big, "wb") as f:
+            f.truncate(INPUT_SCRIPT_MAX_BYTES + 1)
+        fifo = Path(self.tmp.name) / "fifo"
+        os.mkfifo(fifo)
+        cases = [
+            (str(big), None, f"it is larger than {INPUT_SCRIPT_MAX_BYTES} bytes"),
+            ("/dev/zero", "10", "it is a device, not a file"),
+            (self.tmp.name, None, "it is a folder, not a file"),
+            (str(fifo), "1", "the pipe gave no end within 1 s"),  # no writer ever comes
+        ]
+        for source, timeout, why in cases:
+            with self.subTest(source=source):
+                limit = ["--timeout", timeout] if timeout else []
+                start = time.monotonic()
+                proc = frontend("run", "--root", str(self.root), "--headless", "--input", source, *limit,
+                                str(self.fake), check=False)
+                self.assertEqual(proc.returncode, 2, proc.stderr)
+                self.assertEqual(proc.stderr.strip(), f"frontend: input script {source}: {why}")
+                self.assertLess(time.monotonic() - start, PROMPT_S)
+
+    def test_a_piped_input_script_reaches_the_program_as_a_copy(self):
+        fifo = Path(self.tmp.name) / "fifo"
+        os.mkfifo(fifo)
+        writer = threading.Thread(target=fifo.write_text, args=("5 key tap P\n",))
+        writer.start()
+        report, proc = self.run_fake("--input", str(fifo), "--timeout", "30", env={"FAKE_SHOW_INPUT": "1"})
+        writer.join()
+        self.assertEqual(report["exit"], 0)
+        shown = [line for line in proc.stdout.splitlines() if line.startswith("input ")]
+        self.assertEqual(len(shown), 1, proc.stdout)
+        self.assertTrue(shown[0].endswith(": 5 key tap P"), shown[0])
+        self.assertNotIn(str(fifo), shown[0], "the program reads a copy, not the emptied FIFO")
+
+    def test_setups_records_are_read_only_from_regular_files(self):
+        # The report reads what setup added to its dialog log and restart
+        # record: a FIFO or a device named there is not read, never waited on.
+        setup = Path(self.tmp.name) / "setup"
+        setup.write_text(self.fake.read_text())
+        setup.chmod(0o755)
+        fifo = Path(self.tmp.name) / "fifo"
+        os.mkfifo(fifo)
+        start = time.monotonic()
+        proc = frontend("run", "--root", str(self.root), "--headless", "--timeout", "10", "--env",
+                        f"BL_DIALOG_LOG={fifo}", "--env", "BL_REBOOT=/dev/zero", str(setup))
+        self.assertEqual(json.loads(proc.stdout.strip().splitlines()[-1])["exit"], 0)
+        self.assertLess(time.monotonic() - start, PROMPT_S)
 
     def test_timeout_keeps_the_shape(self):
         report, proc = self.run_fake("--timeout", "0.5", env={"FAKE_SLEEP": "30"})

@@ -24,9 +24,11 @@ from kit.mutex import NamedMutex, mutex_exists, scope_for_root
 from kit.playervars import SCRIPT_VAR_BASE, decode_player_vars
 from kit.registry import GAME_KEY, RegistryStore, load as load_registry
 from kit.script import VAR_MISSION_RESULT
+from kit.setting_files import SettingFileError, read_setting_file
 from kit.setupdialog import STATUS
 
 NO_DISPLAY_EVENT = "no display"  # the dialog log's line when no display could show the dialog
+SETUP_RECORD_MAX_BYTES = 16 << 20  # far more than one run of the dialog writes
 KILL_GRACE_SECONDS = 10.0  # a stopped game closes its window and writes back first
 # The signals our programs take as their window's close. The system's
 # loader and a sanitizer's start take a while before a program can set its
@@ -137,11 +139,13 @@ def _file_size(path: str | None) -> int:
 
 
 def _read_from(path: str | None, offset: int) -> str:
+    """What a run added to a record of setup's: only a regular file, and
+    only so much of it (a FIFO or device named by the setting is not read)."""
+    if not path:
+        return ""
     try:
-        with open(path, "rb") as f:  # type: ignore[arg-type]
-            f.seek(offset)
-            return f.read().decode("utf-8", errors="replace")
-    except (OSError, TypeError):
+        return read_setting_file(path, SETUP_RECORD_MAX_BYTES, offset=offset).decode("utf-8", errors="replace")
+    except (OSError, SettingFileError):
         return ""
 
 

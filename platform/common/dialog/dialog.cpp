@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
 
 #include "platform/common/backend.h"
 #include "platform/common/dialog/dialog_backend.h"
+#include "platform/common/system/setting_file.h"
 #include "platform/common/window/window_internal.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -230,11 +232,9 @@ DialogState* state_from_template(const DialogTemplate& t) {
 void log_line(const std::string& line) {
     const char* path = std::getenv("BL_DIALOG_LOG");
     if (!path || !*path) return;
-    FILE* f = std::fopen(path, "a");
-    if (!f) return;
-    std::fputs(line.c_str(), f);
-    std::fputc('\n', f);
-    std::fclose(f);
+    std::string why;
+    if (!setting_file_append(path, line + "\n", &why))
+        std::fprintf(stderr, "the dialog log %s %s\n", path, why.c_str());
 }
 
 void paint_now(Window* w) {

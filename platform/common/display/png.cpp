@@ -1,9 +1,11 @@
 #include "platform/common/display/png.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <vector>
+
+#include "platform/common/system/setting_file.h"
 
 namespace plat {
 namespace {
@@ -53,10 +55,12 @@ bool png_write_xrgb(const std::string& path, const uint32_t* pixels, int width, 
     put_chunk(&file, "IDAT", packed);
     put_chunk(&file, "IEND", {});
 
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    return std::fclose(f) == 0 && ok;
+    // A FIFO or device in place of a frame's file is refused, never waited on.
+    std::string why;
+    const int fd = setting_file_open(path, SettingWrite::Truncate, SettingPipes::Refused, &why);
+    if (fd < 0) return false;
+    const bool ok = setting_file_write(fd, file.data(), file.size(), &why);
+    return close(fd) == 0 && ok;
 }
 
 uint64_t frame_hash_xrgb(const uint32_t* pixels, int width, int height) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/common/faults.h"
@@ -93,8 +94,9 @@ void free_buffer(SoundBuffer* b) {
 bool capture_open() {
     const char* wav_path = std::getenv("BL_AUDIO");
     if (!wav_path || !*wav_path) return false;
-    if (tap_open_wav(wav_path)) return true;
-    std::fprintf(stderr, "cannot write the sound capture %s\n", wav_path);
+    std::string why;
+    if (tap_open_wav(wav_path, &why)) return true;
+    std::fprintf(stderr, "the sound capture %s %s: no sound is written to it\n", wav_path, why.c_str());
     return false;
 }
 

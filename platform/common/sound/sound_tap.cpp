@@ -1,9 +1,13 @@
 #include "platform/common/sound/sound_tap.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/common/system/setting_file.h"
 #include "platform/sound.h"
 
 namespace plat {
@@ -65,10 +69,16 @@ void write_wav(const int16_t* samples, int frames) {
 
 }  // namespace
 
-bool tap_open_wav(const std::string& path) {
+bool tap_open_wav(const std::string& path, std::string* why) {
     tap_close_wav();
-    wav = std::fopen(path.c_str(), "wb");
-    if (!wav) return false;
+    const int fd = setting_file_open(path, SettingWrite::Truncate, SettingPipes::Refused, why);
+    if (fd < 0) return false;
+    wav = fdopen(fd, "wb");
+    if (!wav) {
+        close(fd);
+        *why = "cannot be written";
+        return false;
+    }
     wav_data_bytes = 0;
     write_header(0);
     return true;

@@ -8,7 +8,9 @@
 
 namespace plat {
 
-bool tap_open_wav(const std::string& path);
+// A regular file only (its header is rewritten at the end); false with
+// *why in words otherwise.
+bool tap_open_wav(const std::string& path, std::string* why);
 void tap_close_wav();
 void tap_capture(bool on);
 std::vector<int16_t> tap_take_capture();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/common/backend.h"
+#include "platform/common/system/setting_file.h"
 
 namespace plat {
 namespace {
@@ -22,19 +23,17 @@ constexpr size_t SCOPE_MAX = 40;
 void append_message_log(const char* caption, const char* text) {
     const char* path = std::getenv("BL_MESSAGES");
     if (!path || !*path) return;
-    FILE* f = std::fopen(path, "a");
-    if (!f) return;
-    std::fputs(caption, f);
-    std::fputc('\t', f);
+    std::string line = std::string(caption) + '\t';
     for (const char* p = text; *p; ++p) {
         if (*p == '\n') {
-            std::fputs("\\n", f);
+            line += "\\n";
         } else {
-            std::fputc(*p, f);
+            line += *p;
         }
     }
-    std::fputc('\n', f);
-    std::fclose(f);
+    line += '\n';
+    std::string why;
+    if (!setting_file_append(path, line, &why)) std::fprintf(stderr, "the message log %s %s\n", path, why.c_str());
 }
 
 bool scope_is_valid(const char* s) {

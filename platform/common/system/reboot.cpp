@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/common/faults.h"
+#include "platform/common/system/setting_file.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 
@@ -25,10 +27,10 @@ bool record_reboot(const char* path) {
     std::fputs("reboot requested (recorded, nothing restarted)\n", stderr);
     if (fault_hit("reboot")) return false;
     if (!path || !*path) return true;
-    FILE* f = std::fopen(path, "a");
-    if (!f) return false;
-    const bool ok = std::fputs("reboot\n", f) >= 0;
-    return std::fclose(f) == 0 && ok;
+    std::string why;
+    if (setting_file_append(path, "reboot\n", &why)) return true;
+    std::fprintf(stderr, "the restart record %s %s\n", path, why.c_str());
+    return false;
 }
 
 // Runs "systemctl reboot" and waits, bounded, for its answer.
